@@ -1,0 +1,51 @@
+// The effect interface: a full-screen pass layered on a scene, switched on by
+// one named event list and configured by name through setParameter.
+//
+// The virtual slots keep their order: render, init, reserved1, reserved2,
+// getTypeName, setParameter, destructor.
+#pragma once
+
+#include <cstdint>
+
+namespace timeline {
+class EventList;
+}
+
+namespace effects {
+
+class Effect {
+public:
+    static constexpr int kNameCapacity = 128;  // 127 characters and a terminator
+
+    virtual void render(float t) = 0;
+    virtual void init() = 0;
+    virtual void reserved1() = 0;
+    virtual void reserved2() = 0;
+    virtual const char* getTypeName() const { return "Generic Effect"; }
+    // Sets one component of a named parameter; names compare without regard
+    // to ASCII case, unknown names are ignored. Always returns 0.
+    virtual int setParameter(const char* param, const char* component, float value) = 0;
+    virtual ~Effect() = default;
+
+    // -1 when the effect has no list, else the list's current event at t.
+    std::int16_t getCurrentEvent(float t);
+    void setEventList(timeline::EventList* list) { eventList_ = list; }
+    timeline::EventList* getEventList() const { return eventList_; }
+    void setName(const char* text);  // longer names are cut to 127 characters
+    const char* getName() const { return name_; }
+
+    // ASCII case-insensitive equality of two names (null never matches).
+    static bool sameName(const char* a, const char* b);
+    // A float component stored as an integer: truncated toward zero; NaN gives
+    // 0 and values outside the 32-bit range are clamped to it.
+    static std::int32_t truncateToInt(float value);
+
+protected:
+    Effect() = default;
+
+private:
+    timeline::EventList* eventList_ = nullptr;
+    char name_[kNameCapacity] = {};
+};
+
+}  // namespace effects

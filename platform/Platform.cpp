@@ -1,0 +1,127 @@
+#include "platform/Platform.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <thread>
+
+namespace platform {
+namespace {
+
+MessageBoxHandler& messageHandler() {
+    static MessageBoxHandler handler;
+    return handler;
+}
+bool gHeadlessBoxes = false;
+
+DebugSink& debugSink() {
+    static DebugSink sink;
+    return sink;
+}
+bool gVerbose = false;
+bool gPausesEnabled = true;
+
+Uint32 sdlIconFlag(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Warning: return SDL_MESSAGEBOX_WARNING;
+        case MessageIcon::Error: return SDL_MESSAGEBOX_ERROR;
+        case MessageIcon::Information: return SDL_MESSAGEBOX_INFORMATION;
+        case MessageIcon::None: break;
+    }
+    return 0;
+}
+
+MessageAnswer sdlMessageBox(const char* caption, const char* text, MessageButtons buttons,
+                            MessageIcon icon) {
+    SDL_MessageBoxButtonData data[2] = {};
+    int count = 0;
+    switch (buttons) {
+        case MessageButtons::Ok:
+            data[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                       static_cast<int>(MessageAnswer::Ok), "OK"};
+            count = 1;
+            break;
+        case MessageButtons::YesNo:
+            data[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, static_cast<int>(MessageAnswer::Yes), "Yes"};
+            data[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, static_cast<int>(MessageAnswer::No), "No"};
+            count = 2;
+            break;
+        case MessageButtons::RetryCancel:
+            data[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, static_cast<int>(MessageAnswer::Retry), "Retry"};
+            data[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, static_cast<int>(MessageAnswer::Cancel), "Cancel"};
+            count = 2;
+            break;
+    }
+    SDL_MessageBoxData box = {};
+    box.flags = sdlIconFlag(icon);
+    box.window = nullptr;
+    box.title = caption;
+    box.message = text;
+    box.numbuttons = count;
+    box.buttons = data;
+    int pressed = -1;
+    if (gHeadlessBoxes || SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+        return defaultAnswer(buttons);
+    }
+    return static_cast<MessageAnswer>(pressed);
+}
+
+}  // namespace
+
+MessageAnswer defaultAnswer(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::YesNo: return MessageAnswer::Yes;
+        case MessageButtons::RetryCancel: return MessageAnswer::Retry;
+        case MessageButtons::Ok: break;
+    }
+    return MessageAnswer::Ok;
+}
+
+MessageAnswer showMessageBox(const char* caption, const char* text, MessageButtons buttons,
+                             MessageIcon icon) {
+    if (messageHandler()) return messageHandler()(caption, text, buttons, icon);
+    return sdlMessageBox(caption, text, buttons, icon);
+}
+
+void setMessageBoxHandler(MessageBoxHandler handler) { messageHandler() = std::move(handler); }
+void setHeadlessMessageBoxes(bool headless) { gHeadlessBoxes = headless; }
+
+void debugOutput(const char* text) {
+    if (text == nullptr) return;
+    if (debugSink()) {
+        debugSink()(text);
+    } else if (gVerbose) {
+        std::fputs(text, stderr);
+    }
+}
+
+void debugPrintf(const char* format, ...) {
+    if (!debugSink() && !gVerbose) return;
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    debugOutput(buffer);
+}
+
+void setDebugSink(DebugSink sink) { debugSink() = std::move(sink); }
+void setVerboseDebug(bool verbose) { gVerbose = verbose; }
+
+void delayMs(unsigned milliseconds) {
+    if (!gPausesEnabled || milliseconds == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+void setPausesEnabled(bool enabled) { gPausesEnabled = enabled; }
+bool pausesEnabled() { return gPausesEnabled; }
+
+double monotonicSeconds() {
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point origin = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - origin).count();
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+// Thin SDL-facing services shared by the whole program: message boxes, the
+// debug-output channel, pauses and the monotonic clock.
+//
+// Message boxes and debug output go through replaceable sinks so that tests
+// observe them without opening a window or writing to a terminal.
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+enum class MessageButtons { Ok, YesNo, RetryCancel };
+enum class MessageIcon { None, Warning, Error, Information };
+enum class MessageAnswer { Ok, Yes, No, Retry, Cancel };
+
+using MessageBoxHandler =
+    std::function<MessageAnswer(const char* caption, const char* text, MessageButtons, MessageIcon)>;
+
+// Shows a modal box with no owner window and waits for the answer. Without a
+// display (or in headless mode) the text goes to stderr as "CAPTION: TEXT" and
+// the default answer is taken: Yes for Yes/No, Retry for Retry/Cancel, OK.
+MessageAnswer showMessageBox(const char* caption, const char* text, MessageButtons buttons,
+                             MessageIcon icon);
+// Replaces the box; an empty handler restores the SDL one.
+void setMessageBoxHandler(MessageBoxHandler handler);
+// Headless runs never try to show a real box.
+void setHeadlessMessageBoxes(bool headless);
+// The answer taken when no box can be shown.
+MessageAnswer defaultAnswer(MessageButtons buttons);
+
+using DebugSink = std::function<void(const char* text)>;
+
+// The debugger output channel: texts are passed on unchanged, without an
+// added line end. Discarded unless verbose output or a sink is installed.
+void debugOutput(const char* text);
+// printf-style convenience over debugOutput (texts longer than 1023
+// characters are cut).
+void debugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void setDebugSink(DebugSink sink);
+// Verbose: debug output written to stderr (when no sink is installed).
+void setVerboseDebug(bool verbose);
+
+// Pauses the calling thread. Skipped (returns at once) while pauses are
+// disabled, as in the deterministic capture modes.
+void delayMs(unsigned milliseconds);
+void setPausesEnabled(bool enabled);
+bool pausesEnabled();
+
+// Seconds from an arbitrary origin on a monotonic high-resolution clock.
+double monotonicSeconds();
+
+}  // namespace platform

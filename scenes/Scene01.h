@@ -1,0 +1,15 @@
+// The plain scene: runs its effects, in list order, while their events last.
+#pragma once
+
+#include "scenes/Scene.h"
+
+namespace scenes {
+
+class Scene01 : public Scene {
+public:
+    void render(float t) override { renderActiveEffects(t); }
+    void init() override { initEffects(); }
+    const char* getTypeName() const override { return "Scene01"; }
+};
+
+}  // namespace scenes

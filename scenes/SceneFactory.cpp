@@ -1,0 +1,28 @@
+#include "scenes/SceneFactory.h"
+
+#include "scenes/Scene01.h"
+
+#include <cstring>
+#include <new>
+
+namespace scenes {
+
+std::unique_ptr<Scene> SceneFactory::createScene(const char* typeName) const {
+    // Names in the order they are compared, exactly. Each scene class joins
+    // this table as it is built.
+    struct Entry {
+        const char* name;
+        Scene* (*make)();
+    };
+    static const Entry kTypes[] = {
+        {"Scene01", []() -> Scene* { return new (std::nothrow) Scene01; }},
+    };
+    if (typeName == nullptr) typeName = "";
+    for (const Entry& entry : kTypes) {
+        if (std::strcmp(typeName, entry.name) == 0) return std::unique_ptr<Scene>(entry.make());
+    }
+    // Until the test scene exists, an unknown name yields a Scene01.
+    return std::unique_ptr<Scene>(new (std::nothrow) Scene01);
+}
+
+}  // namespace scenes

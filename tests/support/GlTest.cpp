@@ -1,0 +1,167 @@
+#include "support/GlTest.h"
+
+#include "platform/Gl.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <ostream>
+
+namespace testsupport {
+namespace {
+
+SDL_Window* gWindow = nullptr;
+SDL_GLContext gContext = nullptr;
+
+void installSinks(std::string& debugText, std::vector<MessageRecord>& boxes,
+                  platform::MessageAnswer& answer) {
+    debugText.clear();
+    boxes.clear();
+    platform::setDebugSink([&debugText](const char* text) { debugText += text; });
+    platform::setMessageBoxHandler([&boxes, &answer](const char* caption, const char* text,
+                                                     platform::MessageButtons buttons,
+                                                     platform::MessageIcon icon) {
+        boxes.push_back({caption, text, buttons, icon});
+        return answer;
+    });
+}
+
+void removeSinks() {
+    platform::setDebugSink(nullptr);
+    platform::setMessageBoxHandler([](const char*, const char*, platform::MessageButtons buttons,
+                                      platform::MessageIcon) { return platform::defaultAnswer(buttons); });
+}
+
+}  // namespace
+
+void PrintTo(const Rgba& c, std::ostream* os) {
+    *os << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
+bool ensureGlContext() {
+    if (gContext != nullptr) {
+        SDL_GL_MakeCurrent(gWindow, gContext);
+        return true;
+    }
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        ADD_FAILURE() << "SDL video: " << SDL_GetError();
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    gWindow = SDL_CreateWindow("morun tests", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (gWindow == nullptr) {
+        ADD_FAILURE() << "SDL window: " << SDL_GetError();
+        return false;
+    }
+    gContext = SDL_GL_CreateContext(gWindow);
+    if (gContext == nullptr) {
+        ADD_FAILURE() << "GL context: " << SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(gWindow, gContext);
+    return true;
+}
+
+void swapGlBuffers() {
+    if (gWindow != nullptr) SDL_GL_SwapWindow(gWindow);
+}
+
+Rgba readPixel(int x, int y) {
+    unsigned char p[4] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+std::vector<std::uint8_t> readPixels(int x, int y, int w, int h) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+int getInteger(unsigned int pname) {
+    GLint v = 0;
+    glGetIntegerv(pname, &v);
+    return v;
+}
+
+bool isEnabled(unsigned int cap) { return glIsEnabled(cap) == GL_TRUE; }
+
+std::array<float, 16> getMatrix(unsigned int pname) {
+    std::array<float, 16> m{};
+    glGetFloatv(pname, m.data());
+    return m;
+}
+
+int stackDepth(unsigned int pname) { return getInteger(pname); }
+
+unsigned int drainGlErrors() {
+    unsigned int first = 0;
+    for (int i = 0; i < 64; ++i) {
+        const GLenum e = glGetError();
+        if (e == GL_NO_ERROR) break;
+        if (first == 0) first = e;
+    }
+    return first;
+}
+
+void resetGlState() {
+    drainGlErrors();
+    while (getInteger(GL_PROJECTION_STACK_DEPTH) > 1) {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+    }
+    while (getInteger(GL_MODELVIEW_STACK_DEPTH) > 1) {
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+    glViewport(0, 0, 640, 480);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1, 1, -1, 1, 1, 20);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LINE_STIPPLE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glShadeModel(GL_SMOOTH);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glDepthFunc(GL_LESS);
+    glColor4f(1, 1, 1, 1);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drainGlErrors();
+}
+
+std::string sharedPath(const std::string& relative) { return std::string(MORUN_SHARED_DIR) + "/" + relative; }
+std::string fixturePath(const std::string& relative) { return std::string(MORUN_FIXTURE_DIR) + "/" + relative; }
+
+void GlTest::SetUp() {
+    installSinks(debugText, boxes, answer);
+    ASSERT_TRUE(ensureGlContext());
+    resetGlState();
+}
+
+void GlTest::TearDown() {
+    resetGlState();
+    removeSinks();
+}
+
+void SinkTest::SetUp() { installSinks(debugText, boxes, answer); }
+void SinkTest::TearDown() { removeSinks(); }
+
+}  // namespace testsupport

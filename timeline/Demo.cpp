@@ -1,0 +1,181 @@
+#include "timeline/Demo.h"
+
+#include "effects/Effect.h"
+#include "platform/Gl.h"
+#include "platform/Platform.h"
+#include "scenes/Scene.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+timeline::Demo* theDemo = new (std::nothrow) timeline::Demo(timeline::Demo::kDefaultWidth,
+                                                            timeline::Demo::kDefaultHeight);
+
+namespace timeline {
+
+namespace {
+constexpr float kOverlayNear = 0.1f;
+constexpr float kOverlayFar = 200.0f;
+constexpr float kAxisLength = 1000.0f;
+constexpr const char* kGlErrorCaption = "Opengl error";
+constexpr std::size_t kGlErrorMessageCapacity = 512;  // 511 characters and a terminator
+}  // namespace
+
+Demo::Demo(int width, int height) : height_(height), width_(width) {
+    if (width <= 0 || height <= 0) {
+        width_ = kDefaultWidth;
+        height_ = kDefaultHeight;
+    }
+}
+
+Demo::~Demo() = default;
+
+void Demo::setTitle(const char* text) {
+    if (text == nullptr) text = "";
+    std::strncpy(title_, text, kTitleCapacity - 1);
+    title_[kTitleCapacity - 1] = '\0';
+}
+
+void Demo::allocEventLists(int n) {
+    // Entries are allocated one by one as lists are added, so a declared
+    // number far above what the script holds costs nothing.
+    eventListCapacity_ = std::max(n, 0);
+}
+
+int Demo::addEventList(const char* name) {
+    if (static_cast<int>(eventLists_.size()) >= eventListCapacity_) return -1;
+    std::unique_ptr<EventList> list(new (std::nothrow) EventList);
+    if (!list) return -1;
+    list->setName(name);
+    eventLists_.push_back(std::move(list));
+    return static_cast<int>(eventLists_.size()) - 1;
+}
+
+int Demo::addEvent(int listIndex, float start, float length, float volume) {
+    EventList* list = getEventList(listIndex);
+    if (list == nullptr) return -1;
+    list->addEvent(start, length, volume);
+    return 0;
+}
+
+EventList* Demo::findEventList(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const auto& list : eventLists_) {
+        if (std::strcmp(list->getName(), name) == 0) return list.get();
+    }
+    return nullptr;
+}
+
+EventList* Demo::getEventList(int index) {
+    if (index < 0 || index >= static_cast<int>(eventLists_.size())) return nullptr;
+    return eventLists_[static_cast<std::size_t>(index)].get();
+}
+
+int Demo::allocScenes(int n) {
+    if (n <= 0) return -1;
+    sceneCapacity_ = n;
+    return 0;
+}
+
+int Demo::addScene(const char* typeName, float start, float length) {
+    if (static_cast<int>(scenes_.size()) >= sceneCapacity_) return -1;
+    std::unique_ptr<scenes::Scene> scene = sceneFactory_.createScene(typeName);
+    // A scene that could not be made takes no slot.
+    if (!scene) return -1;
+    scenes_.push_back(std::move(scene));
+    sceneStart_.push_back(start);
+    sceneLength_.push_back(length);
+    return static_cast<int>(scenes_.size()) - 1;
+}
+
+scenes::Scene* Demo::getScene(int index) {
+    if (index < 0 || index >= static_cast<int>(scenes_.size())) return nullptr;
+    return scenes_[static_cast<std::size_t>(index)].get();
+}
+
+effects::Effect* Demo::createEffect(const char* typeName) {
+    std::unique_ptr<effects::Effect> effect = effectFactory_.createEffect(typeName);
+    if (!effect) return nullptr;
+    effects_.push_back(std::move(effect));
+    return effects_.back().get();
+}
+
+int Demo::render(float t) {
+    int drawn = 0;
+    const double time = t;
+    for (std::size_t i = 0; i < scenes_.size(); ++i) {
+        const double start = sceneStart_[i];
+        const double end = start + static_cast<double>(sceneLength_[i]);
+        if (start <= time && time < end) {
+            scenes_[i]->render(t);
+            ++drawn;
+        }
+    }
+    return drawn;
+}
+
+void Demo::pushOverlay(float w, float h) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glViewport(0, 0, width_, height_);
+    glOrtho(-w / 2, w / 2, -h / 2, h / 2, static_cast<double>(kOverlayNear), kOverlayFar);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void Demo::popOverlay() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void Demo::drawAxes() {
+    struct Axis {
+        float r, g, b;
+        float x, y, z;
+    };
+    static const Axis kAxes[] = {{1, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 1, 0}, {0, 0, 1, 0, 0, 1}};
+    glLineWidth(3.0f);
+    for (const Axis& axis : kAxes) {
+        glColor3f(axis.r, axis.g, axis.b);
+        glBegin(GL_LINES);
+        glVertex3f(0, 0, 0);
+        glVertex3f(axis.x * kAxisLength, axis.y * kAxisLength, axis.z * kAxisLength);
+        glEnd();
+        glEnable(GL_LINE_STIPPLE);
+        glLineStipple(1, 0xAAAA);
+        glBegin(GL_LINES);
+        glVertex3f(0, 0, 0);
+        glVertex3f(-axis.x * kAxisLength, -axis.y * kAxisLength, -axis.z * kAxisLength);
+        glEnd();
+        glDisable(GL_LINE_STIPPLE);
+    }
+    glLineWidth(1.0f);
+}
+
+int Demo::checkGlError(const char* where) {
+    const GLenum code = glGetError();
+    if (code == GL_NO_ERROR) {
+        quitRequested_ = 0;
+        return 0;
+    }
+    const char* suffix = "";
+    switch (code) {
+        case GL_INVALID_ENUM: suffix = ": Invalid Enum"; break;
+        case GL_INVALID_VALUE: suffix = ": Invalid Value"; break;
+        case GL_INVALID_OPERATION: suffix = ": Invalid Operation"; break;
+        case GL_STACK_OVERFLOW: suffix = ": Stack Overflow"; break;
+        case GL_STACK_UNDERFLOW: suffix = ": Stack Underflow"; break;
+        case GL_OUT_OF_MEMORY: suffix = ": Out of memory"; break;
+        default: break;
+    }
+    char message[kGlErrorMessageCapacity];
+    std::snprintf(message, sizeof message, "%s%s", where != nullptr ? where : "", suffix);
+    const platform::MessageAnswer answer = platform::showMessageBox(
+        kGlErrorCaption, message, platform::MessageButtons::RetryCancel, platform::MessageIcon::None);
+    quitRequested_ = answer == platform::MessageAnswer::Cancel ? 1 : 0;
+    return -1;
+}
+
+}  // namespace timeline

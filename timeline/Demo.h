@@ -1,0 +1,109 @@
+// The central timeline object: window settings, the named event lists, the
+// scene schedule, the two factories, the shared render textures and the
+// small drawing services scenes and effects use (overlay projection, axes,
+// GL error check).
+//
+// Tables are filled once by the script loader and never shrink. An add beyond
+// a table's capacity is refused with -1, so a script whose counts lie can
+// never write past a table.
+#pragma once
+
+#include "effects/EffectFactory.h"
+#include "effects/RenderTextureTable.h"
+#include "scenes/SceneFactory.h"
+#include "timeline/EventList.h"
+
+#include <memory>
+#include <vector>
+
+namespace effects {
+class Effect;
+}
+namespace scenes {
+class Scene;
+}
+
+namespace timeline {
+
+class Demo {
+public:
+    static constexpr int kDefaultWidth = 640;
+    static constexpr int kDefaultHeight = 480;
+    static constexpr int kTitleCapacity = 255;  // 254 characters and a terminator
+
+    // Either size <= 0 gives 640 x 480.
+    Demo(int width, int height);
+    ~Demo();
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
+
+    int getHeight() const { return height_; }
+    int getWidth() const { return width_; }
+    bool isFullscreen() const { return fullscreen_; }
+    void setFullscreen(bool fullscreen) { fullscreen_ = fullscreen; }
+    void setTitle(const char* text);
+    const char* getTitle() const { return title_; }
+
+    // Event lists. The capacity is set once (a negative n counts as 0).
+    void allocEventLists(int n);
+    int addEventList(const char* name);  // index, or -1 (table full)
+    int addEvent(int listIndex, float start, float length, float volume);  // 0, or -1
+    EventList* findEventList(const char* name);  // first exact match, or null
+    EventList* getEventList(int index);          // null out of range
+    int getEventListCount() const { return static_cast<int>(eventLists_.size()); }
+    int getEventListCapacity() const { return eventListCapacity_; }
+
+    // Scene schedule. allocScenes: -1 for n <= 0 (nothing changes), else 0.
+    int allocScenes(int n);
+    // Slot index, or -1 when the schedule is full or the scene can't be made.
+    int addScene(const char* typeName, float start, float length);
+    scenes::Scene* getScene(int index);  // null out of range
+    int getSceneCount() const { return static_cast<int>(scenes_.size()); }
+    int getSceneCapacity() const { return sceneCapacity_; }
+    float getSceneStart(int index) const { return sceneStart_[index]; }
+    float getSceneLength(int index) const { return sceneLength_[index]; }
+
+    // A new effect, owned by the Demo for the whole run.
+    effects::Effect* createEffect(const char* typeName);
+
+    // Renders every scene whose window start <= t < start + length (the sum
+    // in double precision), in script order; returns how many were drawn.
+    int render(float t);
+
+    // Pushes the projection and multiplies an orthographic box of w x h
+    // (near 0.1, far 200) onto the projection beneath it: overlays are always
+    // composed with the base frustum, never a plain orthographic projection.
+    // Sets the viewport to the Demo's size and leaves the modelview current.
+    void pushOverlay(float w, float h);
+    void popOverlay();
+    // The three coordinate axes, solid towards + and stippled towards -.
+    void drawAxes();
+    // 0 when GL reports no error; otherwise a Retry/Cancel report and -1.
+    int checkGlError(const char* where);
+    int quitRequested() const { return quitRequested_; }
+
+    effects::RenderTextureTable& renderTextures() { return renderTextures_; }
+
+private:
+    int height_;
+    int width_;
+    bool fullscreen_ = false;
+    char title_[kTitleCapacity] = {};
+    int eventListCapacity_ = 0;
+    std::vector<std::unique_ptr<EventList>> eventLists_;
+    int sceneCapacity_ = 0;
+    std::vector<std::unique_ptr<scenes::Scene>> scenes_;
+    std::vector<float> sceneStart_;
+    std::vector<float> sceneLength_;
+    scenes::SceneFactory sceneFactory_;
+    effects::EffectFactory effectFactory_;
+    effects::RenderTextureTable renderTextures_;
+    std::vector<std::unique_ptr<effects::Effect>> effects_;
+    int quitRequested_ = 0;
+};
+
+}  // namespace timeline
+
+// The one Demo of the program, created during static initialisation as
+// Demo(640, 480) and never destroyed.
+extern timeline::Demo* theDemo;

@@ -1,0 +1,44 @@
+#include "timeline/EventList.h"
+
+#include <cstring>
+
+namespace timeline {
+
+EventList::EventList() {
+    start_.reserve(1);
+    length_.reserve(1);
+    volume_.reserve(1);
+}
+
+void EventList::setName(const char* text) {
+    if (text == nullptr) text = "";
+    std::strncpy(name_, text, kNameCapacity - 1);
+    name_[kNameCapacity - 1] = '\0';
+}
+
+void EventList::addEvent(float start, float length, float volume) {
+    start_.push_back(start);
+    length_.push_back(length);
+    volume_.push_back(volume);
+}
+
+int EventList::getCurrentEvent(float t) {
+    const int count = getCount();
+    if (count == 0) return -1;  // nothing to be current
+    const int c = cursor_;
+    const float s = start_[c];
+    const float e = s + length_[c];  // rounded to a 32-bit float
+    if (s > t) return -1;            // before the current event; the cursor stays
+    if (t < e) return c;
+    // The end of an event is excluded everywhere, so t == e counts as past
+    // it: the next event is current if it has started, otherwise none.
+    if (t >= e) {
+        if (c + 1 < count && t >= start_[c + 1]) {
+            cursor_ = c + 1;
+            return cursor_;
+        }
+    }
+    return -1;  // between two events, after the last one, or t is NaN
+}
+
+}  // namespace timeline
