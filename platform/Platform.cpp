@@ -125,3 +125,17 @@ double monotonicSeconds() {
 }
 
 }  // namespace platform
+
+namespace platform {
+namespace {
+std::string& dataDirText() {
+    static std::string dir = "data";
+    return dir;
+}
+}  // namespace
+
+void setDataDir(const char* dir) { dataDirText() = (dir != nullptr && *dir != '\0') ? dir : "data"; }
+const char* dataDir() { return dataDirText().c_str(); }
+std::string dataPath(const char* name) { return dataDirText() + "/" + (name != nullptr ? name : ""); }
+
+}  // namespace platform

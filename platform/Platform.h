@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -48,5 +49,16 @@ bool pausesEnabled();
 
 // Seconds from an arbitrary origin on a monotonic high-resolution clock.
 double monotonicSeconds();
+
+}  // namespace platform
+
+namespace platform {
+
+// The production's folder: "data" relative to the working directory unless
+// set otherwise (--data DIR). File names keep their exact case.
+void setDataDir(const char* dir);
+const char* dataDir();
+// DATA/NAME for a file of the production.
+std::string dataPath(const char* name);
 
 }  // namespace platform

@@ -1,0 +1,188 @@
+#include "app/GlWindow.h"
+
+#include "platform/Platform.h"
+#include "timeline/Demo.h"
+
+#include <SDL.h>
+
+namespace app {
+
+std::uint8_t keyDown[256] = {};
+bool windowActive = true;
+
+namespace {
+
+constexpr const char* kErrorCaption = "ERROR";
+constexpr const char* kShutdownCaption = "SHUTDOWN ERROR";
+constexpr const char* kFallbackCaption = "Kest GL";
+constexpr const char* kFallbackQuestion =
+    "The Requested Fullscreen Mode Is Not Supported By\nyour Video Card. Use Windowed Mode Instead?";
+
+SDL_Window* gWindow = nullptr;
+SDL_GLContext gContext = nullptr;
+bool gVideoStarted = false;
+
+void report(const char* text) {
+    platform::showMessageBox(kErrorCaption, text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+}
+
+bool failWith(const char* text) {
+    killGlWindow();
+    report(text);
+    return false;
+}
+
+void reportShutdown(const char* text) {
+    platform::showMessageBox(kShutdownCaption, text, platform::MessageButtons::Ok,
+                             platform::MessageIcon::Information);
+}
+
+// The display's exact mode of width x height at 4 bytes per pixel, if listed.
+bool findFullscreenMode(int width, int height, SDL_DisplayMode& found) {
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        if (mode.w == width && mode.h == height && SDL_BYTESPERPIXEL(mode.format) == 4) {
+            found = mode;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool createGlWindow(const char* title, int width, int height, int bits, bool fullscreen,
+                    const WindowSettings& settings) {
+    theDemo->setFullscreen(fullscreen);
+    if (!gVideoStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            report("Failed To Register The Window Class.");
+            return false;
+        }
+        gVideoStarted = true;
+    }
+
+    SDL_DisplayMode mode = {};
+    if (theDemo->isFullscreen() && !findFullscreenMode(width, height, mode)) {
+        const platform::MessageAnswer answer = platform::showMessageBox(
+            kFallbackCaption, kFallbackQuestion, platform::MessageButtons::YesNo, platform::MessageIcon::Warning);
+        if (answer == platform::MessageAnswer::Yes) {
+            theDemo->setFullscreen(false);
+        } else {
+            platform::showMessageBox(kErrorCaption, "Program Will Now Close.", platform::MessageButtons::Ok,
+                                     platform::MessageIcon::Error);
+            return false;
+        }
+    }
+
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BUFFER_SIZE, bits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    if (theDemo->isFullscreen()) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    gWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+    if (gWindow == nullptr) return failWith("Window Creation Error.");
+    if (theDemo->isFullscreen() && SDL_SetWindowDisplayMode(gWindow, &mode) != 0) {
+        return failWith("Can't Set The PixelFormat.");
+    }
+
+    gContext = SDL_GL_CreateContext(gWindow);
+    if (gContext == nullptr) return failWith("Can't Create A GL Rendering Context.");
+    if (SDL_GL_MakeCurrent(gWindow, gContext) != 0) return failWith("Can't Activate The GL Rendering Context.");
+    int depth = 0, doubleBuffer = 0;
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+    if (depth < 16 || doubleBuffer == 0) return failWith("Can't Find A Suitable PixelFormat.");
+
+    SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);  // a driver without vsync control keeps its own
+    if (!settings.hidden) SDL_RaiseWindow(gWindow);
+    windowActive = true;
+    return true;
+}
+
+void killGlWindow() {
+    if (theDemo->isFullscreen()) {
+        if (gWindow != nullptr) SDL_SetWindowFullscreen(gWindow, 0);  // back to the desktop mode
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+    if (gContext != nullptr) {
+        if (SDL_GL_MakeCurrent(gWindow, nullptr) != 0) reportShutdown("Release Of DC And RC Failed.");
+        SDL_GL_DeleteContext(gContext);
+        gContext = nullptr;
+    }
+    if (gWindow != nullptr) {
+        SDL_DestroyWindow(gWindow);
+        gWindow = nullptr;
+    }
+}
+
+bool hasGlWindow() { return gWindow != nullptr; }
+
+int virtualKeyCode(int key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    switch (key) {
+        case SDLK_ESCAPE: return 27;
+        case SDLK_SPACE: return 32;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return 13;
+        case SDLK_BACKSPACE: return 8;
+        case SDLK_TAB: return 9;
+        case SDLK_LEFT: return 37;
+        case SDLK_UP: return 38;
+        case SDLK_RIGHT: return 39;
+        case SDLK_DOWN: return 40;
+        default: break;
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
+    return 0;
+}
+
+EventResult pollOneEvent() {
+    SDL_Event event;
+    if (SDL_PollEvent(&event) == 0) return EventResult::None;
+    switch (event.type) {
+        case SDL_QUIT: return EventResult::Quit;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: return EventResult::Quit;
+                case SDL_WINDOWEVENT_MINIMIZED: windowActive = false; break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_MAXIMIZED: windowActive = true; break;
+                default: break;  // losing the focus changes nothing
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            // Alt combinations are system keys and do not reach the table.
+            if ((event.key.keysym.mod & KMOD_ALT) != 0) break;
+            const int code = virtualKeyCode(event.key.keysym.sym);
+            if (code > 0 && code < 256) keyDown[code] = event.type == SDL_KEYDOWN ? 1 : 0;
+            break;
+        }
+        default: break;
+    }
+    return EventResult::Handled;
+}
+
+void swapGlBuffers() {
+    if (gWindow != nullptr) SDL_GL_SwapWindow(gWindow);
+}
+
+}  // namespace app

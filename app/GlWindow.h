@@ -1,0 +1,41 @@
+// The one window and its OpenGL context (SDL2): creation with the fullscreen
+// request and its windowed fallback, destruction, event handling and swaps.
+//
+// Failures are reported in message boxes with the window's fixed texts and
+// captions; every failed creation undoes what was done first.
+#pragma once
+
+#include <cstdint>
+
+namespace app {
+
+// Key and activation state written by the event handler, read by the loop.
+extern std::uint8_t keyDown[256];  // one flag per Windows virtual-key code
+extern bool windowActive;          // false only while the window is minimised
+
+struct WindowSettings {
+    bool hidden = false;  // never shown (capture modes)
+    bool vsync = true;
+};
+
+// Opens a window of client size width x height with a current double-buffered
+// RGBA context (8 alpha bits, 24 depth bits). The fullscreen request is kept
+// in theDemo's flag and cleared on the windowed fallback. False after a
+// reported failure.
+bool createGlWindow(const char* title, int width, int height, int bits, bool fullscreen,
+                    const WindowSettings& settings = {});
+// Releases everything that exists; reports each failed release.
+void killGlWindow();
+bool hasGlWindow();
+
+enum class EventResult { None, Handled, Quit };
+// Takes one pending event without blocking: None when there was none, Quit for
+// a close request.
+EventResult pollOneEvent();
+// Presents the back buffer (no-op without a window).
+void swapGlBuffers();
+
+// Windows virtual-key code of an SDL key, 0 when it has none.
+int virtualKeyCode(int sdlKeycode);
+
+}  // namespace app

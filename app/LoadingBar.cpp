@@ -1,0 +1,40 @@
+#include "app/LoadingBar.h"
+
+#include "app/GlWindow.h"
+#include "platform/Gl.h"
+#include "platform/Platform.h"
+#include "timeline/Demo.h"
+
+namespace app {
+namespace {
+constexpr int kViewportWidth = 640;   // fixed, not the Demo's size
+constexpr int kViewportHeight = 480;
+constexpr float kBoxSize = 100.0f;    // the overlay box: 100 units = full width
+constexpr unsigned kBarPauseMs = 10;
+}  // namespace
+
+void drawLoadingBar(float percent) {
+    glViewport(0, 0, kViewportWidth, kViewportHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFrustum(-1, 1, -1, 1, 1, 20);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3f(1.0f, 0.2f, 0.6f);
+    theDemo->pushOverlay(kBoxSize, kBoxSize);
+    glTranslatef(-kBoxSize / 2, -kBoxSize / 2, 0.0f);
+    glBegin(GL_QUADS);
+    glVertex2f(0.0f, 3.0f);
+    glVertex2f(percent, 3.0f);
+    glVertex2f(percent, 4.0f);
+    glVertex2f(0.0f, 4.0f);
+    glEnd();
+    theDemo->popOverlay();
+    platform::delayMs(kBarPauseMs);
+    glFlush();
+    swapGlBuffers();
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+// Command-line options. With none given the program behaves as designed:
+// a fullscreen request and the production in ./data.
+#pragma once
+
+#include <string>
+
+namespace app {
+
+struct Options {
+    std::string dataDir = "data";
+    bool windowed = false;
+    bool vsync = true;
+    bool verbose = false;
+    // Headless, deterministic rendering.
+    std::string captureDir;  // --capture DIR: PNG frames
+    std::string videoFile;   // --video FILE: frames and the track piped to ffmpeg
+    int fps = 60;
+    double start = 0.0;      // write frames with start <= t
+    double end = -1.0;       // stop after the last frame with t < end (< 0: no end)
+    bool hasEnd = false;
+    int every = 1;           // with --capture: write frames whose number is a multiple
+    bool help = false;
+    bool version = false;
+
+    bool capturing() const { return !captureDir.empty() || !videoFile.empty(); }
+};
+
+enum class ParseResult { Run, ExitOk, ExitUsage };
+
+// Fills `options`; on --help / --version prints to stdout (ExitOk); on an
+// unknown option or a bad value prints the reason and the usage to stderr
+// (ExitUsage, exit code 2).
+ParseResult parseOptions(int argc, const char* const* argv, Options& options);
+const char* usageText();
+
+}  // namespace app

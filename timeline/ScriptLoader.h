@@ -1,0 +1,61 @@
+// Reads the timeline script (script.xml) into a Demo: the event lists, the
+// scene schedule, every effect with its event list, name and parameters, and
+// runs each scene's init as soon as its effects are attached. The loading bar
+// advances as it goes.
+//
+// Script shape (names exact and case-sensitive):
+//   <script>
+//     <eventlists num="L"> <ANY name="" num="n"> <ANY start="" length="" vol=""/>...
+//     <scenes num="S"> <ANY name="" type="" start="" length="">
+//        <effects num=""> <effect name="" type="" eventlist="">
+//           <params num=""> <param name="color" r="1" g="0.5" .../>
+#pragma once
+
+#include <functional>
+
+namespace tinyxml2 {
+class XMLDocument;
+}
+
+namespace timeline {
+
+class Demo;
+
+class ScriptLoader {
+public:
+    static constexpr int kTextCapacity = 256;  // 255 characters and a terminator
+
+    ScriptLoader();
+    ~ScriptLoader();
+    ScriptLoader(const ScriptLoader&) = delete;
+    ScriptLoader& operator=(const ScriptLoader&) = delete;
+
+    int setFileName(const char* text);  // 0; null changes nothing
+    // 1 when the script was read, -1 when it can't be opened or parsed
+    // (nothing is read then and no bar is drawn).
+    int load();
+
+    // Where the script goes (theDemo unless set) and how progress is shown
+    // (the loading bar unless set).
+    void setDemo(Demo* demo) { demo_ = demo; }
+    void setProgress(std::function<void(float percent)> progress) { progress_ = std::move(progress); }
+
+    // A blend-factor name ("GL_SRC_ALPHA" ...) as its enumerant, else the
+    // text read as a C decimal number (0 when it is none).
+    static float parseValue(const char* text);
+    // The enumerant of one of the eleven blend-factor names, or -1.
+    static int lookupBlendFactor(const char* text);
+
+private:
+    int open();
+    void readEventLists();
+    void readScenes();
+    void bar(double percent);
+
+    char fileName_[kTextCapacity] = {};
+    tinyxml2::XMLDocument* document_ = nullptr;
+    Demo* demo_ = nullptr;
+    std::function<void(float)> progress_;
+};
+
+}  // namespace timeline
