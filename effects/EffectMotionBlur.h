@@ -8,6 +8,9 @@
 // half size (hx, hy) are shared by every motion blur: the first one that draws
 // in the run fixes them, and all later ones reuse them, even with another size
 // or texture. Texturing stays enabled and the texture bound afterwards.
+//
+// Nothing is drawn (and nothing fixed) when init found no texture for the id
+// or the region's size is 0.
 #pragma once
 
 #include "effects/BlendedTextureParameters.h"

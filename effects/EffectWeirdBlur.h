@@ -7,7 +7,8 @@
 // function is set but blending is never enabled, and texturing is off while it
 // draws. State left behind: texturing and blending off, texture 0 bound, the
 // viewport 640 x 480, the blend function set, and the projection matrix as the
-// current matrix mode.
+// current matrix mode. When init found no texture for the id the whole pass
+// is skipped.
 #pragma once
 
 #include "effects/BlendedTextureParameters.h"
