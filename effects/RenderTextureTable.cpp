@@ -2,11 +2,19 @@
 
 #include "platform/Gl.h"
 
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace effects {
 
+namespace {
+constexpr std::uint32_t kRenderTextureBitsPerPixel = 32;
+constexpr std::size_t kBytesPerTexel = 4;  // RGBA, one byte each
+}  // namespace
+
 gfx::TgaTexture* RenderTextureTable::findRenderTexture(std::int32_t id) {
+    // The count test comes first: an id not below the number of textures made
+    // so far is never found, whatever ids the entries hold.
     if (static_cast<std::uint32_t>(id) >= static_cast<std::uint32_t>(count_)) return nullptr;
     for (int i = 0; i < count_; ++i) {
         if (entries_[i].id == id) return &entries_[i];
@@ -20,25 +28,40 @@ gfx::TgaTexture* RenderTextureTable::createRenderTexture(std::uint32_t width, st
     // A full table refuses the new id rather than writing past its 50 entries;
     // effects that asked for it then draw nothing.
     if (count_ >= kCapacity) return nullptr;
+    const unsigned int name = createEmptyTexture(width, height);
+    // A size no texture can have takes no slot either.
+    if (name == 0) return nullptr;
     gfx::TgaTexture& entry = entries_[count_];
-    entry.textureName = createEmptyTexture(width, height);
+    entry.textureName = name;
     entry.width = width;
     entry.height = height;
-    entry.bitsPerPixel = 32;
+    entry.bitsPerPixel = kRenderTextureBitsPerPixel;
     entry.id = id;
     ++count_;
     return &entry;
 }
 
 unsigned int RenderTextureTable::createEmptyTexture(std::uint32_t width, std::uint32_t height) {
-    const std::vector<unsigned char> zeros(static_cast<std::size_t>(width) * height * 4, 0);
+    // Refused (0, nothing generated): an empty size, or one beyond what the GL
+    // can hold, so the zero buffer below stays bounded by the GL's limit.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width == 0 || height == 0 || maxSize <= 0) return 0;
+    if (width > static_cast<std::uint32_t>(maxSize) || height > static_cast<std::uint32_t>(maxSize)) return 0;
+
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * kBytesPerTexel;
+    std::unique_ptr<unsigned char[]> zeros(new (std::nothrow) unsigned char[bytes]());
+    if (!zeros) return 0;
+
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The whole chain down to 1 x 1 is built from the zero texels; frame
+    // copies later replace level 0 only. The texture stays bound.
     gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, static_cast<GLint>(width), static_cast<GLint>(height),
-                      GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+                      GL_RGBA, GL_UNSIGNED_BYTE, zeros.get());
     return name;
 }
 

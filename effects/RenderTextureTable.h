@@ -18,9 +18,13 @@ public:
     // The entry with that id, or null.
     gfx::TgaTexture* findRenderTexture(std::int32_t id);
     // The entry with that id, created with an empty texture of width x height
-    // texels when there is none. A full table refuses new ids (null).
+    // texels when there is none (an existing entry keeps its size). A full
+    // table refuses new ids (null), as does a size createEmptyTexture refuses.
     gfx::TgaTexture* createRenderTexture(std::uint32_t width, std::uint32_t height, std::int32_t id);
     // A new mipmapped texture whose texels are all zero; it stays bound.
+    // Sizes are expected to be powers of two (the mipmap builder rescales
+    // others). 0 (no texture made) for an empty size or one above
+    // GL_MAX_TEXTURE_SIZE.
     static unsigned int createEmptyTexture(std::uint32_t width, std::uint32_t height);
 
     int getCount() const { return count_; }

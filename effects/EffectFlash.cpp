@@ -1,0 +1,55 @@
+#include "effects/EffectFlash.h"
+
+#include "platform/Gl.h"
+#include "timeline/Demo.h"
+
+namespace effects {
+
+namespace {
+constexpr float kOverlaySize = 2.0f;  // x and y from -1 to 1 span the screen
+constexpr float kQuadHalfWidth = 4.0f;  // the quad overhangs the overlay on every side
+constexpr float kQuadHalfHeight = 2.0f;
+constexpr float kQuadDepth = -0.0121f;
+}  // namespace
+
+void EffectFlash::render(float) {
+    if (theDemo == nullptr) return;
+    theDemo->pushOverlay(kOverlaySize, kOverlaySize);
+    glPushAttrib(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glColor4f(red_, green_, blue_, alpha_);
+    glEnable(GL_BLEND);
+    glBlendFunc(static_cast<GLenum>(srcBlend_), static_cast<GLenum>(dstBlend_));
+    glBegin(GL_QUADS);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glVertex3f(-kQuadHalfWidth, -kQuadHalfHeight, kQuadDepth);
+    glVertex3f(kQuadHalfWidth, -kQuadHalfHeight, kQuadDepth);
+    glVertex3f(kQuadHalfWidth, kQuadHalfHeight, kQuadDepth);
+    glVertex3f(-kQuadHalfWidth, kQuadHalfHeight, kQuadDepth);
+    glEnd();
+
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    theDemo->popOverlay();
+    glPopAttrib();  // depth testing as it was
+}
+
+int EffectFlash::setParameter(const char* param, const char* component, float value) {
+    if (sameName(param, "color")) {
+        if (sameName(component, "r")) red_ = value;
+        else if (sameName(component, "g")) green_ = value;
+        else if (sameName(component, "b")) blue_ = value;
+        else if (sameName(component, "a")) alpha_ = value;
+    } else if (sameName(param, "blend")) {
+        if (sameName(component, "src")) srcBlend_ = truncateToInt(value);
+        else if (sameName(component, "dst")) dstBlend_ = truncateToInt(value);
+    }
+    return 0;
+}
+
+}  // namespace effects

@@ -1,0 +1,82 @@
+#include "effects/EffectMotionBlur.h"
+
+#include "gfx/TgaTexture.h"
+#include "platform/Gl.h"
+#include "timeline/Demo.h"
+
+namespace effects {
+
+namespace {
+constexpr float kQuadDepth = -0.0121f;
+
+// Fixed by the first motion blur that draws in the run, shared by all.
+struct SharedValues {
+    bool fixed = false;
+    float s = 0.0f;   // texture extent of the quad, across
+    float v = 0.0f;   // and up
+    float hx = 0.0f;  // half size of the quad in overlay units
+    float hy = 0.0f;
+};
+SharedValues gShared;
+}  // namespace
+
+void EffectMotionBlur::resetSharedValuesForTesting() { gShared = SharedValues{}; }
+
+void EffectMotionBlur::init() {
+    if (theDemo == nullptr) return;
+    texture_ = theDemo->renderTextures().findRenderTexture(params_.id);
+}
+
+void EffectMotionBlur::render(float) {
+    // No texture for the id: nothing is drawn rather than a stray texture.
+    // A region of size 0 draws nothing either; its overlay box would be empty
+    // and only raise a GL error. Neither fixes the shared values.
+    if (texture_ == nullptr || theDemo == nullptr) return;
+    if (params_.width == 0 || params_.height == 0) return;
+
+    const float width = static_cast<float>(params_.width);
+    const float height = static_cast<float>(params_.height);
+    theDemo->pushOverlay(width, height);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture_->textureName);
+    glEnable(GL_BLEND);
+    glBlendFunc(static_cast<GLenum>(params_.srcBlend), static_cast<GLenum>(params_.dstBlend));
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    if (!gShared.fixed) {
+        gShared.s = width / static_cast<float>(texture_->width);
+        gShared.v = height / static_cast<float>(texture_->height);
+        gShared.hx = width * 0.5f;
+        gShared.hy = height * 0.5f;
+        gShared.fixed = true;
+    }
+    const SharedValues& k = gShared;
+
+    glColor4f(params_.red, params_.green, params_.blue, params_.alpha);
+    glBegin(GL_QUADS);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(-k.hx, -k.hy, kQuadDepth);
+    glTexCoord2f(k.s, 0.0f);
+    glVertex3f(k.hx, -k.hy, kQuadDepth);
+    glTexCoord2f(k.s, k.v);
+    glVertex3f(k.hx, k.hy, kQuadDepth);
+    glTexCoord2f(0.0f, k.v);
+    glVertex3f(-k.hx, k.hy, kQuadDepth);
+    glEnd();
+
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    theDemo->popOverlay();
+    // Texturing stays enabled with this texture bound.
+}
+
+int EffectMotionBlur::setParameter(const char* param, const char* component, float value) {
+    params_.set(param, component, value);
+    return 0;
+}
+
+}  // namespace effects

@@ -1,0 +1,45 @@
+// Draws the render texture of its id over the whole viewport with a colour
+// and a blend function, so that a frame copied earlier (by an
+// EffectRender2Texture of the same id, in this frame or an earlier one) shows
+// through the new one.
+//
+// The quad sits at depth -0.0121 inside the Demo's width x height overlay and
+// shows the lower-left width x height texels. Its texture extent (s, v) and
+// half size (hx, hy) are shared by every motion blur: the first one that draws
+// in the run fixes them, and all later ones reuse them, even with another size
+// or texture. Texturing stays enabled and the texture bound afterwards.
+//
+// Nothing is drawn (and nothing fixed) when init found no texture for the id
+// or the region's size is 0.
+#pragma once
+
+#include "effects/BlendedTextureParameters.h"
+#include "effects/Effect.h"
+
+namespace gfx {
+struct TgaTexture;
+}
+
+namespace effects {
+
+class EffectMotionBlur : public Effect {
+public:
+    void render(float t) override;
+    void init() override;
+    void reserved1() override {}
+    void reserved2() override {}
+    const char* getTypeName() const override { return "EffectMotionBlur"; }
+    // "texture": "id", "width", "height"; "color": "r", "g", "b", "a";
+    // "blend": "src", "dst".
+    int setParameter(const char* param, const char* component, float value) override;
+
+    // For tests only: forgets the shared values, so that the next motion blur
+    // that draws fixes them again as if the run had just begun.
+    static void resetSharedValuesForTesting();
+
+private:
+    gfx::TgaTexture* texture_ = nullptr;  // entry of the Demo's table; set by init
+    BlendedTextureParameters params_;
+};
+
+}  // namespace effects

@@ -1,0 +1,71 @@
+#include "effects/EffectRender2Texture.h"
+
+#include "gfx/TgaTexture.h"
+#include "platform/Gl.h"
+#include "timeline/Demo.h"
+
+#include <algorithm>
+
+namespace effects {
+
+namespace {
+constexpr std::uint32_t kSmallTextureWidth = 512;
+constexpr std::uint32_t kLargeTextureWidth = 1024;
+constexpr std::uint32_t kSmallTextureHeight = 256;
+constexpr std::uint32_t kMediumTextureHeight = 512;
+constexpr std::uint32_t kLargeTextureHeight = 1024;
+constexpr const char* kCopyErrorWhere = "EffectRender2Texture-glCopyTexSubImage2D";
+}  // namespace
+
+std::uint32_t EffectRender2Texture::textureWidthFor(std::uint32_t requested, std::uint32_t maxTextureSize) {
+    if (requested < kSmallTextureWidth) return kSmallTextureWidth;
+    if (requested < kLargeTextureWidth) return kLargeTextureWidth;
+    // 1024 or more: the next power of two that holds the whole width, so the
+    // copy keeps every column asked for, as far as the GL allows. A width
+    // beyond the GL's largest texture gets that largest size and its copy is
+    // cut to it (see render).
+    std::uint32_t size = kLargeTextureWidth;
+    while (size < requested && size <= maxTextureSize / 2) size *= 2;
+    return size;
+}
+
+std::uint32_t EffectRender2Texture::textureHeightFor(std::uint32_t requested) {
+    if (requested < kSmallTextureHeight) return kSmallTextureHeight;
+    if (requested < kMediumTextureHeight) return kMediumTextureHeight;
+    return kLargeTextureHeight;
+}
+
+void EffectRender2Texture::init() {
+    if (theDemo == nullptr) return;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    const std::uint32_t maxTextureSize = maxSize > 0 ? static_cast<std::uint32_t>(maxSize) : 0;
+    texture_ = theDemo->renderTextures().createRenderTexture(textureWidthFor(width_, maxTextureSize),
+                                                             textureHeightFor(height_), id_);
+}
+
+void EffectRender2Texture::render(float) {
+    // No texture (full table, or a size the GL refused): nothing to copy into.
+    if (texture_ == nullptr || theDemo == nullptr) return;
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture_->textureName);
+    // The copy never reaches past the texture: a texture shared with an
+    // earlier effect of the same id, or one capped at the GL's largest size,
+    // may be smaller than the region asked for; its lower-left part is copied.
+    const std::uint32_t copyWidth = std::min(width_, texture_->width);
+    const std::uint32_t copyHeight = std::min(height_, texture_->height);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(copyWidth),
+                        static_cast<GLsizei>(copyHeight));
+    theDemo->checkGlError(kCopyErrorWhere);
+    // Texturing stays enabled with this texture bound.
+}
+
+int EffectRender2Texture::setParameter(const char* param, const char* component, float value) {
+    if (!sameName(param, "texture")) return 0;
+    if (sameName(component, "id")) id_ = truncateToInt(value);
+    else if (sameName(component, "width")) width_ = static_cast<std::uint32_t>(truncateToInt(value));
+    else if (sameName(component, "height")) height_ = static_cast<std::uint32_t>(truncateToInt(value));
+    return 0;
+}
+
+}  // namespace effects
