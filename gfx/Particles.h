@@ -98,7 +98,9 @@ public:
     virtual void draw();
 
     int emitterCount() const { return count_; }
-    ParticleEmitter* emitter(int i) const { return i >= 0 && i < count_ ? emitters_[i] : nullptr; }
+    ParticleEmitter* emitter(int i) const {
+        return i >= 0 && i < kCapacity && i < count_ ? emitters_[i] : nullptr;
+    }
 
 private:
     int count_ = 0;
