@@ -19,6 +19,10 @@ std::size_t Probe::largest() const { return gLargest; }
 
 }  // namespace allocprobe
 
+// AddressSanitizer brings its own operator new, which other libraries in the
+// process (the software GL driver) pair with it; replacing it there breaks
+// that pairing, so sanitizer builds leave it alone and the probe reads 0.
+#if !defined(__SANITIZE_ADDRESS__)
 void* operator new(std::size_t size) {
     if (allocprobe::gActive) {
         std::size_t seen = allocprobe::gLargest.load();
@@ -31,3 +35,4 @@ void* operator new(std::size_t size) {
 
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
