@@ -12,11 +12,12 @@ namespace gfx {
 namespace {
 
 // The only accepted start of a file: no id field, no colour map, image type 2
-// (uncompressed true-colour), an all-zero colour-map specification and a zero
+// (uncompressed true-colour), an all-zero colour-map description and a zero
 // origin. Compared as one block.
 constexpr std::size_t kAcceptedBlockSize = 12;
 constexpr std::uint8_t kAcceptedBlock[kAcceptedBlockSize] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr std::size_t kImageSpecSize = 6;  // width, height, depth, descriptor
+constexpr std::size_t kSizeFieldsSize = 6;  // width, height, depth, descriptor
+static_assert(kAcceptedBlockSize + kSizeFieldsSize == kTgaHeaderSize);
 constexpr std::uint32_t kDepth24 = 24;
 constexpr std::uint32_t kDepth32 = 32;
 
@@ -100,12 +101,12 @@ TgaStatus decodeTgaHeader(const std::uint8_t* bytes, std::size_t size, TgaImage&
     if (size < kAcceptedBlockSize || std::memcmp(bytes, kAcceptedBlock, kAcceptedBlockSize) != 0)
         return out.status = TgaStatus::HeaderRefused;
     if (size < kTgaHeaderSize) return out.status = TgaStatus::HeaderTruncated;
-    const std::uint8_t* spec = bytes + kAcceptedBlockSize;
-    out.width = readLe16(spec);
-    out.height = readLe16(spec + 2);
-    out.descriptor = spec[5];
+    const std::uint8_t* fields = bytes + kAcceptedBlockSize;
+    out.width = readLe16(fields);
+    out.height = readLe16(fields + 2);
+    out.descriptor = fields[5];
     if (out.width == 0 || out.height == 0) return out.status = TgaStatus::ZeroSize;
-    const std::uint32_t depth = spec[4];
+    const std::uint32_t depth = fields[4];
     if (depth != kDepth24 && depth != kDepth32) return out.status = TgaStatus::UnsupportedDepth;
     out.bitsPerPixel = depth;
     return out.status = TgaStatus::Ok;
