@@ -171,11 +171,16 @@ bool loadTga(TgaTexture& record, const char* path, TgaStatus* status) {
 
         glBytes = glUnpackBytes(image.width, image.height, image.bitsPerPixel / 8);
         const std::uint64_t capacity = glBytes > needed ? glBytes : needed;
-        try {
-            if (capacity > image.pixels.max_size()) throw std::bad_alloc();
-            image.pixels.reserve(static_cast<std::size_t>(capacity));
-            image.pixels.resize(static_cast<std::size_t>(needed));
-        } catch (const std::bad_alloc&) {
+        bool allocated = capacity <= image.pixels.max_size();
+        if (allocated) {
+            try {
+                image.pixels.reserve(static_cast<std::size_t>(capacity));
+                image.pixels.resize(static_cast<std::size_t>(needed));
+            } catch (const std::bad_alloc&) {
+                allocated = false;
+            }
+        }
+        if (!allocated) {
             std::vector<std::uint8_t>().swap(image.pixels);
             image.status = TgaStatus::OutOfMemory;
             return false;
