@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 using gfx::Camera;
 using gfx::Vec3;
@@ -31,7 +32,7 @@ Mat4 multiply(const Mat4& a, const Mat4& b) {
 // The textbook perspective and look-at matrices, written out here rather than
 // taken from GLU, so the test checks what the camera loads, not how.
 Mat4 perspective(double fovDeg, double aspect, double n, double f) {
-    const double cot = 1.0 / std::tan(fovDeg * M_PI / 360.0);
+    const double cot = 1.0 / std::tan(fovDeg * std::numbers::pi / 360.0);
     Mat4 m{};
     m[0] = cot / aspect;
     m[5] = cot;
