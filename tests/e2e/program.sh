@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The program itself under a virtual X display: options, an empty production,
+# a missing data folder. Arguments: the program, the source folder.
+set -u
+morun=$1
+fail=0
+check() {  # check NAME EXPECTED_CODE COMMAND...
+    local name=$1 expected=$2; shift 2
+    "$@" >/tmp/morun_e2e_out.$$ 2>&1
+    local code=$?
+    if [ "$code" -ne "$expected" ]; then
+        echo "FAIL: $name: exit code $code, expected $expected"; sed 's/^/    /' /tmp/morun_e2e_out.$$
+        fail=1
+    else
+        echo "ok: $name"
+    fi
+}
+
+check "--help" 0 "$morun" --help
+check "--version" 0 "$morun" --version
+check "unknown option" 2 "$morun" --bogus
+check "bad value" 2 "$morun" --capture /tmp --fps -1
+
+if ! command -v xvfb-run >/dev/null; then echo "FAIL: xvfb-run is missing"; exit 1; fi
+empty=$(mktemp -d)
+# An empty production: the bar, one frame without music, exit 0.
+start=$(date +%s)
+check "windowed run on an empty folder" 0 timeout 60 xvfb-run -a "$morun" --windowed --data "$empty"
+check "windowed run on a missing folder" 0 timeout 60 xvfb-run -a "$morun" --windowed --no-vsync --data "$empty/none"
+elapsed=$(( $(date +%s) - start ))
+echo "two runs took ${elapsed}s"
+rm -rf "$empty" /tmp/morun_e2e_out.$$
+exit $fail
