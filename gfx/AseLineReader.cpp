@@ -1,0 +1,58 @@
+#include "gfx/AseLineReader.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace gfx {
+
+AseLineReader::AseLineReader(std::string_view bytes) {
+    text_.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        if (bytes[i] == '\n') ++lineEndsTotal_;
+        text_.push_back(bytes[i]);
+    }
+}
+
+bool AseLineReader::readFile(const char* fileName, std::string& out) {
+    if (fileName == nullptr) return false;
+    std::FILE* f = std::fopen(fileName, "rb");
+    if (f == nullptr) return false;
+    std::string bytes;
+    char chunk[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    std::fclose(f);
+    out.swap(bytes);
+    return true;
+}
+
+bool AseLineReader::read(char* buffer, int limit) {
+    buffer[0] = '\0';
+    if (atEnd() || limit < 2) return false;
+    const std::size_t room = static_cast<std::size_t>(limit - 1);
+    std::size_t n = 0;
+    while (n < room && pos_ < text_.size()) {
+        const char c = text_[pos_++];
+        buffer[n++] = c;
+        if (c == '\n') {
+            ++lineEndsRead_;
+            break;
+        }
+    }
+    buffer[n] = '\0';
+    return true;
+}
+
+void AseLineReader::rewind() {
+    pos_ = 0;
+    lineEndsRead_ = 0;
+}
+
+std::size_t AseLineReader::linesLeft() const {
+    const std::size_t complete = lineEndsTotal_ - lineEndsRead_;
+    const bool partialLast = !text_.empty() && text_.back() != '\n' && !atEnd();
+    return complete + (partialLast ? 1 : 0);
+}
+
+}  // namespace gfx

@@ -1,0 +1,88 @@
+#include "gfx/Path.h"
+
+#include "gfx/AseLineReader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace gfx {
+namespace {
+
+// A 256-byte line buffer read with a limit of 255: at most 254 characters of
+// a line per read, line end included.
+constexpr int kLineBufferSize = 256;
+constexpr int kReadLimit = 255;
+constexpr int kTokenSize = 256;
+#define PATH_TOKEN "%255s"
+
+constexpr const char* kHeaderLine = "*3DSMAX_ASCIIEXPORT\t200\n";
+constexpr const char* kSingleLineShapeLine = "\t*SHAPE_LINECOUNT 1\n";
+
+constexpr const char* kCantOpenMessage = "Path::loadPath - can't open %s\n";
+constexpr const char* kNotAseMessage = "Path::loadPath - %s is not a valid ASE file\n";
+constexpr const char* kNoPathMessage = "Path::loadPath - %s not a path found ??\n";
+
+}  // namespace
+
+int Path::loadPath(const char* fileName) {
+    if (fileName == nullptr) return 0;
+    std::string bytes;
+    if (!AseLineReader::readFile(fileName, bytes)) {
+        std::printf(kCantOpenMessage, fileName);
+        return -1;
+    }
+    return loadPathFromText(bytes, fileName);
+}
+
+int Path::loadPathFromText(std::string_view text, const char* fileName) {
+    if (fileName == nullptr) fileName = "";
+    AseLineReader in(text);
+    char line[kLineBufferSize] = "";
+    char key[kTokenSize];
+
+    in.read(line, kReadLimit);
+    if (std::strcmp(line, kHeaderLine) != 0) {
+        std::printf(kNotAseMessage, fileName);
+        return -1;
+    }
+
+    line[0] = '\0';
+    while (std::strcmp(line, kSingleLineShapeLine) != 0) {
+        if (in.atEnd()) {
+            std::printf(kNoPathMessage, fileName);
+            return -1;
+        }
+        in.read(line, kReadLimit);
+    }
+
+    in.read(line, kReadLimit);  // the opening line of the shape's line block
+    in.read(line, kReadLimit);
+    int fileCount = 0;  // a count line without an integer gives an empty path
+    std::sscanf(line, PATH_TOKEN " %d", key, &fileCount);
+    // A count sizes the points only as far as the lines left can back it.
+    const std::size_t count =
+        fileCount > 0 ? std::min(static_cast<std::size_t>(fileCount), in.linesLeft()) : 0;
+
+    std::vector<Point> points(count);
+    for (Point& p : points) {
+        in.read(line, kReadLimit);
+        int index = 0;
+        // A point line that does not scan fully keeps 0 for what is missing.
+        std::sscanf(line, PATH_TOKEN " %d %f %f %f", key, &index, &p.x, &p.y, &p.z);
+    }
+    in.read(line, kReadLimit);  // the closing line of the shape's line block
+    points_.swap(points);
+    return 0;
+}
+
+void Path::getPoint(int index, Vec3& out) const {
+    if (index < 0 || points_.empty()) return;
+    const std::size_t i = std::min(static_cast<std::size_t>(index), points_.size() - 1);
+    out.x = points_[i].x;
+    out.y = points_[i].y;
+    out.z = points_[i].z;
+}
+
+}  // namespace gfx
