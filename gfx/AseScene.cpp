@@ -4,6 +4,8 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -132,11 +134,14 @@ private:
         skipLines(kNodeTmLinesAfterScale);
     }
 
-    int scanCount() {
+    // Scans "%s %d" with the number held to the int range (a line without a
+    // number gives 0).
+    int scanCount() const {
         char key[kTokenSize];
-        int count = 0;
-        std::sscanf(line_, ASE_TOKEN " %d", key, &count);
-        return count;
+        int consumed = 0;
+        if (std::sscanf(line_, ASE_TOKEN "%n", key, &consumed) != 1) return 0;
+        const long value = std::strtol(line_ + consumed, nullptr, 10);
+        return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
     }
 
     void readMesh(AseObject& obj) {

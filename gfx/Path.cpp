@@ -3,6 +3,8 @@
 #include "gfx/AseLineReader.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,11 +61,14 @@ int Path::loadPathFromText(std::string_view text, const char* fileName) {
 
     in.read(line, kReadLimit);  // the opening line of the shape's line block
     in.read(line, kReadLimit);
-    int fileCount = 0;  // a count line without an integer gives an empty path
-    std::sscanf(line, PATH_TOKEN " %d", key, &fileCount);
+    // "%s %d" with the number held to the int range; a count line without
+    // a number gives an empty path.
+    int consumed = 0;
+    long fileCount = 0;
+    if (std::sscanf(line, PATH_TOKEN "%n", key, &consumed) == 1) fileCount = std::strtol(line + consumed, nullptr, 10);
     // A count sizes the points only as far as the lines left can back it.
     const std::size_t count =
-        fileCount > 0 ? std::min(static_cast<std::size_t>(fileCount), in.linesLeft()) : 0;
+        fileCount > 0 ? std::min(static_cast<std::size_t>(std::min<long>(fileCount, INT_MAX)), in.linesLeft()) : 0;
 
     std::vector<Point> points(count);
     for (Point& p : points) {
