@@ -21,8 +21,16 @@ bool AseLineReader::readFile(const char* fileName, std::string& out) {
     std::string bytes;
     char chunk[65536];
     std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    bool tooLarge = false;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (bytes.size() + n > kMaxFileBytes) {
+            tooLarge = true;
+            break;
+        }
+        bytes.append(chunk, n);
+    }
     std::fclose(f);
+    if (tooLarge) return false;
     out.swap(bytes);
     return true;
 }

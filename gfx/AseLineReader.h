@@ -18,8 +18,14 @@ class AseLineReader {
 public:
     explicit AseLineReader(std::string_view bytes);
 
-    // Reads the whole file in binary; false when it cannot be opened (`out`
-    // is left unchanged then).
+    // A file is read whole and closed before it is parsed. Anything beyond
+    // this size is no scene of ours (an endless device, a wrong name) and is
+    // treated as a file that cannot be opened; the largest real export we
+    // know is about 1 MB.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+
+    // Reads the whole file in binary; false when it cannot be opened or is
+    // larger than kMaxFileBytes (`out` is left unchanged then).
     static bool readFile(const char* fileName, std::string& out);
 
     // Copies the next piece of at most limit - 1 characters, up to and

@@ -85,9 +85,10 @@ struct AseLight {
 
 class AseScene {
 public:
-    // Replaces the scene with the contents of the file. Returns -1 when the
-    // file cannot be opened (the scene is left unchanged, nothing reported),
-    // otherwise 0 whatever the file holds.
+    // Replaces the scene with the contents of the file, which is read whole
+    // and closed before parsing. Returns -1 when the file cannot be opened
+    // or is beyond any real export in size (the scene is left unchanged,
+    // nothing reported), otherwise 0 whatever the file holds.
     int loadScene(const char* fileName);
     // The same reading over bytes in memory (CR LF read as LF). Returns 0.
     int loadSceneFromText(std::string_view text);
@@ -104,7 +105,8 @@ public:
 
     // Sets up the fixed key light 0, the ambient light model and GL lights 1
     // to 7 from the scene's lights (the 8th and later overwrite light 7),
-    // draws every object, then disables lights 1 to 7 and lighting.
+    // draws every object, then disables the GL lights 1 to 7 it enabled and
+    // lighting.
     // Left behind on purpose: light 0 enabled, flat shading, black clear colour.
     void draw() const;
 

@@ -172,3 +172,14 @@ TEST_F(AseHostile, LongLinesAndOddBytes) {
     EXPECT_EQ(debugText.find(longName), std::string::npos);
     EXPECT_NE(debugText.find(std::string(250, 'n')), std::string::npos);
 }
+
+TEST_F(AseHostile, EndlessFilesAreRefusedLikeMissingOnes) {
+    // /dev/zero never ends: it is refused once it outgrows any real export.
+    AseScene scene;
+    EXPECT_EQ(scene.loadScene("/dev/zero"), -1);
+    EXPECT_EQ(scene.getObjectCount(), 0);
+    gfx::Path path;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(path.loadPath("/dev/zero"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Path::loadPath - can't open /dev/zero\n");
+}
