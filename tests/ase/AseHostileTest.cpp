@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -182,4 +183,82 @@ TEST_F(AseHostile, EndlessFilesAreRefusedLikeMissingOnes) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(path.loadPath("/dev/zero"), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Path::loadPath - can't open /dev/zero\n");
+}
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start + 1));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// One random edit of the kind a damaged or hand-edited export shows.
+std::string mutate(const std::string& text, std::mt19937& rng) {
+    std::vector<std::string> lines = splitLines(text);
+    if (lines.empty()) return text;
+    const auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    const std::size_t at = pick(lines.size());
+    static const char* const kNumbers[] = {"-1", "0", "7", "-2147483648", "2147483647", "99999999999", "nan", "1e39"};
+    static const char* const kLines[] = {"*GEOMOBJECT {\n", "*LIGHTOBJECT {\n", "\t*MESH {\n", "\t*NODE_TM {\n",
+                                         "\t\t*MESH_NORMALS {\n", "}\n", "\t*LIGHT_SETTINGS {\n", "\n"};
+    switch (rng() % 6) {
+    case 0: lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at)); break;
+    case 1: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), lines[pick(lines.size())]); break;
+    case 2: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), kLines[pick(std::size(kLines))]); break;
+    case 3: {
+        // Replace the first number on the line.
+        std::string& line = lines[at];
+        const std::size_t digit = line.find_first_of("0123456789");
+        if (digit != std::string::npos) {
+            const std::size_t end = line.find_first_not_of("0123456789.-", digit);
+            line.replace(digit, (end == std::string::npos ? line.size() : end) - digit, kNumbers[pick(std::size(kNumbers))]);
+        }
+        break;
+    }
+    case 4: std::swap(lines[at], lines[pick(lines.size())]); break;
+    default: lines.resize(at); break;
+    }
+    std::string out;
+    for (const std::string& line : lines) out += line;
+    return out;
+}
+
+class AseHostileGl : public testsupport::GlTest {};
+
+}  // namespace
+
+TEST_F(AseHostileGl, RandomlyDamagedFilesLoadBoundedAndDraw) {
+    const std::string sources[] = {readText(testsupport::fixturePath("ase/two_face_mesh.ase")),
+                                   readText(testsupport::fixturePath("ase/object_light_object.ase"))};
+    std::mt19937 rng(20261214u);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-50, 50, -50, 50, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    for (int round = 0; round < 1500; ++round) {
+        std::string text = sources[round % 2];
+        const int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits; ++e) text = mutate(text, rng);
+        AseScene scene;
+        scene.loadSceneFromText(text);
+        expectBounded(scene, text, "round " + std::to_string(round));
+        scene.draw();
+        if (HasFailure()) {
+            ADD_FAILURE() << "damaged text of round " << round << ":\n" << text;
+            break;
+        }
+    }
+    glDisable(GL_LIGHT0);
+    EXPECT_EQ(testsupport::stackDepth(GL_MODELVIEW_STACK_DEPTH), 1);
+    EXPECT_EQ(testsupport::drainGlErrors(), 0u);
 }
