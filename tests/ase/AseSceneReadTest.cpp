@@ -312,3 +312,27 @@ TEST_F(AseRead, GetObjectOutsideTheArrayIsNull) {
     EXPECT_EQ(scene.getObject(1), nullptr);
     EXPECT_EQ(scene.getLight(0), nullptr);
 }
+
+TEST_F(AseRead, ListClosingLinesAreReadWithTheShortLimit) {
+    // A closing line longer than 254 characters arrives in two pieces; the
+    // second piece takes the place of the face list's opening line, and every
+    // face line moves down by one.
+    asetest::GeomSpec g;
+    g.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    g.faces = {{0, 1, 2}, {2, 3, 0}};
+    std::string text = asetest::header() + asetest::geomObject(g);
+    const std::size_t close = text.find("\t\t}\n", text.find("*MESH_VERTEX "));
+    ASSERT_NE(close, std::string::npos);
+    text.insert(close + 3, std::string(300, ' '));
+
+    AseScene scene;
+    scene.loadSceneFromText(text);
+    ASSERT_EQ(scene.getObjectCount(), 1);
+    const AseObject& o = *scene.getObject(0);
+    ASSERT_EQ(o.getFaceCount(), 2u);
+    EXPECT_EQ(o.faceA, (std::vector<int>{-1, 0}));
+    EXPECT_EQ(o.faceB, (std::vector<int>{-1, 1}));
+    EXPECT_EQ(o.faceC, (std::vector<int>{-1, 2}));
+    EXPECT_FALSE(o.isFaceDrawable(0));
+    EXPECT_TRUE(o.isFaceDrawable(1));
+}
