@@ -239,9 +239,7 @@ private:
         char key[kTokenSize];
         while (readLine()) {
             dropLastCharacter();
-            if (std::strstr(line_, kNodeNameKey) != nullptr) {
-                // Scanned and dropped: lights report nothing.
-            }
+            // A light's node name is passed over: lights report nothing.
             // A targeted light carries its target's transform as a second
             // block; the last block read wins.
             if (std::strcmp(line_, kNodeTmLine) == 0) {
