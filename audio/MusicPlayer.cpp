@@ -1,0 +1,193 @@
+#include "audio/MusicPlayer.h"
+
+#include "audio/Mp3Decoder.h"
+#include "platform/Platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace audio {
+
+namespace {
+
+// Buffers queued in the output beyond the one being filled. SDL's dummy
+// driver plays each buffer right after its callback returns; real drivers
+// (ALSA, PulseAudio, PipeWire) keep about one more buffer queued.
+std::int64_t queuedBuffers(const char* driver) {
+    return (driver != nullptr && std::strcmp(driver, "dummy") == 0) ? 0 : 1;
+}
+
+}  // namespace
+
+MusicPlayer::~MusicPlayer() { freeAudio(); }
+
+double MusicPlayer::now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void MusicPlayer::audioCallback(void* user, std::uint8_t* stream, int len) {
+    auto* self = static_cast<MusicPlayer*>(user);
+    self->fill(reinterpret_cast<std::int16_t*>(stream), len / static_cast<int>(kDeviceChannels * sizeof(std::int16_t)));
+}
+
+// Runs on SDL's audio thread, under SDL's device lock: copies samples and
+// publishes the clock anchor, nothing else.
+void MusicPlayer::fill(std::int16_t* out, int frames) noexcept {
+    const double callbackTime = now();
+    const std::uint32_t generation = playGeneration_.load(std::memory_order_acquire);
+    if (generation != callbackGeneration_) {
+        // A new playStream (or a stop): start again from the first sample.
+        callbackGeneration_ = generation;
+        cursorFrames_ = 0;
+        handedOutFrames_ = 0;
+    }
+    const std::size_t bufferSamples = static_cast<std::size_t>(frames) * kDeviceChannels;
+    if (generation == 0) {
+        std::memset(out, 0, bufferSamples * sizeof(std::int16_t));
+        return;
+    }
+    const std::int64_t left = std::max<std::int64_t>(track_.frameCount() - cursorFrames_, 0);
+    const std::int64_t copyFrames = std::min<std::int64_t>(left, frames);
+    const std::size_t copySamples = static_cast<std::size_t>(copyFrames) * kDeviceChannels;
+    if (copySamples > 0)
+        std::memcpy(out, track_.samples.data() + cursorFrames_ * kDeviceChannels,
+                    copySamples * sizeof(std::int16_t));
+    std::memset(out + copySamples, 0, (bufferSamples - copySamples) * sizeof(std::int16_t));
+    cursorFrames_ += copyFrames;
+    handedOutFrames_ += frames;  // silence after the track counts: it is heard too
+    anchor_.store(ClockAnchor{handedOutFrames_, frames, callbackTime, generation});
+}
+
+int MusicPlayer::initDevice() {
+    if (device_ != 0) {
+        started_ = 0;
+        return 0;
+    }
+    if (!sdlAudioInitialised_) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return -1;
+        sdlAudioInitialised_ = true;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kDeviceRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kDeviceChannels;
+    want.samples = kBufferFrames;
+    want.callback = &MusicPlayer::audioCallback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No allowed changes: the callback always sees 44100 Hz stereo S16 and SDL
+    // converts for the device. The device opens paused.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdlAudioInitialised_ = false;
+        return -1;
+    }
+    latencyFrames_ = static_cast<std::int64_t>(have.samples) * (1 + queuedBuffers(SDL_GetCurrentAudioDriver()));
+    follower_.setParams(ClockParams{kDeviceRate, latencyFrames_, track_.frameCount()});
+    started_ = 0;
+    return 0;
+}
+
+std::uint32_t MusicPlayer::createStream(const char* fileName) {
+    // Like the audio library it replaces: no stream without a device.
+    if (device_ == 0) return 0;
+    PcmTrack decoded;
+    std::string error;
+    PcmTrack converted;
+    if (!decodeMp3File(fileName, decoded, &error)) {
+        platform::debugPrintf("MusicPlayer::createStream - can't decode %s: %s\n",
+                              fileName ? fileName : "(null)", error.c_str());
+        return 0;
+    }
+    if (!convertTrack(decoded, kDeviceRate, kDeviceChannels, converted) || converted.frameCount() == 0) {
+        platform::debugPrintf("MusicPlayer::createStream - can't convert %s\n", fileName);
+        return 0;
+    }
+    decoded = PcmTrack{};
+    // The callback may be running (a stream replaced during playback): swap
+    // under SDL's device lock, and stop playing until the next playStream.
+    SDL_LockAudioDevice(device_);
+    std::swap(track_, converted);
+    playGeneration_.store(0, std::memory_order_release);
+    SDL_UnlockAudioDevice(device_);
+    follower_.setParams(ClockParams{kDeviceRate, latencyFrames_, track_.frameCount()});
+    follower_.reset();
+    stream_ = nextHandle_++;
+    if (nextHandle_ == 0) nextHandle_ = 1;
+    return stream_;
+}
+
+void MusicPlayer::startPlayback() {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+    started_ = 1;
+}
+
+int MusicPlayer::playStream() {
+    if (device_ == 0 || stream_ == 0) return 0;
+    std::uint32_t generation = playGeneration_.load(std::memory_order_relaxed) + 1;
+    if (generation == 0) generation = 1;
+    follower_.reset();
+    playGeneration_.store(generation, std::memory_order_release);
+    return 1;
+}
+
+bool MusicPlayer::readAnchor(ClockAnchor& anchor) const {
+    const std::uint32_t generation = playGeneration_.load(std::memory_order_relaxed);
+    if (generation == 0) return false;
+    ClockAnchor copy;
+    if (!anchor_.load(copy) || copy.generation != generation) return false;
+    anchor = copy;
+    return true;
+}
+
+float MusicPlayer::getPosition() {
+    if (stream_ == 0 || playGeneration_.load(std::memory_order_relaxed) == 0) return 0.0f;
+    ClockAnchor anchor;
+    const bool have = readAnchor(anchor);
+    return static_cast<float>(follower_.update(have ? &anchor : nullptr, now()));
+}
+
+bool MusicPlayer::hasEnded() const {
+    if (stream_ == 0 || device_ == 0) return true;
+    if (playGeneration_.load(std::memory_order_relaxed) == 0) return false;
+    // A device that was unplugged stops calling back: end rather than wait.
+    if (started_ && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) return true;
+    ClockAnchor anchor;
+    return readAnchor(anchor) && follower_.heardToEnd(anchor);
+}
+
+int MusicPlayer::freeAudio() {
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);  // waits for the audio thread to finish
+        device_ = 0;
+    }
+    if (sdlAudioInitialised_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdlAudioInitialised_ = false;
+    }
+    track_ = PcmTrack{};
+    stream_ = 0;
+    started_ = 0;
+    playGeneration_.store(0, std::memory_order_relaxed);
+    callbackGeneration_ = 0;
+    cursorFrames_ = 0;
+    handedOutFrames_ = 0;
+    anchor_.store(ClockAnchor{});
+    follower_ = ClockFollower{};
+    return 0;
+}
+
+double MusicPlayer::trackSeconds() const { return stream_ != 0 ? track_.lengthSeconds() : 0.0; }
+
+MusicPlayer& musicPlayer() {
+    static MusicPlayer player;
+    return player;
+}
+
+}  // namespace audio

@@ -1,0 +1,69 @@
+#include "audio/PcmTrack.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace audio {
+
+namespace {
+// The track is pushed through the converter in slices of this many frames so
+// that the converter's own work buffers stay small.
+constexpr std::size_t kConvertSliceFrames = 16384;
+}  // namespace
+
+bool convertTrack(const PcmTrack& in, int rate, int channels, PcmTrack& out) {
+    out = PcmTrack{};
+    if (in.sampleRate <= 0 || in.channels <= 0 || rate <= 0 || channels <= 0) return false;
+    if (in.sampleRate == rate && in.channels == channels) {
+        out = in;
+        return true;
+    }
+    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(in.channels),
+                                                 in.sampleRate, AUDIO_S16SYS,
+                                                 static_cast<Uint8>(channels), rate);
+    if (stream == nullptr) return false;
+
+    out.sampleRate = rate;
+    out.channels = channels;
+    // Expected size plus slack for the resampler's rounding.
+    const std::int64_t expectedFrames =
+        in.frameCount() * rate / in.sampleRate + static_cast<std::int64_t>(rate) / 10;
+    out.samples.reserve(static_cast<std::size_t>(expectedFrames) * static_cast<std::size_t>(channels));
+
+    bool ok = true;
+    auto drain = [&] {
+        const int available = SDL_AudioStreamAvailable(stream);
+        if (available <= 0) return;
+        const std::size_t oldSize = out.samples.size();
+        out.samples.resize(oldSize + static_cast<std::size_t>(available) / sizeof(std::int16_t));
+        const int got = SDL_AudioStreamGet(stream, out.samples.data() + oldSize, available);
+        if (got < 0) {
+            ok = false;
+            out.samples.resize(oldSize);
+            return;
+        }
+        out.samples.resize(oldSize + static_cast<std::size_t>(got) / sizeof(std::int16_t));
+    };
+
+    const std::size_t sliceSamples = kConvertSliceFrames * static_cast<std::size_t>(in.channels);
+    for (std::size_t pos = 0; ok && pos < in.samples.size(); pos += sliceSamples) {
+        const std::size_t count = std::min(sliceSamples, in.samples.size() - pos);
+        if (SDL_AudioStreamPut(stream, in.samples.data() + pos,
+                               static_cast<int>(count * sizeof(std::int16_t))) != 0) {
+            ok = false;
+            break;
+        }
+        drain();
+    }
+    if (ok && SDL_AudioStreamFlush(stream) == 0) drain();
+    SDL_FreeAudioStream(stream);
+
+    // Whole frames only.
+    out.samples.resize(out.samples.size() - out.samples.size() % static_cast<std::size_t>(channels));
+    if (!ok) out = PcmTrack{};
+    return ok;
+}
+
+}  // namespace audio

@@ -1,0 +1,99 @@
+#include "audio/PlaybackClock.h"
+
+#include <algorithm>
+
+namespace audio {
+
+namespace {
+// Read attempts before a reader gives up and keeps its previous anchor. A
+// write takes well under a microsecond and comes once per buffer, so two
+// attempts nearly always suffice.
+constexpr int kAnchorReadAttempts = 16;
+}  // namespace
+
+static_assert(std::atomic<double>::is_always_lock_free, "the clock anchor must be lock-free");
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the clock anchor must be lock-free");
+
+void AnchorSlot::store(const ClockAnchor& anchor) noexcept {
+    const std::uint32_t seq = sequence_.load(std::memory_order_relaxed);
+    sequence_.store(seq + 1, std::memory_order_relaxed);  // odd: write in progress
+    std::atomic_thread_fence(std::memory_order_release);
+    frames_.store(anchor.framesHandedOut, std::memory_order_relaxed);
+    period_.store(anchor.periodFrames, std::memory_order_relaxed);
+    time_.store(anchor.time, std::memory_order_relaxed);
+    generation_.store(anchor.generation, std::memory_order_relaxed);
+    sequence_.store(seq + 2, std::memory_order_release);
+}
+
+bool AnchorSlot::load(ClockAnchor& out) const noexcept {
+    for (int attempt = 0; attempt < kAnchorReadAttempts; ++attempt) {
+        const std::uint32_t before = sequence_.load(std::memory_order_acquire);
+        if (before & 1u) continue;
+        ClockAnchor copy;
+        copy.framesHandedOut = frames_.load(std::memory_order_relaxed);
+        copy.periodFrames = period_.load(std::memory_order_relaxed);
+        copy.time = time_.load(std::memory_order_relaxed);
+        copy.generation = generation_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (sequence_.load(std::memory_order_relaxed) == before) {
+            out = copy;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ClockFollower::reset() {
+    last_ = 0.0;
+    lastNow_ = 0.0;
+    haveLast_ = false;
+}
+
+double ClockFollower::trackSeconds() const {
+    return params_.rate > 0 ? static_cast<double>(params_.trackFrames) / params_.rate : 0.0;
+}
+
+bool ClockFollower::heardToEnd(const ClockAnchor& anchor) const {
+    return anchor.framesHandedOut - params_.latencyFrames >= params_.trackFrames;
+}
+
+double ClockFollower::rawPosition(const ClockAnchor& anchor, double now) const {
+    if (params_.rate <= 0) return 0.0;
+    const double rate = params_.rate;
+    const double period = static_cast<double>(anchor.periodFrames) / rate;
+    const double since = std::clamp(now - anchor.time, 0.0, std::max(period, 0.0));
+    return static_cast<double>(anchor.framesHandedOut - params_.latencyFrames) / rate + since;
+}
+
+double ClockFollower::update(const ClockAnchor* anchor, double now) {
+    if (anchor == nullptr || params_.rate <= 0) {
+        // Nothing handed out yet: the track has not started to sound.
+        if (!haveLast_) lastNow_ = now;
+        haveLast_ = true;
+        return last_;
+    }
+    const double length = trackSeconds();
+    double next;
+    if (heardToEnd(*anchor)) {
+        next = length;  // exact at the end
+    } else {
+        // Never ahead of what was handed out, never beyond the track.
+        const double ceiling = std::min(
+            static_cast<double>(anchor->framesHandedOut) / params_.rate, length);
+        const double raw = std::clamp(rawPosition(*anchor, now), 0.0, ceiling);
+        if (!haveLast_ || raw >= last_) {
+            next = raw;
+        } else {
+            // Ahead of the device: keep moving, slower, until it catches up.
+            const double dt = std::max(now - lastNow_, 0.0);
+            next = std::min(last_ + dt * kCatchUpRate, ceiling);
+        }
+        next = std::max(next, last_);
+    }
+    last_ = next;
+    lastNow_ = now;
+    haveLast_ = true;
+    return next;
+}
+
+}  // namespace audio

@@ -1,0 +1,164 @@
+#include "audio/Mp3Decoder.h"
+
+#include "support/GlTest.h"
+
+#include <gtest/gtest.h>
+
+#include "AudioTestUtil.h"
+
+#include <random>
+
+namespace {
+
+using audio::PcmTrack;
+using audiotest::readBytes;
+
+// tone3s.mp3 was encoded from exactly 3 s at 44100 Hz with the tone's onset
+// at sample 44100 (see tests/fixtures/audio/README.txt).
+constexpr std::int64_t kToneFrames = 3 * 44100;
+constexpr std::int64_t kToneOnsetFrame = 44100;
+constexpr int kHalfAmplitude = 32767 / 4;  // half of the tone's peak
+
+std::vector<std::uint8_t> toneBytes() { return readBytes(testsupport::fixturePath("audio/tone3s.mp3")); }
+
+std::vector<std::uint8_t> randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> out(n);
+    for (auto& b : out) b = static_cast<std::uint8_t>(rng());
+    return out;
+}
+
+std::vector<std::uint8_t> firstBytes(const std::vector<std::uint8_t>& bytes, std::size_t n) {
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
+}
+
+TEST(Mp3Decoder, GaplessDecodeStartsAtTheFirstEncodedSample) {
+    PcmTrack t;
+    const auto bytes = toneBytes();
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(audio::decodeMp3(bytes.data(), bytes.size(), t));
+    EXPECT_EQ(t.sampleRate, 44100);
+    EXPECT_EQ(t.channels, 2);
+    // Encoder delay and padding trimmed: exactly the encoded length...
+    EXPECT_EQ(t.frameCount(), kToneFrames);
+    EXPECT_DOUBLE_EQ(t.lengthSeconds(), 3.0);
+    // ...and the onset where it was encoded (an untrimmed delay would move it
+    // by more than 1000 frames).
+    for (int channel = 0; channel < 2; ++channel) {
+        const std::int64_t onset = audiotest::firstFrameAbove(t, channel, kHalfAmplitude);
+        EXPECT_NEAR(static_cast<double>(onset), static_cast<double>(kToneOnsetFrame), 32.0) << channel;
+    }
+    EXPECT_NEAR(audiotest::toneFrequency(t, 0, 50000, 130000), 1000.0, 1.0);
+}
+
+TEST(Mp3Decoder, RealFilesKeepTheirRateChannelsAndLength) {
+    struct Case {
+        const char* file;
+        int rate, channels;
+        double seconds;  // length of the audio, without the encoder's delay
+    };
+    const Case cases[] = {
+        {"samples/mp3/libmp3-tag-perl_empty_10sec.mp3", 8000, 1, 10.2},  // MPEG-2.5, CRC, ID3v1
+        {"samples/mp3/pygame_house_lo.mp3", 11025, 1, 7.27},              // MPEG-2.5 mono
+        {"samples/mp3/taglib-go_BeatThee_44k_stereo.mp3", 44100, 2, 191.55},  // large ID3v2 cover
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PcmTrack t;
+        std::string error;
+        ASSERT_TRUE(audio::decodeMp3File(testsupport::sharedPath(c.file).c_str(), t, &error)) << error;
+        EXPECT_EQ(t.sampleRate, c.rate);
+        EXPECT_EQ(t.channels, c.channels);
+        EXPECT_NEAR(t.lengthSeconds(), c.seconds, 0.15);
+    }
+}
+
+TEST(Mp3Decoder, RefusesWhatIsNotMp3) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const std::string text = "<script><scene type=\"SceneTest\"/></script>\n";
+    const Case cases[] = {
+        {"empty", {}},
+        {"one byte", {0xFF}},
+        {"text", std::vector<std::uint8_t>(text.begin(), text.end())},
+        {"zeros", std::vector<std::uint8_t>(64 * 1024, 0)},
+        {"random", randomBytes(64 * 1024, 7)},
+        {"only the first 200 bytes", firstBytes(toneBytes(), 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PcmTrack t;
+        t.sampleRate = 1;  // must be cleared
+        std::string error;
+        EXPECT_FALSE(audio::decodeMp3(c.bytes.data(), c.bytes.size(), t, &error));
+        EXPECT_EQ(t.frameCount(), 0);
+        EXPECT_EQ(t.sampleRate, 0);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(Mp3Decoder, MissingFileAndAbsurdSizesAreRefused) {
+    PcmTrack t;
+    std::string error;
+    EXPECT_FALSE(audio::decodeMp3File(testsupport::fixturePath("audio/no-such.mp3").c_str(), t, &error));
+    EXPECT_FALSE(audio::decodeMp3File(nullptr, t));
+
+    // A file above the size limit is refused before decoding.
+    std::vector<std::uint8_t> huge(audio::kMaxMp3FileBytes + 1, 0);
+    const auto tone = toneBytes();
+    std::copy(tone.begin(), tone.end(), huge.begin());
+    EXPECT_FALSE(audio::decodeMp3(huge.data(), huge.size(), t, &error));
+    EXPECT_EQ(error, "file too large");
+    const std::string path = audiotest::writeTemp("huge.mp3", huge);
+    EXPECT_FALSE(audio::decodeMp3File(path.c_str(), t, &error));
+    std::remove(path.c_str());
+
+    // A track longer than the limit is refused, not cut.
+    EXPECT_FALSE(audio::decodeMp3(tone.data(), tone.size(), t, &error, 2.5));
+    EXPECT_EQ(t.frameCount(), 0);
+    EXPECT_TRUE(audio::decodeMp3(tone.data(), tone.size(), t, &error, 3.5));
+}
+
+TEST(Mp3Decoder, TruncatedFilePlaysWhatItHolds) {
+    const auto tone = toneBytes();
+    for (double fraction : {0.3, 0.6, 0.95}) {
+        SCOPED_TRACE(fraction);
+        const auto cut = static_cast<std::size_t>(static_cast<double>(tone.size()) * fraction);
+        const std::vector<std::uint8_t> bytes(tone.begin(), tone.begin() + static_cast<std::ptrdiff_t>(cut));
+        PcmTrack t;
+        ASSERT_TRUE(audio::decodeMp3(bytes.data(), bytes.size(), t));
+        // Constant bit rate: the length follows the bytes kept.
+        EXPECT_NEAR(t.lengthSeconds(), 3.0 * fraction, 0.1);
+    }
+}
+
+TEST(Mp3Decoder, GarbageInTheMiddleIsSkipped) {
+    const auto tone = toneBytes();
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> garbage;
+    };
+    const Case cases[] = {
+        {"random 4 KiB", randomBytes(4096, 3)},
+        {"zeros 20 KiB", std::vector<std::uint8_t>(20000, 0)},
+        {"random 40 KiB", randomBytes(40000, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes(tone.begin(), tone.begin() + static_cast<std::ptrdiff_t>(tone.size() / 2));
+        bytes.insert(bytes.end(), c.garbage.begin(), c.garbage.end());
+        bytes.insert(bytes.end(), tone.begin() + static_cast<std::ptrdiff_t>(tone.size() / 2), tone.end());
+        PcmTrack t;
+        ASSERT_TRUE(audio::decodeMp3(bytes.data(), bytes.size(), t));
+        // Decoding goes on after the garbage: nearly the whole track (a few
+        // frames around the damage may be lost), and the tone is still there
+        // in the last second.
+        EXPECT_GT(t.lengthSeconds(), 2.9);
+        EXPECT_LT(t.lengthSeconds(), 3.2);
+        EXPECT_NEAR(audiotest::toneFrequency(t, 0, t.frameCount() - 40000, t.frameCount() - 2000), 1000.0, 2.0);
+    }
+}
+
+}  // namespace
