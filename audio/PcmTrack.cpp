@@ -11,6 +11,9 @@ namespace {
 // The track is pushed through the converter in slices of this many frames so
 // that the converter's own work buffers stay small.
 constexpr std::size_t kConvertSliceFrames = 16384;
+// Silence pushed after the track: a tenth of a second, far more than the
+// resampler's look-ahead.
+constexpr int kTailDivisor = 10;
 }  // namespace
 
 bool convertTrack(const PcmTrack& in, int rate, int channels, PcmTrack& out) {
@@ -34,6 +37,7 @@ bool convertTrack(const PcmTrack& in, int rate, int channels, PcmTrack& out) {
 
     bool ok = true;
     auto drain = [&] {
+      for (;;) {
         const int available = SDL_AudioStreamAvailable(stream);
         if (available <= 0) return;
         const std::size_t oldSize = out.samples.size();
@@ -45,6 +49,8 @@ bool convertTrack(const PcmTrack& in, int rate, int channels, PcmTrack& out) {
             return;
         }
         out.samples.resize(oldSize + static_cast<std::size_t>(got) / sizeof(std::int16_t));
+        if (got == 0) return;
+      }
     };
 
     const std::size_t sliceSamples = kConvertSliceFrames * static_cast<std::size_t>(in.channels);
@@ -57,11 +63,20 @@ bool convertTrack(const PcmTrack& in, int rate, int channels, PcmTrack& out) {
         }
         drain();
     }
+    // SDL's stream holds back the resampler's look-ahead and does not always
+    // give it out on flush: push silence behind the track so that every real
+    // frame comes out, then cut the result to the converted length.
+    if (ok) {
+        const std::vector<std::int16_t> silence(
+            static_cast<std::size_t>(in.sampleRate / kTailDivisor + 1) * static_cast<std::size_t>(in.channels), 0);
+        ok = SDL_AudioStreamPut(stream, silence.data(), static_cast<int>(silence.size() * sizeof(std::int16_t))) == 0;
+    }
     if (ok && SDL_AudioStreamFlush(stream) == 0) drain();
     SDL_FreeAudioStream(stream);
 
-    // Whole frames only.
-    out.samples.resize(out.samples.size() - out.samples.size() % static_cast<std::size_t>(channels));
+    const auto convertedFrames = static_cast<std::size_t>(
+        (in.frameCount() * static_cast<std::int64_t>(rate) + in.sampleRate / 2) / in.sampleRate);
+    out.samples.resize(std::min(out.samples.size(), convertedFrames * static_cast<std::size_t>(channels)));
     if (!ok) out = PcmTrack{};
     return ok;
 }

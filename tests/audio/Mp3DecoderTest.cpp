@@ -33,22 +33,34 @@ std::vector<std::uint8_t> firstBytes(const std::vector<std::uint8_t>& bytes, std
 }
 
 TEST(Mp3Decoder, GaplessDecodeStartsAtTheFirstEncodedSample) {
-    PcmTrack t;
-    const auto bytes = toneBytes();
-    ASSERT_FALSE(bytes.empty());
-    ASSERT_TRUE(audio::decodeMp3(bytes.data(), bytes.size(), t));
-    EXPECT_EQ(t.sampleRate, 44100);
-    EXPECT_EQ(t.channels, 2);
-    // Encoder delay and padding trimmed: exactly the encoded length...
-    EXPECT_EQ(t.frameCount(), kToneFrames);
-    EXPECT_DOUBLE_EQ(t.lengthSeconds(), 3.0);
-    // ...and the onset where it was encoded (an untrimmed delay would move it
-    // by more than 1000 frames).
-    for (int channel = 0; channel < 2; ++channel) {
-        const std::int64_t onset = audiotest::firstFrameAbove(t, channel, kHalfAmplitude);
-        EXPECT_NEAR(static_cast<double>(onset), static_cast<double>(kToneOnsetFrame), 32.0) << channel;
+    struct Case {
+        const char* file;
+        int rate, channels;
+        std::int64_t frames;       // exactly what the encoder was given
+        std::int64_t onsetFrame;   // where the tone starts
+    };
+    const Case cases[] = {
+        {"audio/tone3s.mp3", 44100, 2, kToneFrames, kToneOnsetFrame},
+        {"audio/mono22k.mp3", 22050, 1, 2 * 22050, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PcmTrack t;
+        const auto bytes = readBytes(testsupport::fixturePath(c.file));
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_TRUE(audio::decodeMp3(bytes.data(), bytes.size(), t));
+        EXPECT_EQ(t.sampleRate, c.rate);
+        EXPECT_EQ(t.channels, c.channels);
+        // Encoder delay and padding trimmed: exactly the encoded length...
+        EXPECT_EQ(t.frameCount(), c.frames);
+        // ...and the onset where it was encoded (an untrimmed delay would
+        // move it by more than 1000 frames).
+        for (int channel = 0; channel < c.channels; ++channel) {
+            const std::int64_t onset = audiotest::firstFrameAbove(t, channel, kHalfAmplitude);
+            EXPECT_NEAR(static_cast<double>(onset), static_cast<double>(c.onsetFrame), 32.0) << channel;
+        }
+        EXPECT_NEAR(audiotest::toneFrequency(t, 0, c.frames - c.rate, c.frames - 100), 1000.0, 1.0);
     }
-    EXPECT_NEAR(audiotest::toneFrequency(t, 0, 50000, 130000), 1000.0, 1.0);
 }
 
 TEST(Mp3Decoder, RealFilesKeepTheirRateChannelsAndLength) {
