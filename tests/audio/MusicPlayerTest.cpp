@@ -1,0 +1,204 @@
+#include "audio/MusicPlayer.h"
+
+#include "support/GlTest.h"
+
+#include <gtest/gtest.h>
+
+#include "AudioTestUtil.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using audio::MusicPlayer;
+
+// Sets SDL_AUDIODRIVER for the life of the object and restores it after.
+class AudioDriverOverride {
+public:
+    explicit AudioDriverOverride(const char* driver) {
+        if (const char* old = std::getenv("SDL_AUDIODRIVER")) {
+            hadOld_ = true;
+            old_ = old;
+        }
+        setenv("SDL_AUDIODRIVER", driver, 1);
+    }
+    ~AudioDriverOverride() {
+        if (hadOld_) setenv("SDL_AUDIODRIVER", old_.c_str(), 1);
+        else unsetenv("SDL_AUDIODRIVER");
+    }
+
+private:
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+class MusicPlayerTest : public testsupport::SinkTest {
+protected:
+    void SetUp() override {
+        SinkTest::SetUp();
+        setenv("SDL_AUDIODRIVER", "dummy", 0);  // CTest sets it; a manual run may not
+    }
+    std::string tone = testsupport::fixturePath("audio/tone3s.mp3");
+};
+
+TEST_F(MusicPlayerTest, NothingOpenedIsHarmlessAndEndsAtOnce) {
+    MusicPlayer player;
+    EXPECT_TRUE(player.hasEnded());  // no stream
+    EXPECT_EQ(player.getPosition(), 0.0f);
+    EXPECT_EQ(player.isStarted(), 0);
+    EXPECT_EQ(player.freeAudio(), 0);
+    EXPECT_EQ(player.freeAudio(), 0);
+    // No stream without a device, as with the library this replaces.
+    EXPECT_EQ(player.createStream(tone.c_str()), 0u);
+    // The frame step's first call still goes through.
+    player.startPlayback();
+    EXPECT_EQ(player.isStarted(), 1);
+    EXPECT_EQ(player.playStream(), 0);
+    EXPECT_EQ(player.getPosition(), 0.0f);
+    EXPECT_TRUE(player.hasEnded());
+}
+
+TEST_F(MusicPlayerTest, MissingDeviceFailsInitAndTheRunEndsAfterOneFrame) {
+    AudioDriverOverride noDevice("no-such-driver");
+    MusicPlayer player;
+    EXPECT_EQ(player.initDevice(), -1);
+    EXPECT_EQ(player.createStream(tone.c_str()), 0u);
+    player.startPlayback();
+    player.playStream();
+    EXPECT_EQ(player.getPosition(), 0.0f);
+    EXPECT_TRUE(player.hasEnded());
+    EXPECT_EQ(player.freeAudio(), 0);
+}
+
+TEST_F(MusicPlayerTest, BadFilesGiveNoStreamAndLeaveTheOpenOneAlone) {
+    MusicPlayer player;
+    ASSERT_EQ(player.initDevice(), 0);
+    EXPECT_EQ(player.isStarted(), 0);
+    const std::string empty = audiotest::writeTemp("empty.mp3", {});
+    const std::string text = audiotest::writeTemp("text.mp3", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'm', 'p', '3'});
+    const std::string missing = testsupport::fixturePath("audio/tevino-missing.mp3");
+    for (const std::string& bad : {missing, empty, text}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(player.createStream(bad.c_str()), 0u);
+        EXPECT_TRUE(player.hasEnded());
+    }
+    EXPECT_EQ(player.createStream(nullptr), 0u);
+
+    const std::uint32_t handle = player.createStream(tone.c_str());
+    EXPECT_NE(handle, 0u);
+    EXPECT_DOUBLE_EQ(player.trackSeconds(), 3.0);
+    EXPECT_FALSE(player.hasEnded());  // ready, not yet played
+    EXPECT_EQ(player.createStream(text.c_str()), 0u);
+    EXPECT_DOUBLE_EQ(player.trackSeconds(), 3.0);
+    EXPECT_FALSE(player.hasEnded());
+    EXPECT_EQ(player.freeAudio(), 0);
+    EXPECT_TRUE(player.hasEnded());
+    EXPECT_EQ(player.trackSeconds(), 0.0);
+}
+
+// Plays the whole fixture on the dummy driver, reading the clock as the frame
+// step does. The checks do not depend on how fast the machine is: only the
+// shape of the clock (start, order, end) is tested; the safety limit only
+// keeps a broken clock from hanging the suite.
+TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
+    constexpr unsigned kSafetyLimitMs = 60000;
+    MusicPlayer player;
+    ASSERT_EQ(player.initDevice(), 0);
+    ASSERT_NE(player.createStream(tone.c_str()), 0u);
+    const float length = static_cast<float>(player.trackSeconds());
+    EXPECT_EQ(length, 3.0f);
+
+    // Silent until the first frame: position 0, not ended.
+    SDL_Delay(50);
+    EXPECT_EQ(player.getPosition(), 0.0f);
+    EXPECT_FALSE(player.hasEnded());
+
+    ASSERT_EQ(player.isStarted(), 0);
+    player.startPlayback();
+    EXPECT_EQ(player.playStream(), 1);
+    EXPECT_EQ(player.isStarted(), 1);
+    const float first = player.getPosition();
+    EXPECT_GE(first, 0.0f);
+    EXPECT_LT(first, 0.05f);
+
+    float last = first;
+    int rises = 0;
+    unsigned waited = 0;
+    while (!player.hasEnded() && waited < kSafetyLimitMs) {
+        SDL_Delay(1);
+        ++waited;
+        const float p = player.getPosition();
+        ASSERT_GE(p, last) << "the clock went backwards";
+        ASSERT_LE(p, length);
+        rises += p > last;
+        last = p;
+    }
+    ASSERT_TRUE(player.hasEnded()) << "the track never ended";
+    // Exact at the end, and it stays there.
+    EXPECT_EQ(player.getPosition(), length);
+    EXPECT_GT(rises, 100);  // moved in small steps, not in a few big ones
+    SDL_Delay(30);
+    EXPECT_TRUE(player.hasEnded());
+    EXPECT_EQ(player.getPosition(), length);
+}
+
+// SDL's dummy driver has one output device, so instances take turns.
+TEST_F(MusicPlayerTest, InstancesTakeTurnsAndPlayStreamRestarts) {
+    MusicPlayer a, b;
+    ASSERT_EQ(a.initDevice(), 0);
+    ASSERT_NE(a.createStream(tone.c_str()), 0u);
+    a.startPlayback();
+    a.playStream();
+    float p = 0.0f;
+    for (int i = 0; i < 5000 && p < 0.2f; ++i) {
+        SDL_Delay(1);
+        p = a.getPosition();
+    }
+    ASSERT_GE(p, 0.2f);
+    EXPECT_EQ(b.getPosition(), 0.0f);
+    EXPECT_TRUE(b.hasEnded());
+    // From the start again.
+    EXPECT_EQ(a.playStream(), 1);
+    EXPECT_LT(a.getPosition(), 0.05f);
+    EXPECT_FALSE(a.hasEnded());
+    EXPECT_EQ(a.freeAudio(), 0);
+    EXPECT_TRUE(a.hasEnded());
+
+    // After freeAudio another instance (or the same one) can open again.
+    ASSERT_EQ(b.initDevice(), 0);
+    ASSERT_NE(b.createStream(tone.c_str()), 0u);
+    EXPECT_FALSE(b.hasEnded());
+    b.freeAudio();
+    ASSERT_EQ(a.initDevice(), 0);
+    EXPECT_EQ(a.isStarted(), 0);
+    EXPECT_TRUE(a.hasEnded());  // the old stream went with freeAudio
+}
+
+TEST_F(MusicPlayerTest, OtherRatesAndMonoKeepTheirLength) {
+    struct Case {
+        std::string path;
+        double seconds;
+    };
+    const Case cases[] = {
+        {testsupport::fixturePath("audio/mono22k.mp3"), 2.0},
+        {testsupport::sharedPath("samples/mp3/libmp3-tag-perl_empty_10sec.mp3"), 10.2},
+        {testsupport::sharedPath("samples/mp3/pygame_house_lo.mp3"), 7.27},
+    };
+    MusicPlayer player;
+    ASSERT_EQ(player.initDevice(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_NE(player.createStream(c.path.c_str()), 0u);
+        EXPECT_NEAR(player.trackSeconds(), c.seconds, 0.15);
+    }
+}
+
+TEST_F(MusicPlayerTest, TheProgramHasOneStaticPlayer) {
+    EXPECT_EQ(&audio::musicPlayer(), &audio::musicPlayer());
+    EXPECT_TRUE(audio::musicPlayer().hasEnded());
+}
+
+}  // namespace
