@@ -32,6 +32,13 @@ std::vector<std::uint8_t> firstBytes(const std::vector<std::uint8_t>& bytes, std
     return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
 }
 
+std::vector<std::uint8_t> tagClaimingTooMuch() {
+    std::vector<std::uint8_t> bytes = {'I', 'D', '3', 4, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f};
+    const auto tone = toneBytes();
+    bytes.insert(bytes.end(), tone.begin(), tone.end());
+    return bytes;
+}
+
 TEST(Mp3Decoder, GaplessDecodeStartsAtTheFirstEncodedSample) {
     struct Case {
         const char* file;
@@ -98,6 +105,9 @@ TEST(Mp3Decoder, RefusesWhatIsNotMp3) {
         {"zeros", std::vector<std::uint8_t>(64 * 1024, 0)},
         {"random", randomBytes(64 * 1024, 7)},
         {"only the first 200 bytes", firstBytes(toneBytes(), 200)},
+        // An ID3v2 tag whose size (syncsafe 0x7f7f7f7f, about 256 MB) runs
+        // past the end of the file swallows the audio behind it.
+        {"tag claiming more than the file", tagClaimingTooMuch()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +180,27 @@ TEST(Mp3Decoder, GarbageInTheMiddleIsSkipped) {
         EXPECT_GT(t.lengthSeconds(), 2.9);
         EXPECT_LT(t.lengthSeconds(), 3.2);
         EXPECT_NEAR(audiotest::toneFrequency(t, 0, t.frameCount() - 40000, t.frameCount() - 2000), 1000.0, 2.0);
+    }
+}
+
+TEST(Mp3Decoder, DamagedBytesNeverCrashOrGrowTheTrack) {
+    // Random bytes overwritten all over the fixture: decoding must stay
+    // inside the file's length (damaged frames are dropped, not invented).
+    const auto tone = toneBytes();
+    std::mt19937 rng(11);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        auto bytes = tone;
+        const int damage = 1 + round * 5;
+        for (int i = 0; i < damage; ++i)
+            bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+        PcmTrack t;
+        if (audio::decodeMp3(bytes.data(), bytes.size(), t)) {
+            EXPECT_GT(t.sampleRate, 0);
+            EXPECT_LE(t.lengthSeconds(), 3.2);
+        } else {
+            EXPECT_EQ(t.frameCount(), 0);
+        }
     }
 }
 
