@@ -16,6 +16,8 @@ namespace {
 
 // Bytes of PCM taken from libmpg123 per read call.
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
+// Reads in a row that give no samples before decoding is given up.
+constexpr int kMaxEmptyReads = 100000;
 
 void setError(std::string* error, const std::string& text) {
     if (error != nullptr) *error = text;
@@ -117,9 +119,14 @@ bool decodeMp3(const std::uint8_t* data, std::size_t size, PcmTrack& out, std::s
     // frames; those samples are dropped and decoding goes on (so a second
     // file of another rate glued to the first is dropped too).
     bool inTrackFormat = false;
+    int emptyReads = 0;
     for (;;) {
         size_t done = 0;
         const int rc = mpg123_read(h, chunk.data(), chunk.size(), &done);
+        // Every read moves through the bounded input; this only guards
+        // against a library that would stop doing so.
+        emptyReads = done > 0 ? 0 : emptyReads + 1;
+        if (emptyReads > kMaxEmptyReads) break;
         // Bytes delivered together with MPG123_NEW_FORMAT are still in the
         // previous format, so they are stored before the format is read.
         if (done > 0 && inTrackFormat) {

@@ -15,9 +15,11 @@ namespace audio {
 
 namespace {
 
-// Buffers queued in the output beyond the one being filled. SDL's dummy
-// driver plays each buffer right after its callback returns; real drivers
-// (ALSA, PulseAudio, PipeWire) keep about one more buffer queued.
+// Buffers queued in the output beyond the one being filled. SDL2 does not
+// report the device's latency, so it is reckoned here: SDL's dummy driver
+// plays each buffer right after its callback returns; real drivers (ALSA,
+// PulseAudio, PipeWire) keep about one more buffer queued. Reckoning too much
+// keeps the pictures a little behind the sound, never ahead of it.
 std::int64_t queuedBuffers(const char* driver) {
     return (driver != nullptr && std::strcmp(driver, "dummy") == 0) ? 0 : 1;
 }

@@ -34,7 +34,8 @@ public:
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
     // Opens the default output device at 44100 Hz stereo, paused. 0 on
-    // success (started is reset to 0), -1 when there is no device.
+    // success (started is reset to 0; an already open device is kept), -1
+    // when there is no device.
     int initDevice();
     // Decodes the MP3 file and makes it the stream to play. Returns a non-zero
     // handle, or 0 (stream left as it was) for a missing, unreadable, empty or
