@@ -107,7 +107,9 @@ std::uint32_t MusicPlayer::createStream(const char* fileName) {
                               fileName ? fileName : "(null)", error.c_str());
         return 0;
     }
-    if (!convertTrack(decoded, kDeviceRate, kDeviceChannels, converted) || converted.frameCount() == 0) {
+    if (decoded.sampleRate == kDeviceRate && decoded.channels == kDeviceChannels) {
+        converted = std::move(decoded);  // already in the device format
+    } else if (!convertTrack(decoded, kDeviceRate, kDeviceChannels, converted) || converted.frameCount() == 0) {
         platform::debugPrintf("MusicPlayer::createStream - can't convert %s\n", fileName);
         return 0;
     }
