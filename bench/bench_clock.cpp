@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -131,12 +132,18 @@ int main(int argc, char** argv) {
         audio::MusicPlayer player;
         if (player.initDevice() == 0) {
             const Clock::time_point start = Clock::now();
+            const std::clock_t cpuStart = std::clock();
             const bool ok = player.createStream(longTrack.c_str()) != 0;
             const double took = secondsSince(start);
+            // Processor time as well: on a shared, busy machine the wall time
+            // says more about the other processes than about the decoder.
+            const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
             if (ok) {
-                std::printf("createStream: %.1f ms for %.1f s (%s); %.1f ms per %.0f s of track\n", took * 1e3,
-                            player.trackSeconds(), longTrack.c_str(),
-                            took * 1e3 * kReferenceTrackSeconds / player.trackSeconds(), kReferenceTrackSeconds);
+                const double scale = kReferenceTrackSeconds / player.trackSeconds();
+                std::printf("createStream: %.1f ms wall, %.1f ms CPU for %.1f s (%s); per %.0f s of track: "
+                            "%.1f ms wall, %.1f ms CPU\n",
+                            took * 1e3, cpu * 1e3, player.trackSeconds(), longTrack.c_str(), kReferenceTrackSeconds,
+                            took * 1e3 * scale, cpu * 1e3 * scale);
             } else {
                 std::printf("createStream: can't open %s\n", longTrack.c_str());
             }
