@@ -13,7 +13,7 @@
 #pragma once
 
 #include "audio/PcmTrack.h"
-#include "audio/PlaybackClock.h"
+#include "audio/ClockFollower.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "audio/PlaybackClock.h"
+#include "audio/ClockFollower.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +112,7 @@ RunResult run(const FakeDevice::Options& o, double trackSeconds, unsigned seed) 
     return r;
 }
 
-TEST(PlaybackClock, FollowsAJitteryDeviceMonotonicallyWithBoundedError) {
+TEST(ClockFollower, FollowsAJitteryDeviceMonotonicallyWithBoundedError) {
     struct Case {
         FakeDevice::Options device;
         double maxError;  // seconds
@@ -141,7 +141,7 @@ TEST(PlaybackClock, FollowsAJitteryDeviceMonotonicallyWithBoundedError) {
     }
 }
 
-TEST(PlaybackClock, AnAnswerAheadOfANewAnchorIsPulledBackGently) {
+TEST(ClockFollower, AnAnswerAheadOfANewAnchorIsPulledBackGently) {
     // Latency 1024 frames, callbacks of 1024 frames (23.2 ms).
     ClockFollower clock(ClockParams{kRate, 1024, 10 * kRate});
     const ClockAnchor a{4096, 1024, 1.000, 1};
@@ -163,7 +163,7 @@ TEST(PlaybackClock, AnAnswerAheadOfANewAnchorIsPulledBackGently) {
     }
 }
 
-TEST(PlaybackClock, EdgesOfTheFormula) {
+TEST(ClockFollower, EdgesOfTheFormula) {
     struct Case {
         const char* name;
         ClockParams params;
@@ -192,7 +192,7 @@ TEST(PlaybackClock, EdgesOfTheFormula) {
     EXPECT_EQ(clock.update(nullptr, 3.0), 0.0);  // nothing handed out yet
 }
 
-TEST(PlaybackClock, ResetStartsAgainFromZero) {
+TEST(ClockFollower, ResetStartsAgainFromZero) {
     ClockFollower clock(ClockParams{kRate, 1024, 10 * kRate});
     const ClockAnchor late{100 * 1024, 1024, 0.0, 1};
     EXPECT_GT(clock.update(&late, 0.0), 2.0);
