@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "AudioTestUtil.h"
 
 #include <SDL.h>
@@ -117,6 +118,7 @@ TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
     EXPECT_FALSE(player.hasEnded());
 
     ASSERT_EQ(player.isStarted(), 0);
+    const long allocationsBefore = audiotest::allocationsOffMainThread();
     player.startPlayback();
     EXPECT_EQ(player.playStream(), 1);
     EXPECT_EQ(player.isStarted(), 1);
@@ -137,6 +139,8 @@ TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
         last = p;
     }
     ASSERT_TRUE(player.hasEnded()) << "the track never ended";
+    // The audio thread copied the whole track without one allocation.
+    EXPECT_EQ(audiotest::allocationsOffMainThread(), allocationsBefore);
     // Exact at the end, and it stays there.
     EXPECT_EQ(player.getPosition(), length);
     EXPECT_GT(rises, 100);  // moved in small steps, not in a few big ones
