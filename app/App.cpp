@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/Capture.h"
 #include "app/GlWindow.h"
 #include "app/MainLoop.h"
 #include "app/Options.h"
@@ -27,6 +28,7 @@ int run(int argc, char** argv) {
     }
     platform::setDataDir(options.dataDir.c_str());
     platform::setVerboseDebug(options.verbose);
+    if (options.capturing()) return runCapture(options);
 
     theDemo->setTitle(kTitle);
     // The program always asks for fullscreen unless told to open a window.

@@ -1,5 +1,6 @@
 #include "app/GlWindow.h"
 
+#include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "timeline/Demo.h"
 
@@ -13,6 +14,7 @@ bool windowActive = true;
 namespace {
 
 constexpr const char* kErrorCaption = "ERROR";
+constexpr int kMinDepthBits = 16;
 constexpr const char* kShutdownCaption = "SHUTDOWN ERROR";
 constexpr const char* kFallbackCaption = "Kest GL";
 constexpr const char* kFallbackQuestion =
@@ -104,10 +106,10 @@ bool createGlWindow(const char* title, int width, int height, int bits, bool ful
     gContext = SDL_GL_CreateContext(gWindow);
     if (gContext == nullptr) return failWith("Can't Create A GL Rendering Context.");
     if (SDL_GL_MakeCurrent(gWindow, gContext) != 0) return failWith("Can't Activate The GL Rendering Context.");
-    int depth = 0, doubleBuffer = 0;
-    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
-    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
-    if (depth < 16 || doubleBuffer == 0) return failWith("Can't Find A Suitable PixelFormat.");
+    // The drawing needs a depth buffer; without one no frame would look right.
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    if (depthBits < kMinDepthBits) return failWith("Can't Find A Suitable PixelFormat.");
 
     SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);  // a driver without vsync control keeps its own
     if (!settings.hidden) SDL_RaiseWindow(gWindow);

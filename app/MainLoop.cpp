@@ -2,6 +2,7 @@
 
 #include "app/GlWindow.h"
 #include "app/LoadingBar.h"
+#include "audio/MusicPlayer.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "timeline/Demo.h"
@@ -15,9 +16,10 @@ namespace app {
 namespace {
 
 constexpr int kEscapeKey = 27;
-constexpr float kClockLead = 0.2f;        // pictures run 0.2 s ahead of the track
+constexpr double kClockLead = 0.2;  // pictures run 0.2 s ahead of the track
 constexpr unsigned kStartPauseMs = 1000;  // after the full bar, before the first frame
 constexpr const char* kScriptFile = "script.xml";
+constexpr const char* kMusicFile = "tevino.mp3";
 
 bool gDemoInitialised = false;
 
@@ -31,6 +33,15 @@ int startUp() {
     loader.setFileName(script.c_str());
     loader.load();  // a missing or malformed script leaves the Demo empty
 
+    audio::MusicPlayer& player = audio::musicPlayer();
+    if (player.initDevice() != 0) {
+        // No device: the first frame step finds no music and ends the run.
+        gDemoInitialised = true;
+        return -1;
+    }
+    const std::string music = platform::dataPath(kMusicFile);
+    player.createStream(music.c_str());  // a missing track also ends the run at the first frame
+
     drawLoadingBar(100.0f);
     platform::delayMs(kStartPauseMs);
     gDemoInitialised = true;
@@ -38,18 +49,22 @@ int startUp() {
 }
 
 int frameStep() {
-    const float position = 0.0f;
-    const float t = position + kClockLead;
+    audio::MusicPlayer& player = audio::musicPlayer();
+    if (!player.isStarted()) {
+        // The music starts with the first frame, not at the end of start-up.
+        player.startPlayback();
+        player.playStream();
+    }
+    const float t = static_cast<float>(player.getPosition() + kClockLead);
     if (theDemo->quitRequested()) return -1;
     theDemo->render(t);
-    // Without a playing track the run ends after this one frame.
-    const bool ended = true;
-    if (ended) return -1;
+    if (player.hasEnded()) return -1;  // the last picture is flushed but never shown
     glFlush();
     return 1;
 }
 
 void shutDown() {
+    audio::musicPlayer().freeAudio();
     std::exit(0);
 }
 

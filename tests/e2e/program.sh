@@ -2,6 +2,7 @@
 # The program itself under a virtual X display: options, an empty production,
 # a missing data folder. Arguments: the program, the source folder.
 set -u
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}  # no sound card needed
 morun=$1
 fail=0
 check() {  # check NAME EXPECTED_CODE COMMAND...
@@ -29,5 +30,19 @@ check "windowed run on an empty folder" 0 timeout 60 xvfb-run -a "$morun" --wind
 check "windowed run on a missing folder" 0 timeout 60 xvfb-run -a "$morun" --windowed --no-vsync --data "$empty/none"
 elapsed=$(( $(date +%s) - start ))
 echo "two runs took ${elapsed}s"
-rm -rf "$empty" /tmp/morun_e2e_out.$$
+
+# With a 3-second track the run lasts about as long as the music (plus the
+# 1 s pause of start-up) and ends by itself.
+src=$2
+music=$(mktemp -d)
+cp "$src/tests/fixtures/audio/tone3s.mp3" "$music/tevino.mp3"
+start=$(date +%s.%N)
+check "windowed run with music" 0 timeout 60 xvfb-run -a "$morun" --windowed --data "$music"
+elapsed=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+if awk -v e="$elapsed" 'BEGIN { exit !(e < 3.5 || e > 40) }'; then
+    echo "FAIL: the run with a 3 s track took ${elapsed}s"; fail=1
+else
+    echo "ok: the run with a 3 s track took ${elapsed}s"
+fi
+rm -rf "$empty" "$music" /tmp/morun_e2e_out.$$
 exit $fail

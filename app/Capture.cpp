@@ -1,0 +1,378 @@
+#include "app/Capture.h"
+
+#include "app/GlWindow.h"
+#include "app/LoadingBar.h"
+#include "app/Options.h"
+#include "audio/Mp3Decoder.h"
+#include "audio/PcmTrack.h"
+#include "platform/Gl.h"
+#include "platform/Platform.h"
+#include "timeline/Demo.h"
+#include "timeline/ScriptLoader.h"
+
+#include <SDL.h>
+#include <png.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace app {
+namespace {
+
+constexpr double kClockLead = 0.2;  // pictures run 0.2 s ahead of the track
+constexpr const char* kTitle = "morun | nurom";
+constexpr const char* kScriptFile = "script.xml";
+constexpr const char* kMusicFile = "tevino.mp3";
+constexpr int kColourBits = 32;
+constexpr int kPngCompression = 1;  // fast: the frames are large and many
+
+// A PNG or raw-video sink for the captured frames.
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    virtual bool write(std::int64_t k, const std::uint8_t* rgbaTopFirst, int width, int height) = 0;
+    virtual bool finish() { return true; }
+};
+
+class PngSink : public FrameSink {
+public:
+    explicit PngSink(std::string dir) : dir_(std::move(dir)) {}
+    bool write(std::int64_t k, const std::uint8_t* rgba, int width, int height) override {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
+        return writePng(dir_ + name, rgba, width, height);
+    }
+
+private:
+    std::string dir_;
+};
+
+// Writes 16-bit PCM as a WAV file (the track exactly as the player decodes
+// it, so the video's sound matches the live run sample for sample).
+bool writeWav(const std::string& path, const audio::PcmTrack& track, std::int64_t firstFrame) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const std::int64_t frames = std::max<std::int64_t>(0, track.frameCount() - firstFrame);
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * track.channels * 2);
+    auto u32 = [f](std::uint32_t v) {
+        const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        std::fwrite(b, 1, 4, f);
+    };
+    auto u16 = [f](std::uint16_t v) {
+        const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+        std::fwrite(b, 1, 2, f);
+    };
+    std::fwrite("RIFF", 1, 4, f);
+    u32(36 + dataBytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16);
+    u16(1);
+    u16(static_cast<std::uint16_t>(track.channels));
+    u32(static_cast<std::uint32_t>(track.sampleRate));
+    u32(static_cast<std::uint32_t>(track.sampleRate * track.channels * 2));
+    u16(static_cast<std::uint16_t>(track.channels * 2));
+    u16(16);
+    std::fwrite("data", 1, 4, f);
+    u32(dataBytes);
+    // Samples are little-endian on every machine this runs on.
+    const std::size_t offset = static_cast<std::size_t>(std::min(firstFrame, track.frameCount()) * track.channels);
+    const bool ok = std::fwrite(track.samples.data() + offset, 2, dataBytes / 2, f) == dataBytes / 2;
+    return std::fclose(f) == 0 && ok;
+}
+
+// Raw RGBA frames on ffmpeg's standard input; the program runs without a
+// shell, so no file name can change what it does.
+class VideoSink : public FrameSink {
+public:
+    VideoSink(const std::string& ffmpeg, const std::string& file, int fps, const std::string& wav, int width,
+              int height) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        const std::string rate = std::to_string(fps);
+        std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-loglevel", "error",
+                                         "-f", "rawvideo", "-pix_fmt", "rgba", "-s", size, "-r", rate, "-i", "-"};
+        if (!wav.empty()) {
+            args.insert(args.end(), {"-i", wav, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
+        }
+        args.insert(args.end(), {"-pix_fmt", "yuv420p"});
+        if (!wav.empty()) args.push_back("-shortest");
+        args.push_back(file);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        if (posix_spawn(&pid_, ffmpeg.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
+        if (pid_ > 0) {
+            pipe_ = fdopen(fds[1], "wb");
+        } else {
+            close(fds[1]);
+        }
+    }
+    ~VideoSink() override {
+        if (pid_ > 0) finish();
+    }
+    bool ok() const { return pipe_ != nullptr; }
+    bool write(std::int64_t, const std::uint8_t* rgba, int width, int height) override {
+        const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+        return pipe_ != nullptr && std::fwrite(rgba, 1, bytes, pipe_) == bytes;
+    }
+    bool finish() override {
+        if (pid_ <= 0) return false;
+        if (pipe_ != nullptr) std::fclose(pipe_);
+        pipe_ = nullptr;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::FILE* pipe_ = nullptr;
+};
+
+// The progress line: updated in place on a terminal, plain lines otherwise.
+class Progress {
+public:
+    explicit Progress(std::int64_t totalFrames) : total_(totalFrames), tty_(isatty(STDERR_FILENO) != 0) {
+        start_ = platform::monotonicSeconds();
+    }
+    void update(std::int64_t k, double t, bool last) {
+        const double now = platform::monotonicSeconds();
+        const bool due = tty_ ? (now - lastPrint_ >= 0.25) : (now - lastPrint_ >= 5.0);
+        if (!due && !last) return;
+        lastPrint_ = now;
+        const double elapsed = now - start_;
+        const double fps = elapsed > 0 ? (k + 1) / elapsed : 0.0;
+        const double left = fps > 0 && total_ > k ? (total_ - k - 1) / fps : 0.0;
+        std::fprintf(stderr, "%sframe %lld/%lld  t = %.3f s  %.1f frames/s  %.0f s left%s",
+                     tty_ ? "\r" : "", static_cast<long long>(k + 1), static_cast<long long>(total_), t, fps, left,
+                     tty_ ? (last ? "\n" : "  ") : "\n");
+        std::fflush(stderr);
+    }
+
+private:
+    std::int64_t total_;
+    bool tty_;
+    double start_ = 0;
+    double lastPrint_ = -1e9;
+};
+
+bool hasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+}  // namespace
+
+double captureTime(std::int64_t k, int fps) { return kClockLead + static_cast<double>(k) / fps; }
+
+bool frameInsideTrack(std::int64_t k, int fps, double trackSeconds) {
+    return static_cast<double>(k) < trackSeconds * fps;
+}
+
+std::string findProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return {};
+    std::string dirs = path;
+    std::size_t begin = 0;
+    while (begin <= dirs.size()) {
+        std::size_t end = dirs.find(':', begin);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(begin, end - begin);
+        if (candidate.empty()) candidate = ".";
+        candidate += "/";
+        candidate += name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        begin = end + 1;
+    }
+    return {};
+}
+
+bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int height) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_compression_level(png, kPngCompression);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, const_cast<png_bytep>(rgba + static_cast<std::size_t>(y) * width * 4));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+int runCapture(const Options& options) {
+    const bool video = !options.videoFile.empty();
+    std::string ffmpeg;
+    if (video) {
+        ffmpeg = findProgram("ffmpeg");
+        if (ffmpeg.empty()) {
+            std::fprintf(stderr, "morun: --video needs the ffmpeg program, which is not on PATH\n");
+            return 1;
+        }
+    } else {
+        std::error_code ec;
+        std::filesystem::create_directories(options.captureDir, ec);
+        if (!std::filesystem::is_directory(options.captureDir)) {
+            std::fprintf(stderr, "morun: cannot create the capture folder %s\n", options.captureDir.c_str());
+            return 1;
+        }
+    }
+
+    // Headless by itself: without a display the offscreen driver renders.
+    if (!hasDisplay()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    platform::setHeadlessMessageBoxes(true);
+    platform::setPausesEnabled(false);
+    // A video whose encoder stops early must end the run with a message, not
+    // kill it on the next write.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    theDemo->setTitle(kTitle);
+    theDemo->setFullscreen(false);
+    WindowSettings settings;
+    settings.hidden = true;
+    settings.vsync = false;
+    if (!createGlWindow(theDemo->getTitle(), theDemo->getWidth(), theDemo->getHeight(), kColourBits, false,
+                        settings)) {
+        return 1;
+    }
+
+    // Start-up as the live run does it, without the device and the pauses.
+    {
+        timeline::ScriptLoader loader;
+        const std::string script = platform::dataPath(kScriptFile);
+        loader.setFileName(script.c_str());
+        loader.load();
+    }
+    audio::PcmTrack track;
+    const std::string music = platform::dataPath(kMusicFile);
+    const bool playable = audio::decodeMp3File(music.c_str(), track);
+    drawLoadingBar(100.0f);
+
+    const int fps = options.fps;
+    const double length = playable ? track.lengthSeconds() : 0.0;
+    // Without a playable track the live run draws one frame and ends: so does
+    // the capture.
+    std::int64_t frames = 1;
+    if (playable) {
+        frames = 0;
+        while (frameInsideTrack(frames, fps, length)) ++frames;
+    }
+    if (options.hasEnd) {
+        std::int64_t endFrames = 0;
+        while (endFrames < frames && captureTime(endFrames, fps) < options.end) ++endFrames;
+        frames = std::min(frames, endFrames);
+    }
+
+    const int width = theDemo->getWidth();
+    const int height = theDemo->getHeight();
+    std::int64_t firstWritten = 0;
+    while (firstWritten < frames && captureTime(firstWritten, fps) < options.start) ++firstWritten;
+
+    std::string wavPath;
+    std::unique_ptr<FrameSink> sink;
+    if (video) {
+        if (playable) {
+            char tmpl[] = "/tmp/morun_audio_XXXXXX";
+            const int fd = mkstemp(tmpl);
+            if (fd >= 0) {
+                close(fd);
+                wavPath = std::string(tmpl);
+                // The first written frame shows music position k / fps.
+                const std::int64_t offset =
+                    static_cast<std::int64_t>(std::llround(static_cast<double>(firstWritten) * track.sampleRate / fps));
+                if (!writeWav(wavPath, track, offset)) wavPath.clear();
+            }
+        }
+        auto videoSink = std::make_unique<VideoSink>(ffmpeg, options.videoFile, fps, wavPath, width, height);
+        if (!videoSink->ok()) {
+            std::fprintf(stderr, "morun: cannot start ffmpeg\n");
+            if (!wavPath.empty()) std::remove(wavPath.c_str());
+            killGlWindow();
+            return 1;
+        }
+        sink = std::move(videoSink);
+    } else {
+        sink = std::make_unique<PngSink>(options.captureDir);
+    }
+
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    std::vector<std::uint8_t> flipped(pixels.size());
+    Progress progress(frames);
+    bool ok = true;
+    for (std::int64_t k = 0; k < frames; ++k) {
+        while (pollOneEvent() != EventResult::None) {
+        }
+        if (theDemo->quitRequested()) break;
+        const double time = captureTime(k, fps);
+        const float t = static_cast<float>(time);
+        theDemo->render(t);
+        glFlush();
+        const bool wanted = k >= firstWritten && (video || k % options.every == 0);
+        if (wanted) {
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadBuffer(GL_BACK);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            const std::size_t row = static_cast<std::size_t>(width) * 4;
+            for (int y = 0; y < height; ++y) {
+                std::memcpy(flipped.data() + static_cast<std::size_t>(y) * row,
+                            pixels.data() + static_cast<std::size_t>(height - 1 - y) * row, row);
+            }
+            if (!sink->write(k, flipped.data(), width, height)) {
+                std::fprintf(stderr, "\nmorun: cannot write frame %lld\n", static_cast<long long>(k));
+                ok = false;
+                break;
+            }
+        }
+        progress.update(k, time, k + 1 == frames);
+        swapGlBuffers();
+    }
+    if (!sink->finish()) {
+        std::fprintf(stderr, "morun: ffmpeg could not write %s\n", options.videoFile.c_str());
+        ok = false;
+    }
+    if (!wavPath.empty()) std::remove(wavPath.c_str());
+    killGlWindow();
+    return ok ? 0 : 1;
+}
+
+}  // namespace app

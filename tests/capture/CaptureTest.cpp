@@ -1,0 +1,210 @@
+// The program in its capture modes, run as a user runs it, on small fixture
+// productions made by each test.
+#include "app/Capture.h"
+
+#include "support/GlTest.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kToneTrack = "audio/tone3s.mp3";  // 3.000 s
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // top row first
+    testsupport::Rgba at(int x, int yFromTop) const {
+        const std::size_t i = (static_cast<std::size_t>(yFromTop) * width + x) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+    }
+};
+
+bool readPng(const fs::path& path, Image& out) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> listFiles(const fs::path& dir) {
+    std::vector<std::string> names;
+    if (!fs::exists(dir)) return names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A production folder and an output folder of the test's own.
+class Production {
+public:
+    Production() {
+        static int serial = 0;
+        root_ = fs::temp_directory_path() /
+                ("morun_capture_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+        fs::create_directories(root_ / "data");
+    }
+    ~Production() { fs::remove_all(root_); }
+    void script(const std::string& text) const { std::ofstream(root_ / "data" / "script.xml") << text; }
+    void music(const char* fixture) const {
+        fs::copy_file(testsupport::fixturePath(fixture), root_ / "data" / "tevino.mp3");
+    }
+    fs::path out() const { return root_ / "out"; }
+    fs::path root() const { return root_; }
+
+    // Runs the program; returns its exit code.
+    int run(const std::string& options, const std::string& env = "") const {
+        const std::string command = env + " \"" + std::string(MORUN_BINARY) + "\" --data \"" +
+                                    (root_ / "data").string() + "\" " + options + " > \"" +
+                                    (root_ / "log.txt").string() + "\" 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string log() const { return readBytes(root_ / "log.txt"); }
+
+private:
+    fs::path root_;
+};
+
+// One scene over the whole track: a dark-blue clear on every frame and a
+// white flash from 1.0 s to 1.5 s.
+const char* const kFlashScript = R"(<script>
+<eventlists num="2">
+  <l name="always" num="1"><e start="0" length="1000" vol="1"/></l>
+  <l name="flash" num="1"><e start="1.0" length="0.5" vol="1"/></l>
+</eventlists>
+<scenes num="1"><s name="main" type="Scene01" start="0" length="1000"><effects num="2">
+  <effect name="clear" type="effectclearbuffer" eventlist="always"><params num="1">
+    <param name="color" r="0" g="0" b="0.5" a="1"/></params></effect>
+  <effect name="white" type="effectflash" eventlist="flash"><params num="2">
+    <param name="color" r="1" g="1" b="1" a="1"/>
+    <param name="blend" src="GL_ONE" dst="GL_ZERO"/></params></effect>
+</effects></s></scenes></script>)";
+
+}  // namespace
+
+TEST(CaptureClock, FramesFollowTheTrackFromIntegers) {
+    EXPECT_DOUBLE_EQ(app::captureTime(0, 60), 0.2);
+    EXPECT_DOUBLE_EQ(app::captureTime(600, 60), 10.2);
+    EXPECT_DOUBLE_EQ(app::captureTime(719999, 60), 0.2 + 719999.0 / 60.0);  // no accumulated error
+    EXPECT_TRUE(app::frameInsideTrack(29, 10, 3.0));
+    EXPECT_FALSE(app::frameInsideTrack(30, 10, 3.0));
+    EXPECT_FALSE(app::frameInsideTrack(0, 60, 0.0));
+}
+
+TEST(Capture, WritesOneFramePerStepOfTheTrackWithTheScriptedPictures) {
+    Production p;
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 10"), 0) << p.log();
+    const std::vector<std::string> files = listFiles(p.out());
+    ASSERT_EQ(files.size(), 30u);  // k / 10 below 3.000 s
+    EXPECT_EQ(files.front(), "000000.png");
+    EXPECT_EQ(files.back(), "000029.png");
+
+    struct Case {
+        const char* file;
+        testsupport::Rgba colour;
+    };
+    const testsupport::Rgba blue{0, 0, 128, 255}, white{255, 255, 255, 255};
+    for (const Case& c : {Case{"000000.png", blue}, Case{"000007.png", blue}, Case{"000008.png", white},
+                          Case{"000012.png", white}, Case{"000013.png", blue}, Case{"000029.png", blue}}) {
+        Image image;
+        ASSERT_TRUE(readPng(p.out() / c.file, image)) << c.file;
+        ASSERT_EQ(image.width, 640);
+        ASSERT_EQ(image.height, 480);
+        EXPECT_EQ(image.at(0, 0), c.colour) << c.file;
+        EXPECT_EQ(image.at(639, 479), c.colour) << c.file;
+        EXPECT_EQ(image.at(320, 240), c.colour) << c.file;
+    }
+}
+
+TEST(Capture, StartEndAndEveryChooseTheWrittenFramesOnly) {
+    Production p;
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    // t = 0.2 + k / 10: t >= 1.0 from k = 8; t < 1.95 up to k = 17.
+    ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 10 --start 1.0 --end 1.95 --every 3"), 0)
+        << p.log();
+    EXPECT_EQ(listFiles(p.out()), (std::vector<std::string>{"000009.png", "000012.png", "000015.png"}));
+}
+
+TEST(Capture, SameCaptureGivesTheSameBytes) {
+    Production p;
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    const fs::path a = p.root() / "a", b = p.root() / "b";
+    ASSERT_EQ(p.run("--capture \"" + a.string() + "\" --fps 5 --every 2"), 0) << p.log();
+    ASSERT_EQ(p.run("--capture \"" + b.string() + "\" --fps 5 --every 2"), 0) << p.log();
+    const std::vector<std::string> files = listFiles(a);
+    ASSERT_EQ(files, listFiles(b));
+    ASSERT_FALSE(files.empty());
+    for (const std::string& f : files) EXPECT_EQ(readBytes(a / f), readBytes(b / f)) << f;
+}
+
+TEST(Capture, WithoutAPlayableTrackOneFrameIsWritten) {
+    struct Case {
+        const char* name;
+        std::string music;  // bytes of tevino.mp3; empty string: no file
+        bool present;
+    };
+    for (const Case& c : {Case{"missing", "", false}, Case{"empty", "", true},
+                          Case{"not an MP3", std::string(5000, 'x'), true}}) {
+        SCOPED_TRACE(c.name);
+        Production p;
+        p.script(kFlashScript);
+        if (c.present) std::ofstream(p.root() / "data" / "tevino.mp3", std::ios::binary) << c.music;
+        ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\""), 0) << p.log();
+        EXPECT_EQ(listFiles(p.out()), (std::vector<std::string>{"000000.png"}));
+    }
+    Production noScript;  // neither script nor music: the loading bar's last picture
+    ASSERT_EQ(noScript.run("--capture \"" + noScript.out().string() + "\""), 0) << noScript.log();
+    EXPECT_EQ(listFiles(noScript.out()).size(), 1u);
+}
+
+TEST(Capture, VideoWithoutFfmpegFailsBeforeRendering) {
+    Production p;
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    const fs::path video = p.root() / "demo.mp4";
+    EXPECT_EQ(p.run("--video \"" + video.string() + "\"", "PATH=/nonexistent"), 1);
+    EXPECT_NE(p.log().find("ffmpeg"), std::string::npos) << p.log();
+    EXPECT_FALSE(fs::exists(video));
+}
+
+TEST(Capture, VideoCarriesTheFramesAndTheTrack) {
+    if (app::findProgram("ffprobe").empty()) GTEST_SKIP() << "ffprobe is not installed";
+    Production p;
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    const fs::path video = p.root() / "demo.mp4";
+    ASSERT_EQ(p.run("--video \"" + video.string() + "\" --fps 10"), 0) << p.log();
+    ASSERT_TRUE(fs::exists(video));
+    const std::string probe = "ffprobe -v error -show_entries stream=codec_type,nb_frames -of csv=p=0 \"" +
+                              video.string() + "\" > \"" + (p.root() / "probe.txt").string() + "\"";
+    ASSERT_EQ(std::system(probe.c_str()), 0);
+    const std::string streams = readBytes(p.root() / "probe.txt");
+    EXPECT_NE(streams.find("video,30"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+}
