@@ -1,6 +1,9 @@
 #include "scenes/SceneFactory.h"
 
 #include "scenes/Scene01.h"
+#include "scenes/SceneCredits.h"
+#include "scenes/SceneGreets.h"
+#include "scenes/SceneScroller.h"
 
 #include <cstring>
 #include <new>
@@ -16,6 +19,10 @@ std::unique_ptr<Scene> SceneFactory::createScene(const char* typeName) const {
     };
     static const Entry kTypes[] = {
         {"Scene01", []() -> Scene* { return new (std::nothrow) Scene01; }},
+        // "ScenePlano" joins here, between Scene01 and SceneScroller.
+        {"SceneScroller", []() -> Scene* { return new (std::nothrow) SceneScroller; }},
+        {"SceneCredits", []() -> Scene* { return new (std::nothrow) SceneCredits; }},
+        {"SceneGreets", []() -> Scene* { return new (std::nothrow) SceneGreets; }},
     };
     if (typeName == nullptr) typeName = "";
     for (const Entry& entry : kTypes) {
