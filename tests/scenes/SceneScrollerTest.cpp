@@ -11,8 +11,9 @@ namespace scenetest {
 namespace {
 
 using scenes::SceneScroller;
+using testsupport::Rgba;
 
-// The fixture image is 64 x 32 white pixels; its bottom edge lies 40 pixels
+// The fixture image is 64 x 32 pixels, none of them black; its bottom edge lies 40 pixels
 // above the bottom of the screen, so row 56 crosses its middle.
 constexpr int kImageWidth = 64;
 constexpr int kImageRow = 56;
@@ -107,16 +108,49 @@ TEST_F(SceneScrollerTest, ImageEntersAtRightEdgeAndReachesLeftEdgeAt70PixelsPerS
     EXPECT_FALSE(differingSpan(lit, dark, 76).has_value());
 }
 
-TEST_F(SceneScrollerTest, LitImageAddsWhiteAtTheFadedBrightness) {
-    const float t = static_cast<float>(kStart + 320.0 / 70.0);
+TEST_F(SceneScrollerTest, LitImageAddsItsTexelsAtTheFadedBrightnessTheRightWayUp) {
+    // The fixture's left half is white, its right half yellow below and cyan
+    // above (rows bottom first, as the file stores them).
+    const float t = static_cast<float>(kStart + 320.0 / 70.0);  // left edge at column 320
     frameAt(t, true);
-    // Trigger then a fading step in the same first frame: alpha 0.95 of white
-    // added to black.
+    // Trigger then a fading step in the same first frame: alpha 0.95 of each
+    // texel added to black.
     EXPECT_NEAR(SceneScroller::brightness(), 0.95f, 1e-6);
-    const testsupport::Rgba inside = testsupport::readPixel(352, kImageRow);
-    EXPECT_NEAR(inside.r, 242, 2);
-    EXPECT_NEAR(inside.g, 242, 2);
-    EXPECT_NEAR(inside.b, 242, 2);
+    struct Spot {
+        int x, y;
+        Rgba colour;
+    };
+    const Spot spots[] = {
+        {330, 48, {242, 242, 242, 255}},  // lower left: white
+        {330, 66, {242, 242, 242, 255}},  // upper left: white
+        {375, 48, {242, 242, 0, 255}},    // lower right: yellow
+        {375, 66, {0, 242, 242, 255}},    // upper right: cyan
+    };
+    for (const Spot& s : spots) {
+        SCOPED_TRACE(s.x * 1000 + s.y);
+        const Rgba c = testsupport::readPixel(s.x, s.y);
+        EXPECT_NEAR(c.r, s.colour.r, 2);
+        EXPECT_NEAR(c.g, s.colour.g, 2);
+        EXPECT_NEAR(c.b, s.colour.b, 2);
+    }
+}
+
+TEST_F(SceneScrollerTest, ImageRefusedAfterItsSizeIsDrawnPlainWhite) {
+    // The header promises 64 x 32 pixels that the file does not hold: the
+    // size stays in the record, with no texture.
+    platform::setDataDir(testsupport::fixturePath("scenes/refused").c_str());
+    const float t = static_cast<float>(kStart + 320.0 / 70.0);
+    const auto lit = frameAt(t, true);
+    const auto dark = frameAt(t, false);
+    const auto span = differingSpan(lit, dark, kImageRow);
+    ASSERT_TRUE(span.has_value());
+    EXPECT_NEAR(span->first, 320, 2);
+    EXPECT_NEAR(span->second, 320 + kImageWidth - 1, 2);
+    frameAt(t, true);
+    const Rgba c = testsupport::readPixel(375, 66);
+    EXPECT_NEAR(c.r, 242, 2);
+    EXPECT_NEAR(c.g, 242, 2);
+    EXPECT_NEAR(c.b, 242, 2);
 }
 
 TEST_F(SceneScrollerTest, NothingOfTheImageAddsBeforeTheFirstEventOrWithoutAnImage) {
@@ -141,7 +175,10 @@ TEST_F(SceneScrollerTest, NothingOfTheImageAddsBeforeTheFirstEventOrWithoutAnIma
         waiting->scene.render(frameTime);
         EXPECT_EQ(SceneScroller::brightness(), 0.0f);
     }
+    // The axes are drawn textured with the image at whatever texture
+    // coordinate is current; one inside the white quarter keeps their colours.
     glClear(GL_COLOR_BUFFER_BIT);
+    glTexCoord2f(0.25f, 0.25f);
     waiting->scene.render(t);
     EXPECT_TRUE(readFrame() == axesOnly);
 }
