@@ -13,13 +13,15 @@ TEST(SceneFactoryTest, ExactNamesSelectTheirClassAndOthersFallBack) {
         const char* typeName;
     };
     const Case cases[] = {
+        {"SceneTest", "SceneTest"},
         {"Scene01", "Scene01"},
         {"SceneScroller", "SceneScroller"},
         {"SceneCredits", "SceneCredits"},
         {"SceneGreets", "SceneGreets"},
-        {"scenescroller", "Scene01"},
-        {"SceneGreets ", "Scene01"},
-        {"", "Scene01"},
+        {"scenescroller", "SceneTest"},
+        {"scene01", "SceneTest"},
+        {"SceneGreets ", "SceneTest"},
+        {"", "SceneTest"},
     };
     const scenes::SceneFactory factory;
     for (const Case& c : cases) {

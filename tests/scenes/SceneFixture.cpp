@@ -3,6 +3,7 @@
 #include "gfx/Random.h"
 #include "platform/Platform.h"
 #include "scenes/SceneScroller.h"
+#include "scenes/SceneTest.h"
 
 namespace scenetest {
 
@@ -24,10 +25,12 @@ void SceneGlTest::SetUp() {
     platform::setDataDir(testsupport::fixturePath("scenes").c_str());
     savedRandomState_ = gfx::randomState();
     scenes::SceneScroller::resetSharedValuesForTesting();
+    scenes::SceneTest::resetFirstRenderForTesting();
 }
 
 void SceneGlTest::TearDown() {
     scenes::SceneScroller::resetSharedValuesForTesting();
+    scenes::SceneTest::resetFirstRenderForTesting();
     gfx::setRandomState(savedRandomState_);
     platform::setDataDir(savedDataDir_.c_str());
     theDemo = savedDemo_;
