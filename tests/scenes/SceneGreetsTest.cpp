@@ -168,6 +168,39 @@ TEST_F(SceneGreetsTest, PhaseOfExactlyOneDoesNotRestart) {
     }
 }
 
+TEST_F(SceneGreetsTest, MarkerGrowsWithItsPhaseAndIgnoresItsAlpha) {
+    // Blending is off in the 3D part, so the discs show in their full colours
+    // even at an alpha near 0; at phase 0 the marker has no size.
+    auto countColour = [](const std::vector<std::uint8_t>& px, int r, int g, int b) {
+        int n = 0;
+        for (std::size_t i = 0; i < px.size(); i += 4) n += (px[i] == r && px[i + 1] == g && px[i + 2] == b) ? 1 : 0;
+        return n;
+    };
+    struct Case {
+        float phase;
+        bool visible;
+    };
+    int previousRed = 0;
+    for (const Case c : {Case{0.0f, false}, Case{0.5f, true}, Case{0.95f, true}}) {
+        SCOPED_TRACE(c.phase);
+        testsupport::resetGlState();
+        SceneGreets scene;
+        scene.setMarkerForTesting(0.0f, 0.0f, c.phase);
+        scene.render(0.0f);
+        const auto frame = readFrame();
+        const int red = countColour(frame, 153, 0, 0);      // inner disc (0.6, 0, 0)
+        const int grey = countColour(frame, 51, 51, 51);    // outer disc (0.2, 0.2, 0.2)
+        if (c.visible) {
+            EXPECT_GT(red, previousRed);
+            EXPECT_GT(grey, 0);
+        } else {
+            EXPECT_EQ(red, 0);
+            EXPECT_EQ(grey, 0);
+        }
+        previousRed = red;
+    }
+}
+
 TEST_F(SceneGreetsTest, LeavesTheProjectionCurrentWithBlendingOff) {
     SceneGreets scene;
     scene.setMarkerForTesting(0.0f, 0.0f, 0.5f);
