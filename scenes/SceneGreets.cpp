@@ -15,6 +15,7 @@ constexpr float kOverlayWidth = 640.0f;
 constexpr float kOverlayHeight = 480.0f;
 constexpr float kOverlayLineDepth = 0.15f;  // visible only through the base frustum
 constexpr float kOverlayLineEnd = 100.0f;
+constexpr float kOverlayLineColour[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 constexpr double kStartSpread = 0.6;        // start place: r x window size x 0.6
 
 constexpr float kEye[3] = {400.0f, 10.0f, 10.0f};
@@ -23,6 +24,9 @@ constexpr float kNear = 1.0f;
 constexpr float kFar = 10000.0f;
 constexpr float kFov = 45.0f;
 
+constexpr float kOuterDiscColour[3] = {0.2f, 0.2f, 0.2f};
+constexpr float kInnerDiscColour[3] = {0.6f, 0.0f, 0.0f};
+constexpr float kRingColour[3] = {0.7f, 0.7f, 0.7f};
 constexpr int kCircleSegments = 32;  // 33 vertices: the first one closes the circle
 constexpr float kMarkerRadius = 50.0f;
 constexpr float kInnerDisc = 0.9f;
@@ -62,12 +66,12 @@ void dashedRing(float cx, float cz, float r) {
 // centres are jittered with two new draws each, every frame.
 void drawMarker(float cx, float cz, float s, float a) {
     const float radius = kMarkerRadius * s;
-    glColor4f(0.2f, 0.2f, 0.2f, a);
+    glColor4f(kOuterDiscColour[0], kOuterDiscColour[1], kOuterDiscColour[2], a);
     disc(cx, cz, radius);
     const float inner = kInnerDisc * radius;
-    glColor4f(0.6f, 0.0f, 0.0f, a);
+    glColor4f(kInnerDiscColour[0], kInnerDiscColour[1], kInnerDiscColour[2], a);
     disc(cx, cz, inner);
-    glColor4f(0.7f, 0.7f, 0.7f, a);
+    glColor4f(kRingColour[0], kRingColour[1], kRingColour[2], a);
     for (int i = 0; i < kRingCount; ++i) {
         const float r1 = gfx::randomFloat();
         const float r2 = gfx::randomFloat();
@@ -143,7 +147,7 @@ void SceneGreets::render(float t) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
     theDemo->drawAxes();
-    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+    glColor4fv(kOverlayLineColour);
     glBegin(GL_LINES);
     glVertex3f(0.0f, 0.0f, kOverlayLineDepth);
     glVertex3f(kOverlayLineEnd, kOverlayLineEnd, kOverlayLineDepth);
