@@ -1,6 +1,10 @@
 #include "scenes/SceneFactory.h"
 
 #include "scenes/Scene01.h"
+#include "scenes/SceneCredits.h"
+#include "scenes/SceneGreets.h"
+#include "scenes/SceneScroller.h"
+#include "scenes/SceneTest.h"
 
 #include <cstring>
 #include <new>
@@ -15,14 +19,19 @@ std::unique_ptr<Scene> SceneFactory::createScene(const char* typeName) const {
         Scene* (*make)();
     };
     static const Entry kTypes[] = {
+        {"SceneTest", []() -> Scene* { return new (std::nothrow) SceneTest; }},
         {"Scene01", []() -> Scene* { return new (std::nothrow) Scene01; }},
+        // "ScenePlano" joins here, between Scene01 and SceneScroller.
+        {"SceneScroller", []() -> Scene* { return new (std::nothrow) SceneScroller; }},
+        {"SceneCredits", []() -> Scene* { return new (std::nothrow) SceneCredits; }},
+        {"SceneGreets", []() -> Scene* { return new (std::nothrow) SceneGreets; }},
     };
     if (typeName == nullptr) typeName = "";
     for (const Entry& entry : kTypes) {
         if (std::strcmp(typeName, entry.name) == 0) return std::unique_ptr<Scene>(entry.make());
     }
-    // Until the test scene exists, an unknown name yields a Scene01.
-    return std::unique_ptr<Scene>(new (std::nothrow) Scene01);
+    // Any other name, the empty one included, yields the test scene, silently.
+    return std::unique_ptr<Scene>(new (std::nothrow) SceneTest);
 }
 
 }  // namespace scenes

@@ -1,0 +1,69 @@
+#include "scenes/SceneCredits.h"
+
+#include "gfx/Camera.h"
+#include "platform/Gl.h"
+#include "timeline/Demo.h"
+
+namespace scenes {
+namespace {
+
+constexpr float kOverlayWidth = 640.0f;
+constexpr float kOverlayHeight = 480.0f;
+
+// The fixed camera of the 3D pass. With this eye and target the up vector
+// (eye x target) is about (-40, -59990, -10): the world's y axis points down
+// the screen.
+constexpr float kEye[3] = {-100.0f, 0.0f, 400.0f};
+constexpr float kTarget[3] = {-150.0f, 0.1f, 0.1f};
+constexpr float kNear = 1.0f;
+constexpr float kFar = 10000.0f;
+constexpr float kFov = 45.0f;
+
+}  // namespace
+
+void SceneCredits::render(float) {
+    if (theDemo == nullptr) return;
+
+    // Flat pass through the centre of the overlay.
+    theDemo->pushOverlay(kOverlayWidth, kOverlayHeight);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBindTexture(GL_TEXTURE_2D, image_.textureName);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    theDemo->drawAxes();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    theDemo->popOverlay();
+
+    // Perspective pass: the camera's view lives in the projection matrix, so
+    // the modelview is pushed without being reloaded.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    gfx::Camera camera;
+    camera.setPosition(kEye[0], kEye[1], kEye[2]);
+    camera.setTarget(kTarget[0], kTarget[1], kTarget[2]);
+    camera.setNearFar(kNear, kFar);
+    camera.setFov(kFov);
+    camera.apply();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    theDemo->drawAxes();
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    // Left on purpose: the projection matrix stays the current matrix mode.
+}
+
+}  // namespace scenes

@@ -1,0 +1,191 @@
+#include "scenes/SceneGreets.h"
+
+#include "gfx/Camera.h"
+#include "gfx/Random.h"
+#include "platform/Gl.h"
+#include "timeline/Demo.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace scenes {
+namespace {
+
+constexpr float kOverlayWidth = 640.0f;
+constexpr float kOverlayHeight = 480.0f;
+constexpr float kOverlayLineDepth = 0.15f;  // visible only through the base frustum
+constexpr float kOverlayLineEnd = 100.0f;
+constexpr float kOverlayLineColour[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+constexpr double kStartSpread = 0.6;        // start place: r x window size x 0.6
+
+constexpr float kEye[3] = {400.0f, 10.0f, 10.0f};
+constexpr float kTarget[3] = {-100.0f, 0.1f, -100.0f};
+constexpr float kNear = 1.0f;
+constexpr float kFar = 10000.0f;
+constexpr float kFov = 45.0f;
+
+constexpr float kOuterDiscColour[3] = {0.2f, 0.2f, 0.2f};
+constexpr float kInnerDiscColour[3] = {0.6f, 0.0f, 0.0f};
+constexpr float kRingColour[3] = {0.7f, 0.7f, 0.7f};
+constexpr int kCircleSegments = 32;  // 33 vertices: the first one closes the circle
+constexpr float kMarkerRadius = 50.0f;
+constexpr float kInnerDisc = 0.9f;
+constexpr float kRingSpacing = 0.125f;
+constexpr float kRingScale = 0.85f;
+constexpr int kRingCount = 8;
+constexpr float kJitter = 4.0f;
+constexpr float kOuterRing = 2.0f;
+constexpr GLint kStippleFactor = 2;
+constexpr GLushort kStipplePattern = 0xCCCC;
+
+void circleVertices(float cx, float cz, float r) {
+    for (int k = 0; k <= kCircleSegments; ++k) {
+        const double theta = (k % kCircleSegments) * 2.0 * std::numbers::pi / kCircleSegments;
+        glVertex3f(cx + r * static_cast<float>(std::sin(theta)), 0.0f,
+                   cz + r * static_cast<float>(std::cos(theta)));
+    }
+}
+
+// Circles set no colour: they use the current one.
+void disc(float cx, float cz, float r) {
+    glBegin(GL_POLYGON);
+    circleVertices(cx, cz, r);
+    glEnd();
+}
+
+void dashedRing(float cx, float cz, float r) {
+    glEnable(GL_LINE_STIPPLE);
+    glLineStipple(kStippleFactor, kStipplePattern);
+    glBegin(GL_LINE_STRIP);
+    circleVertices(cx, cz, r);
+    glEnd();
+    glDisable(GL_LINE_STIPPLE);
+}
+
+// The marker at (cx, 0, cz) with size s and alpha a. The inner rings'
+// centres are jittered with two new draws each, every frame.
+void drawMarker(float cx, float cz, float s, float a) {
+    const float radius = kMarkerRadius * s;
+    glColor4f(kOuterDiscColour[0], kOuterDiscColour[1], kOuterDiscColour[2], a);
+    disc(cx, cz, radius);
+    const float inner = kInnerDisc * radius;
+    glColor4f(kInnerDiscColour[0], kInnerDiscColour[1], kInnerDiscColour[2], a);
+    disc(cx, cz, inner);
+    glColor4f(kRingColour[0], kRingColour[1], kRingColour[2], a);
+    for (int i = 0; i < kRingCount; ++i) {
+        const float r1 = gfx::randomFloat();
+        const float r2 = gfx::randomFloat();
+        dashedRing(cx + kJitter * r2, cz + kJitter * r1,
+                   static_cast<float>(i) * kRingSpacing * inner * kRingScale);
+    }
+    dashedRing(cx, cz, kOuterRing * radius);
+}
+
+}  // namespace
+
+void SceneGreets::setMarkerForTesting(float x, float z, float phase) {
+    markerX_ = x;
+    markerZ_ = z;
+    markerPhase_ = phase;
+}
+
+void SceneGreets::init() {
+    const double width = theDemo != nullptr ? theDemo->getWidth() : timeline::Demo::kDefaultWidth;
+    const double height = theDemo != nullptr ? theDemo->getHeight() : timeline::Demo::kDefaultHeight;
+    // Each group draws x, z, a value nothing reads, and the phase, in this
+    // order; the later scenes' draws depend on all 80 being taken.
+    for (int group = 0; group < kInitGroups; ++group) {
+        const float x = static_cast<float>(gfx::randomFloat() * width * kStartSpread);
+        const float z = static_cast<float>(gfx::randomFloat() * height * kStartSpread);
+        gfx::randomFloat();
+        const float phase = gfx::randomFloat();
+        if (group == 0) setMarkerForTesting(x, z, phase);
+    }
+    initEffects();
+}
+
+void SceneGreets::updateMarker(float t) {
+    float stepX = 0.0f;
+    float stepPhase = 0.0f;
+    if (static_cast<double>(t) > kStartDelay) {
+        stepX = kStepX;
+        stepPhase = kPhaseStep;
+    }
+    float x = markerX_ + stepX;
+    float z = markerZ_;
+    if (x < kLeftLimit) {
+        x = kRightStart;
+        const float r1 = gfx::randomFloat();
+        const float r2 = gfx::randomFloat();
+        z = kRangeZ * r1 - kRangeZ * r2;
+    }
+    markerPhase_ += stepPhase;
+    // Strictly above 1: a phase of exactly 1 carries on. The restart's place
+    // replaces a wrap made in the same frame.
+    if (markerPhase_ > 1.0f) {
+        const float r1 = gfx::randomFloat();
+        const float r2 = gfx::randomFloat();
+        const float r3 = gfx::randomFloat();
+        const float r4 = gfx::randomFloat();
+        x = kRangeX * r1 - kRangeX * r2;
+        z = kRangeZ * r3 - kRangeZ * r4;
+        markerPhase_ = 0.0f;
+    }
+    markerX_ = x;
+    markerZ_ = z;
+}
+
+void SceneGreets::render(float t) {
+    if (theDemo == nullptr) return;
+
+    // Overlay pass.
+    theDemo->pushOverlay(kOverlayWidth, kOverlayHeight);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    theDemo->drawAxes();
+    glColor4fv(kOverlayLineColour);
+    glBegin(GL_LINES);
+    glVertex3f(0.0f, 0.0f, kOverlayLineDepth);
+    glVertex3f(kOverlayLineEnd, kOverlayLineEnd, kOverlayLineDepth);
+    glEnd();
+    // Blending stays off for the whole 3D part: the marker's alpha is sent
+    // but does not blend.
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    theDemo->popOverlay();
+
+    // The camera's view lives in the projection matrix; the modelview is
+    // pushed without being reloaded.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    gfx::Camera camera;
+    camera.setPosition(kEye[0], kEye[1], kEye[2]);
+    camera.setTarget(kTarget[0], kTarget[1], kTarget[2]);
+    camera.setNearFar(kNear, kFar);
+    camera.setFov(kFov);
+    camera.apply();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+
+    updateMarker(t);
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslatef(markerX_, 0.0f, markerZ_);
+    theDemo->drawAxes();
+    drawMarker(0.0f, 0.0f, markerPhase_, 1.0f - markerPhase_);
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    // Left on purpose: the projection matrix stays the current matrix mode.
+}
+
+}  // namespace scenes

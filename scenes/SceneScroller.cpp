@@ -1,0 +1,86 @@
+#include "scenes/SceneScroller.h"
+
+#include "gfx/Tga.h"
+#include "platform/Gl.h"
+#include "platform/Platform.h"
+#include "timeline/Demo.h"
+
+#include <string>
+
+namespace scenes {
+namespace {
+
+constexpr float kOverlayWidth = 640.0f;
+constexpr float kOverlayHeight = 480.0f;
+
+float gBrightness = SceneScroller::kStartBrightness;
+float gLastStepTime = SceneScroller::kStartLastStepTime;
+
+}  // namespace
+
+float SceneScroller::brightness() { return gBrightness; }
+float SceneScroller::lastStepTime() { return gLastStepTime; }
+
+void SceneScroller::resetSharedValuesForTesting() {
+    gBrightness = kStartBrightness;
+    gLastStepTime = kStartLastStepTime;
+}
+
+void SceneScroller::init() {
+    const std::string path = platform::dataPath(kImageName);
+    gfx::loadTga(image_, path.c_str());  // a missing image leaves an empty quad
+    initEffects();
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+}
+
+void SceneScroller::render(float t) {
+    if (theDemo == nullptr) return;
+    theDemo->pushOverlay(kOverlayWidth, kOverlayHeight);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    // The trigger comes before the fading step, so a frame with an active
+    // event that also takes a step shows 0.95. A scroller without effects has
+    // no trigger and only fades.
+    if (cueActive(0, t)) gBrightness = 1.0f;
+    // At most one step per frame, however long the gap since the last one.
+    // The last step of a fade leaves a value a hair below 0, which ends it.
+    if (static_cast<double>(t) - static_cast<double>(gLastStepTime) > kFadeInterval) {
+        gLastStepTime = t;
+        if (gBrightness > 0.0f) gBrightness -= kFadeStep;
+    }
+
+    glBindTexture(GL_TEXTURE_2D, image_.textureName);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glTranslated(kRightEdge - (static_cast<double>(t) - kStartTime) * kSpeed, kBottom, 0.0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);  // additive: alpha 0 adds nothing
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    // The axes go through the image's lower-left corner, textured and blended
+    // like the image.
+    theDemo->drawAxes();
+
+    const float w = static_cast<float>(image_.width);
+    const float h = static_cast<float>(image_.height);
+    glColor4f(1.0f, 1.0f, 1.0f, gBrightness);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(0.0f, 0.0f, kDepth);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(w, 0.0f, kDepth);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(w, h, kDepth);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(0.0f, h, kDepth);
+    glEnd();
+
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    theDemo->popOverlay();
+}
+
+}  // namespace scenes

@@ -1,0 +1,114 @@
+#include "scenes/SceneTest.h"
+
+#include "gfx/Camera.h"
+#include "platform/Gl.h"
+#include "platform/Platform.h"
+#include "timeline/Demo.h"
+
+#include <string>
+
+namespace scenes {
+namespace {
+
+bool gAnyRendered = false;
+
+constexpr float kEye[3] = {100.0f, 100.0f, 0.0f};
+constexpr float kTarget[3] = {0.1f, 0.1f, 0.1f};
+constexpr float kFov = 60.0f;
+constexpr float kNear = 1.0f;
+constexpr float kFar = 10000.0f;
+constexpr float kStripColour[3] = {1.0f, 0.2f, 0.6f};
+constexpr int kCubeTextureId = 0;
+
+// The cube of half-size 1: six quads, each corner as texture coordinate
+// (s, t) and vertex (x, y, z), in the order they are sent.
+struct Corner {
+    float s, t;
+    float x, y, z;
+};
+constexpr Corner kCube[24] = {
+    // z = +1
+    {0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1},
+    // z = -1
+    {1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1},
+    // y = +1
+    {0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1},
+    // y = -1
+    {1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1},
+    // x = +1
+    {1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1},
+    // x = -1
+    {0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1},
+};
+
+void sendCube(GLenum mode, bool withTexCoords) {
+    glBegin(mode);
+    for (const Corner& c : kCube) {
+        if (withTexCoords) glTexCoord2f(c.s, c.t);
+        glVertex3f(c.x, c.y, c.z);
+    }
+    glEnd();
+}
+
+}  // namespace
+
+bool SceneTest::anyRendered() { return gAnyRendered; }
+void SceneTest::resetFirstRenderForTesting() { gAnyRendered = false; }
+
+void SceneTest::init() {
+    const std::string path = platform::dataPath(kModelName);
+    model_.loadScene(path.c_str());  // a missing file leaves the model empty
+    initEffects();
+}
+
+void SceneTest::render(float t) {
+    if (!gAnyRendered) {
+        gAnyRendered = true;
+        platform::debugPrintf("starting scene on %f second\n", static_cast<double>(t));
+    }
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    renderActiveEffects(t);
+
+    gfx::Camera camera;
+    camera.setPosition(kEye[0], kEye[1], kEye[2]);
+    camera.setFov(kFov);
+    camera.setTarget(kTarget[0], kTarget[1], kTarget[2]);
+    camera.setNearFar(kNear, kFar);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    camera.apply();
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glRotated(kSpinDegreesPerSecond * static_cast<double>(t), 1.0, 1.0, 1.0);
+
+    // The cube and the strip draw with whatever depth, lighting and blending
+    // state the frame already had. Without a render texture 0 the default
+    // texture (name 0) is bound, which leaves the cube in its plain colour.
+    glEnable(GL_TEXTURE_2D);
+    const gfx::TgaTexture* frame =
+        theDemo != nullptr ? theDemo->renderTextures().findRenderTexture(kCubeTextureId) : nullptr;
+    glBindTexture(GL_TEXTURE_2D, frame != nullptr ? frame->textureName : 0);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    sendCube(GL_QUADS, true);
+    glDisable(GL_TEXTURE_2D);
+
+    glColor3f(kStripColour[0], kStripColour[1], kStripColour[2]);
+    sendCube(GL_LINE_STRIP, false);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    model_.draw();  // lit under the spin; switches lighting off again
+    glDisable(GL_DEPTH_TEST);
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    // Left on purpose: the projection matrix stays the current matrix mode.
+}
+
+}  // namespace scenes

@@ -1,0 +1,41 @@
+// The test scene, and the scene factory's answer for any type name it does
+// not know. Each frame it clears the depth buffer, runs its active effects,
+// and draws under a fixed perspective camera a spinning cube textured with
+// render texture 0, a pink strip over the cube's corners and the lit objects
+// of DATA/tests04.ASE, spinning with the cube.
+//
+// The colour buffer is never cleared here: what earlier scenes and the
+// scene's own effects drew stays behind the cube.
+#pragma once
+
+#include "gfx/AseScene.h"
+#include "scenes/Scene.h"
+
+namespace scenes {
+
+class SceneTest : public Scene {
+public:
+    static constexpr const char* kModelName = "tests04.ASE";
+    static constexpr double kSpinDegreesPerSecond = 40.0;  // about (1, 1, 1): one turn in 9 s
+
+    // Loads DATA/tests04.ASE (a missing file leaves the model empty), then
+    // initialises the effects in list order.
+    void init() override;
+    // One frame at music time t. Left behind on purpose: depth testing and
+    // lighting off, light 0 enabled, flat shading, black clear colour, and
+    // the projection matrix as the current matrix mode.
+    void render(float t) override;
+    const char* getTypeName() const override { return "SceneTest"; }
+
+    const gfx::AseScene& model() const { return model_; }
+
+    // Whether any SceneTest has rendered in this run: the starting text goes
+    // to the debug output once per run, not once per object.
+    static bool anyRendered();
+    static void resetFirstRenderForTesting();
+
+private:
+    gfx::AseScene model_;
+};
+
+}  // namespace scenes
