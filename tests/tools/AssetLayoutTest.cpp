@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DataFiles.h"
+#include "gfx/Tga.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ TEST(DataPictures, AreUncompressedTrueColourReadyForTexturing) {
         std::uint8_t brightest = 0;
         for (size_t i = 18; i < b.size(); ++i) brightest = std::max(brightest, b[i]);
         EXPECT_GT(brightest, 128) << "picture is blank";
+        gfx::TgaImage image;
+        EXPECT_TRUE(gfx::decodeTga(b.data(), b.size(), image)) << gfx::tgaStatusName(image.status);
     }
 }
 
