@@ -111,7 +111,9 @@ Image lightBeam() {
         const double halo = 0.35 * std::exp(-std::pow(v / 0.22, 2.0));
         for (int x = 0; x < kSize; ++x) {
             const double u = (x + 0.5) / kSize;
-            const double taper = std::pow(std::sin(kPi * u), 0.7);
+            // Drawn twice additively (ribbon and overlay), so kept below white.
+            constexpr double kBeamLevel = 0.7;
+            const double taper = kBeamLevel * std::pow(std::sin(kPi * u), 0.7);
             float* p = img.at(x, y);
             p[0] = static_cast<float>(taper * (0.45 * beam + 0.25 * halo + core));
             p[1] = static_cast<float>(taper * (0.75 * beam + 0.5 * halo + core));

@@ -93,10 +93,10 @@ std::vector<List> eventLists() {
         lists.push_back(snareFlash);
     }
 
-    // Motion-blur trails through three whole parts.
+    // Motion-blur trails through the two rolling parts.
     {
         List trails{"trails", {}};
-        for (int part : {4, 6, 12}) trails.events.push_back({partStart(part), partEnd(part) - partStart(part) - 0.05, 1.0});
+        for (int part : {6, 12}) trails.events.push_back({partStart(part), partEnd(part) - partStart(part) - 0.05, 1.0});
         lists.push_back(trails);
     }
 
@@ -167,7 +167,7 @@ std::vector<SceneSpec> scenes() {
            {{"r=\"0.3\" g=\"0.5\" b=\"1\" a=\"0.3\"", "color"}, {"src=\"GL_SRC_ALPHA\" dst=\"GL_ONE\"", "blend"}}},
           {"trail", "effectmotionblur", "trails",
            {{"id=\"0\" width=\"640\" height=\"480\"", "texture"},
-            {"r=\"1\" g=\"1\" b=\"1\" a=\"0.6\"", "color"},
+            {"r=\"1\" g=\"1\" b=\"1\" a=\"0.5\"", "color"},
             {"src=\"GL_SRC_ALPHA\" dst=\"GL_ONE_MINUS_SRC_ALPHA\"", "blend"}}},
           {"trailgrab", "effectrender2texture", "trails", {{"id=\"0\" width=\"640\" height=\"480\"", "texture"}}},
           {"break", "effectweirdblur", "break",
