@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "DataFiles.h"
+#include "gfx/AseScene.h"
+#include "gfx/Path.h"
 #include "gfx/Tga.h"
+#include "gfx/Vec3.h"
 
 namespace {
 
@@ -169,6 +172,46 @@ TEST(DataScenes, MeshesAndLightsFollowTheExportLayout) {
     EXPECT_GE(test.objects, 2);
     EXPECT_GE(test.lights, 2);
     EXPECT_GE(test.targeted, 1);
+}
+
+// The same files through the program's own readers: every record filled,
+// every face drawable, the targeted light ending on its target.
+TEST(DataScenes, LoadThroughTheReaders) {
+    struct Case {
+        const char* file;
+        int objects, lights;
+    };
+    for (const Case& c : {Case{"d_paralel.ASE", 1, 0}, Case{"tests04.ASE", 3, 2}}) {
+        SCOPED_TRACE(c.file);
+        gfx::AseScene scene;
+        ASSERT_EQ(scene.loadScene(dataPath(c.file).c_str()), 0);
+        ASSERT_EQ(scene.getObjectCount(), c.objects);
+        ASSERT_EQ(scene.getLightCount(), c.lights);
+        for (int i = 0; i < scene.getObjectCount(); ++i) {
+            const gfx::AseObject* object = scene.getObject(i);
+            ASSERT_NE(object, nullptr);
+            EXPECT_GT(object->getFaceCount(), 0u);
+            for (std::size_t f = 0; f < object->getFaceCount(); ++f) {
+                EXPECT_TRUE(object->isFaceDrawable(f)) << "object " << i << " face " << f;
+                const float n = object->normalX[f] * object->normalX[f] + object->normalY[f] * object->normalY[f] +
+                                object->normalZ[f] * object->normalZ[f];
+                EXPECT_NEAR(n, 1.0f, 0.01f) << "object " << i << " face " << f;
+            }
+            EXPECT_GT(object->color[0] + object->color[1] + object->color[2], 0.5f);
+        }
+        for (int i = 0; i < scene.getLightCount(); ++i) EXPECT_GT(scene.getLight(i)->intensity, 0.0f);
+    }
+    gfx::AseScene test;
+    test.loadScene(dataPath("tests04.ASE").c_str());
+    const gfx::AseLight* spot = test.getLight(1);
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->position[0], 0.0f) << "a targeted light keeps its target's transform";
+
+    for (const char* file : {"9cranes_campath01_v2.ASE", "9cranes_pathcirculo.ASE", "9cranes_campathlook01.ASE"}) {
+        gfx::Path path;
+        EXPECT_EQ(path.loadPath(dataPath(file).c_str()), 0) << file;
+        EXPECT_EQ(static_cast<std::size_t>(path.getPointCount()), readPath(file).size()) << file;
+    }
 }
 
 }  // namespace
