@@ -203,6 +203,27 @@ TEST_F(PlanoTest, ParticlesCircleOnTheRibbonWidthThenRunInALine) {
     EXPECT_EQ(scene->emitter().lastUpdateTime(), lastUpdate);
 }
 
+TEST_F(PlanoTest, FewerThanThreeEffectsLeaveTheMissingCuesAbsent) {
+    auto scene = makeReadyScene(1);  // only the effect of cue A
+    cueLists[0].addEvent(107.0f, 1.0f, 1.0f);
+    cueLists[1].addEvent(107.0f, 1.0f, 1.0f);  // lists of effects the scene does not hold
+    cueLists[2].addEvent(107.0f, 1.0f, 1.0f);
+    frame(*scene, 107.0f);
+    frame(*scene, 107.04f);
+    EXPECT_EQ(state().rollSpeed, 7.0f) << "cue A is there";
+    EXPECT_EQ(state().pictureSelector, 2);
+    EXPECT_FLOAT_EQ(state().zoom, 1.1f) << "no cue C resets the zoom";
+    EXPECT_LT(state().flashLevel, 0.0f + 1e-6f) << "no cue B flashes";
+    // Set on the first frame: 800 / 10 groups, and 40 / 10.
+    EXPECT_EQ(state().ringSpacing, 80.0f);
+    EXPECT_EQ(state().ringWidth, 4.0f);
+
+    auto bare = makeScene(0);
+    bare->init();
+    frame(*bare, 50.0f);
+    EXPECT_EQ(testsupport::drainGlErrors(), 0u);
+}
+
 // ---- Balance and final state ------------------------------------------------
 
 void expectFinalState(float t, bool linesDrawn) {
