@@ -2,6 +2,7 @@
 // of an empty path, roll and zoom with their cues, and the ribbon width rules.
 #include "PlanoFixture.h"
 
+#include "gfx/Camera.h"
 #include "platform/Gl.h"
 
 #include <cmath>
@@ -135,6 +136,79 @@ TEST_F(PlanoTest, ZoomGrowsAfter106971AndCueCStartsItFromZero) {
     for (const Step& s : steps) {
         frame(*scene, s.t);
         EXPECT_NEAR(state().zoom, s.zoom, 1e-5f) << "t = " << s.t;
+    }
+}
+
+// The window coordinates GL reports in feedback mode for everything `draw`
+// sends, up to `floats` values.
+template <typename Draw>
+std::vector<float> feedback(Draw draw, int floats) {
+    std::vector<float> buffer(static_cast<std::size_t>(floats), 0.0f);
+    glFeedbackBuffer(floats, GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const int used = glRenderMode(GL_RENDER);
+    buffer.resize(static_cast<std::size_t>(used < 0 ? floats : used));
+    return buffer;
+}
+
+// The two ribbon quads of half width h, seen through a camera at `eye` with
+// the field of view `fov`, the roll multiplied after the look-at.
+std::vector<float> expectedRibbon(const gfx::Vec3& eye, float fov, float roll, bool aboutZ, float h) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    gfx::Camera camera;
+    camera.setNearFar(1.0f, 10000.0f);
+    camera.setPosition(eye);
+    camera.setTarget(0.1f, 0.1f, 0.1f);
+    camera.setFov(fov);
+    camera.apply();
+    glMatrixMode(GL_PROJECTION);
+    glRotatef(roll, aboutZ ? 0.0f : 1.0f, 0.0f, aboutZ ? 1.0f : 0.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    std::vector<float> out = feedback(
+        [h] {
+            glBegin(GL_QUADS);
+            glVertex3f(-1000, -h, 0); glVertex3f(-1000, h, 0); glVertex3f(1000, h, 0); glVertex3f(1000, -h, 0);
+            glVertex3f(-1000, 0, -h); glVertex3f(-1000, 0, h); glVertex3f(1000, 0, h); glVertex3f(1000, 0, -h);
+            glEnd();
+        },
+        4096);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    return out;
+}
+
+TEST_F(PlanoTest, RollTurnsTheWorldAboutXOrZAfterTheLookAt) {
+    auto scene = makeReadyScene();
+    cueLists[0].addEvent(140.0f, 40.0f, 1.0f);  // cue A: a roll of 8 degrees on a first frame
+    struct Case {
+        float t;
+        bool aboutZ;
+    };
+    for (const Case c : {Case{150.0f, false}, Case{170.0f, true}}) {
+        ScenePlano::resetFrameState();
+        const std::vector<float> seen = feedback([&] { scene->render(c.t); }, 1 << 16);
+        // One step of each kind on this first frame: index 1, zoom 0.55, roll 1 + 7.
+        ASSERT_EQ(state().rollAngle, 8.0f);
+        ASSERT_FLOAT_EQ(state().zoom, 0.55f);
+        gfx::Vec3 eye;
+        scene->cameraPathA().getPoint(1, eye);
+        const std::vector<float> wanted = expectedRibbon(eye, 45.55f, 8.0f, c.aboutZ, 50.0f);
+        ASSERT_GT(wanted.size(), 8u) << "the ribbon is in view";
+        ASSERT_GE(seen.size(), wanted.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            EXPECT_NEAR(seen[i], wanted[i], 1e-3f) << "t = " << c.t << ", value " << i;
+        }
+        // The other axis gives another picture.
+        const std::vector<float> other = expectedRibbon(eye, 45.55f, 8.0f, !c.aboutZ, 50.0f);
+        bool differs = other.size() != wanted.size();
+        for (std::size_t i = 0; !differs && i < wanted.size(); ++i) differs = std::fabs(other[i] - wanted[i]) > 0.5f;
+        EXPECT_TRUE(differs);
     }
 }
 
