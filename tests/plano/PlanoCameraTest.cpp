@@ -152,9 +152,10 @@ std::vector<float> feedback(Draw draw, int floats) {
     return buffer;
 }
 
-// The two ribbon quads of half width h, seen through a camera at `eye` with
-// the field of view `fov`, the roll multiplied after the look-at.
-std::vector<float> expectedRibbon(const gfx::Vec3& eye, float fov, float roll, bool aboutZ, float h) {
+// What `draw` gives in feedback mode seen through the scene's camera at `eye`
+// with the field of view `fov`, the roll multiplied after the look-at.
+template <typename Draw>
+std::vector<float> throughCamera(const gfx::Vec3& eye, float fov, float roll, bool aboutZ, Draw draw, int floats) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     gfx::Camera camera;
@@ -168,7 +169,18 @@ std::vector<float> expectedRibbon(const gfx::Vec3& eye, float fov, float roll, b
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    std::vector<float> out = feedback(
+    std::vector<float> out = feedback(draw, floats);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    return out;
+}
+
+// The two ribbon quads of half width h.
+std::vector<float> expectedRibbon(const gfx::Vec3& eye, float fov, float roll, bool aboutZ, float h) {
+    return throughCamera(
+        eye, fov, roll, aboutZ,
         [h] {
             glBegin(GL_QUADS);
             glVertex3f(-1000, -h, 0); glVertex3f(-1000, h, 0); glVertex3f(1000, h, 0); glVertex3f(1000, -h, 0);
@@ -176,11 +188,32 @@ std::vector<float> expectedRibbon(const gfx::Vec3& eye, float fov, float roll, b
             glEnd();
         },
         4096);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    return out;
+}
+
+// The line segments (two window-space vertices each) of a GL_3D feedback buffer.
+std::vector<float> lineSegments(const std::vector<float>& buffer) {
+    std::vector<float> lines;
+    std::size_t i = 0;
+    while (i < buffer.size()) {
+        const auto token = static_cast<GLenum>(buffer[i++]);
+        switch (token) {
+        case GL_LINE_TOKEN:
+        case GL_LINE_RESET_TOKEN:
+            if (i + 6 > buffer.size()) return lines;
+            lines.insert(lines.end(), buffer.begin() + static_cast<std::ptrdiff_t>(i),
+                         buffer.begin() + static_cast<std::ptrdiff_t>(i + 6));
+            i += 6;
+            break;
+        case GL_POLYGON_TOKEN: i += 1 + 3 * static_cast<std::size_t>(buffer[i]); break;
+        case GL_POINT_TOKEN:
+        case GL_BITMAP_TOKEN:
+        case GL_DRAW_PIXEL_TOKEN:
+        case GL_COPY_PIXEL_TOKEN: i += 3; break;
+        case GL_PASS_THROUGH_TOKEN: i += 1; break;
+        default: ADD_FAILURE() << "unexpected feedback token " << token; return lines;
+        }
+    }
+    return lines;
 }
 
 TEST_F(PlanoTest, RollTurnsTheWorldAboutXOrZAfterTheLookAt) {
@@ -210,6 +243,32 @@ TEST_F(PlanoTest, RollTurnsTheWorldAboutXOrZAfterTheLookAt) {
         for (std::size_t i = 0; !differs && i < wanted.size(); ++i) differs = std::fabs(other[i] - wanted[i]) > 0.5f;
         EXPECT_TRUE(differs);
     }
+}
+
+TEST_F(PlanoTest, FanOfFortyLinesRunsFromMinus400ToPlus800AroundTheAxis) {
+    auto scene = makeReadyScene();
+    const float t = 110.0f;  // lines and cubes; path B, zoom 0.55 and a roll of 1 about x on a first frame
+    const std::vector<float> seen = lineSegments(feedback([&] { scene->render(t); }, 1 << 20));
+    gfx::Vec3 eye;
+    scene->cameraPathB().getPoint(1, eye);
+    const std::vector<float> wanted = lineSegments(throughCamera(
+        eye, 45.55f, 1.0f, false,
+        [t] {
+            glBegin(GL_LINES);
+            for (int i = 0; i < 40; ++i) {
+                const float a = static_cast<float>(i) + t;
+                glVertex3f(-400.0f, std::sin(a) * 30.0f, std::cos(a) * 30.0f);
+                glVertex3f(800.0f, std::sin(a) * 30.0f, std::cos(a) * 30.0f);
+            }
+            glEnd();
+        },
+        4096));
+    ASSERT_FALSE(wanted.empty()) << "the fan is in view";
+    ASSERT_EQ(seen.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) EXPECT_NEAR(seen[i], wanted[i], 1e-2f) << "value " << i;
+    float width = 0.0f;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 0.25f);
 }
 
 // ---- Ribbon width ----------------------------------------------------------
