@@ -1,5 +1,7 @@
-// ScenePlano camera: path choice, the shared stepping index, the default eye
-// of an empty path, roll and zoom with their cues, and the ribbon width rules.
+// ScenePlano camera and geometry: path choice, the shared stepping index, the
+// default eye of an empty path, roll and zoom with their cues; the fan of
+// lines and the rotating squares read back in feedback mode through the
+// scene's camera; and the ribbon width rules.
 #include "PlanoFixture.h"
 
 #include "gfx/Camera.h"
@@ -269,6 +271,40 @@ TEST_F(PlanoTest, FanOfFortyLinesRunsFromMinus400ToPlus800AroundTheAxis) {
     float width = 0.0f;
     glGetFloatv(GL_LINE_WIDTH, &width);
     EXPECT_EQ(width, 0.25f);
+}
+
+TEST_F(PlanoTest, SquaresRotationsAddUpFromOneSquareToTheNext) {
+    auto scene = makeReadyScene();
+    // At t = 100 the squares are the only solid shapes besides the ribbon,
+    // which has width 0; path B, no zoom, a roll of 1 about x on a first frame.
+    const float t = 100.0f;
+    const std::vector<float> seen = feedback([&] { scene->render(t); }, 1 << 20);
+    gfx::Vec3 eye;
+    scene->cameraPathB().getPoint(1, eye);
+    const std::vector<float> wanted = throughCamera(
+        eye, 45.0f, 1.0f, false,
+        [t] {
+            glBegin(GL_QUADS);  // the ribbon, degenerate
+            glVertex3f(-1000, 0, 0); glVertex3f(-1000, 0, 0); glVertex3f(1000, 0, 0); glVertex3f(1000, 0, 0);
+            glVertex3f(-1000, 0, 0); glVertex3f(-1000, 0, 0); glVertex3f(1000, 0, 0); glVertex3f(1000, 0, 0);
+            glEnd();
+            for (int i = 0; i < 100; ++i) {
+                const float x = std::fmod(10.0f * static_cast<float>(i) + 20.0f * t, 800.0f) - 400.0f;
+                const float a = static_cast<float>(i) + t;
+                const float yc = std::sin(a) * 20.0f;
+                const float zc = std::cos(a) * 20.0f;
+                const float h = std::fabs((yc + zc) * 0.25f) + 5.0f;
+                glRotatef(a, 1.0f, 0.0f, 0.0f);  // on top of the ones before
+                glBegin(GL_QUADS);
+                glVertex3f(x, yc - h, zc - h); glVertex3f(x, yc - h, zc + h);
+                glVertex3f(x, yc + h, zc + h); glVertex3f(x, yc + h, zc - h);
+                glEnd();
+            }
+        },
+        1 << 16);
+    ASSERT_GT(wanted.size(), 100u * 8u) << "the squares are in view";
+    ASSERT_GE(seen.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) EXPECT_NEAR(seen[i], wanted[i], 1e-2f) << "value " << i;
 }
 
 // ---- Ribbon width ----------------------------------------------------------
