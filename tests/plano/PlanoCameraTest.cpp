@@ -1,7 +1,7 @@
 // ScenePlano camera and geometry: path choice, the shared stepping index, the
 // default eye of an empty path, roll and zoom with their cues; the fan of
-// lines and the rotating squares read back in feedback mode through the
-// scene's camera; and the ribbon width rules.
+// lines, the rotating squares and the ring groups read back in feedback mode
+// through the scene's camera; and the ribbon width rules.
 #include "PlanoFixture.h"
 
 #include "gfx/Camera.h"
@@ -305,6 +305,48 @@ TEST_F(PlanoTest, SquaresRotationsAddUpFromOneSquareToTheNext) {
     ASSERT_GT(wanted.size(), 100u * 8u) << "the squares are in view";
     ASSERT_GE(seen.size(), wanted.size());
     for (std::size_t i = 0; i < wanted.size(); ++i) EXPECT_NEAR(seen[i], wanted[i], 1e-2f) << "value " << i;
+}
+
+TEST_F(PlanoTest, RingGroupsSweepGrowsWithTheStartAngle) {
+    // Without d_paralel.ASE the copies are skipped: at t = 30 the ribbon and
+    // the ring groups are all the solid shapes of the 3D pass.
+    writeAssets({"d_paralel.ASE"});
+    auto scene = makeScene();
+    scene->init();
+    const float t = 30.0f;  // first frame: ribbon 5.0625 wide, path A, no zoom, roll 1 about x
+    const std::vector<float> seen = feedback([&] { scene->render(t); }, 1 << 22);
+    gfx::Vec3 eye;
+    scene->cameraPathA().getPoint(1, eye);
+    GLUquadric* quadric = gluNewQuadric();
+    gluQuadricNormals(quadric, GLU_FLAT);
+    gluQuadricDrawStyle(quadric, GLU_FILL);
+    const std::vector<float> wanted = throughCamera(
+        eye, 45.0f, 1.0f, false,
+        [t, quadric] {
+            const float h = 5.0625f * 0.5f;
+            glBegin(GL_QUADS);
+            glVertex3f(-1000, -h, 0); glVertex3f(-1000, h, 0); glVertex3f(1000, h, 0); glVertex3f(1000, -h, 0);
+            glVertex3f(-1000, 0, -h); glVertex3f(-1000, 0, h); glVertex3f(1000, 0, h); glVertex3f(1000, 0, -h);
+            glEnd();
+            for (int g = 0; g < 10; ++g) {
+                glPushMatrix();
+                glTranslatef(static_cast<float>(g) * 80.0f - 400.0f, 0.0f, 0.0f);
+                glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
+                for (int k = 0; k < 10; ++k) {
+                    const float r = static_cast<float>(k) * 4.0f + 1.0f;
+                    const float start = std::fmod(15.0f * static_cast<float>(k) + 100.0f * t + 20.0f * static_cast<float>(g), 345.0f);
+                    gluPartialDisk(quadric, r, r + 4.0f * 0.85f, 32, 1, start, start + 15.0f);
+                }
+                glPopMatrix();
+            }
+        },
+        1 << 22);
+    gluDeleteQuadric(quadric);
+    ASSERT_GT(wanted.size(), 1000u) << "the rings are in view";
+    ASSERT_GE(seen.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        ASSERT_NEAR(seen[i], wanted[i], 1e-2f) << "value " << i;
+    }
 }
 
 // ---- Ribbon width ----------------------------------------------------------
