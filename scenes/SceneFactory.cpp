@@ -3,6 +3,7 @@
 #include "scenes/Scene01.h"
 #include "scenes/SceneCredits.h"
 #include "scenes/SceneGreets.h"
+#include "scenes/ScenePlano.h"
 #include "scenes/SceneScroller.h"
 #include "scenes/SceneTest.h"
 
@@ -21,7 +22,7 @@ std::unique_ptr<Scene> SceneFactory::createScene(const char* typeName) const {
     static const Entry kTypes[] = {
         {"SceneTest", []() -> Scene* { return new (std::nothrow) SceneTest; }},
         {"Scene01", []() -> Scene* { return new (std::nothrow) Scene01; }},
-        // "ScenePlano" joins here, between Scene01 and SceneScroller.
+        {"ScenePlano", []() -> Scene* { return new (std::nothrow) ScenePlano; }},
         {"SceneScroller", []() -> Scene* { return new (std::nothrow) SceneScroller; }},
         {"SceneCredits", []() -> Scene* { return new (std::nothrow) SceneCredits; }},
         {"SceneGreets", []() -> Scene* { return new (std::nothrow) SceneGreets; }},
