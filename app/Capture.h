@@ -16,7 +16,8 @@ struct Options;
 // output cannot be written or ffmpeg is missing).
 int runCapture(const Options& options);
 
-// Writes RGBA pixels (rows top first) as a PNG file. False on failure.
+// Writes RGBA pixels (rows top first) as an opaque RGB PNG file (the alpha
+// channel is dropped, as on screen). False on failure.
 bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int height);
 
 // The frame clock: t of frame k, and whether frame k is still inside a track

@@ -25,6 +25,7 @@ const char* const kToneTrack = "audio/tone3s.mp3";  // 3.000 s
 
 struct Image {
     int width = 0, height = 0;
+    bool hasAlpha = false;
     std::vector<std::uint8_t> rgba;  // top row first
     testsupport::Rgba at(int x, int yFromTop) const {
         const std::size_t i = (static_cast<std::size_t>(yFromTop) * width + x) * 4;
@@ -36,6 +37,7 @@ bool readPng(const fs::path& path, Image& out) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    out.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_RGBA;
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
@@ -87,8 +89,8 @@ private:
     fs::path root_;
 };
 
-// One scene over the whole track: a dark-blue clear on every frame and a
-// white flash from 1.0 s to 1.5 s.
+// One scene over the whole track: a dark-blue clear on every frame (with
+// alpha 0, which the screen never shows) and a white flash from 1.0 s to 1.5 s.
 const char* const kFlashScript = R"(<script>
 <eventlists num="2">
   <l name="always" num="1"><e start="0" length="1000" vol="1"/></l>
@@ -96,7 +98,7 @@ const char* const kFlashScript = R"(<script>
 </eventlists>
 <scenes num="1"><s name="main" type="Scene01" start="0" length="1000"><effects num="2">
   <effect name="clear" type="effectclearbuffer" eventlist="always"><params num="1">
-    <param name="color" r="0" g="0" b="0.5" a="1"/></params></effect>
+    <param name="color" r="0" g="0" b="0.5" a="0"/></params></effect>
   <effect name="white" type="effectflash" eventlist="flash"><params num="2">
     <param name="color" r="1" g="1" b="1" a="1"/>
     <param name="blend" src="GL_ONE" dst="GL_ZERO"/></params></effect>
@@ -134,6 +136,7 @@ TEST(Capture, WritesOneFramePerStepOfTheTrackWithTheScriptedPictures) {
         ASSERT_TRUE(readPng(p.out() / c.file, image)) << c.file;
         ASSERT_EQ(image.width, 640);
         ASSERT_EQ(image.height, 480);
+        EXPECT_FALSE(image.hasAlpha) << "frames are opaque, as on screen";
         EXPECT_EQ(image.at(0, 0), c.colour) << c.file;
         EXPECT_EQ(image.at(639, 479), c.colour) << c.file;
         EXPECT_EQ(image.at(320, 240), c.colour) << c.file;
