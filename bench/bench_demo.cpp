@@ -1,7 +1,7 @@
 // bench_demo: speed and memory of the whole production, headless at 640 x 480
 // on the machine's GL driver (llvmpipe without a GPU).
 //
-//   bench_demo [--data DIR] [--json FILE] [--fps N] [--end SECONDS]
+//   bench_demo [--data DIR] [--json FILE] [--fps N] [--start SECONDS] [--end SECONDS]
 //              [--png-every N] [--floor-frames N]
 //
 // One run measures, in this order:
@@ -145,7 +145,8 @@ struct Options {
     std::string dataDir = "data";
     std::string jsonFile;
     int fps = kDefaultFps;
-    double end = -1;  // < 0: the whole track
+    double start = 0;  // frames before this are skipped (for profiling one part)
+    double end = -1;   // < 0: the whole track
     int pngEvery = kDefaultPngEvery;
     int floorFrames = kDefaultFloorFrames;
 };
@@ -160,6 +161,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.jsonFile = argv[++i];
         } else if (a == "--fps" && hasValue) {
             o.fps = std::atoi(argv[++i]);
+        } else if (a == "--start" && hasValue) {
+            o.start = std::atof(argv[++i]);
         } else if (a == "--end" && hasValue) {
             o.end = std::atof(argv[++i]);
         } else if (a == "--png-every" && hasValue) {
@@ -168,7 +171,7 @@ bool parse(int argc, char** argv, Options& o) {
             o.floorFrames = std::atoi(argv[++i]);
         } else {
             std::fprintf(stderr,
-                         "usage: bench_demo [--data DIR] [--json FILE] [--fps N] [--end SECONDS] "
+                         "usage: bench_demo [--data DIR] [--json FILE] [--fps N] [--start SECONDS] [--end SECONDS] "
                          "[--png-every N] [--floor-frames N]\n");
             return false;
         }
@@ -209,6 +212,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_demo: no GL context\n");
         return 1;
     }
+    const long rssContextKb = peakRssKb();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string rendererName = renderer != nullptr ? renderer : "?";
 
@@ -240,6 +244,7 @@ int main(int argc, char** argv) {
         }
         loaderSeconds = platform::monotonicSeconds() - t0;
     }
+    const long rssScriptKb = peakRssKb();
     audio::PcmTrack track;
     double decodeSeconds = 0;
     {
@@ -259,6 +264,7 @@ int main(int argc, char** argv) {
     }
     // The parse is timed on its own; the loader parses again, so its parse is
     // taken out of the assets figure.
+    const long rssDecodeKb = peakRssKb();
     const double assetSeconds = std::max(0.0, loaderSeconds - parseSeconds - barSeconds);
     const double startupSeconds = parseSeconds + assetSeconds + decodeSeconds + barSeconds;
     const double pauseSeconds = kStartPauseSeconds + kBarPauseSeconds * bars;
@@ -327,7 +333,9 @@ int main(int argc, char** argv) {
     std::vector<double> pngMs;
     const int fpsSecond = opt.fps;
     double passSeconds = 0;
-    for (std::int64_t k = 0; k < frames; ++k) {
+    std::int64_t firstFrame = 0;
+    while (firstFrame < frames && app::captureTime(firstFrame, opt.fps) < opt.start) ++firstFrame;
+    for (std::int64_t k = firstFrame; k < frames; ++k) {
         while (app::pollOneEvent() != app::EventResult::None) {
         }
         const double time = app::captureTime(k, opt.fps);
@@ -382,16 +390,16 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(pngDir, ec);
     sections.push_back(std::move(whole));
 
-    const double demoSeconds = static_cast<double>(frames) / opt.fps;
+    const double demoSeconds = static_cast<double>(frames - firstFrame) / opt.fps;
     const double throughput = passSeconds > 0 ? demoSeconds / passSeconds : 0.0;
     const double pngPerFrame = mean(pngMs) / 1000.0;
-    const double pngPassSeconds = passSeconds + pngPerFrame * static_cast<double>(frames);
+    const double pngPassSeconds = passSeconds + pngPerFrame * static_cast<double>(frames - firstFrame);
     const double throughputPng = pngPassSeconds > 0 ? demoSeconds / pngPassSeconds : 0.0;
     const long rssKb = peakRssKb();
 
     // ---- table
     std::printf("bench_demo: %d x %d, %s, %lld frames at %d FPS (%.1f s of demo)\n", kWidth, kHeight,
-                rendererName.c_str(), static_cast<long long>(frames), opt.fps, demoSeconds);
+                rendererName.c_str(), static_cast<long long>(frames - firstFrame), opt.fps, demoSeconds);
     std::printf("\n%-32s %16s %7s %9s %9s %9s %9s %9s %5s\n", "section", "window [s]", "frames", "fps",
                 "p50 ms", "p99 ms", "rb fps", "rb p50", "rb p99");
     for (const Section& s : sections) {
@@ -421,7 +429,10 @@ int main(int argc, char** argv) {
                 startupSeconds * 1000);
     std::printf("  pauses of the live run (not slept): %.0f ms = 1 s + %d bars x 10 ms\n", pauseSeconds * 1000,
                 bars);
-    std::printf("peak memory (VmHWM): %.1f MB\n", static_cast<double>(rssKb) / 1024.0);
+    std::printf("peak memory (VmHWM): %.1f MB (after the GL context %.1f, the script and assets %.1f, "
+                "the MP3 decode %.1f)\n",
+                static_cast<double>(rssKb) / 1024.0, static_cast<double>(rssContextKb) / 1024.0,
+                static_cast<double>(rssScriptKb) / 1024.0, static_cast<double>(rssDecodeKb) / 1024.0);
 
     // ---- JSON
     if (!opt.jsonFile.empty()) {
@@ -432,7 +443,7 @@ int main(int argc, char** argv) {
         }
         std::fprintf(f, "{\n  \"width\": %d, \"height\": %d, \"renderer\": \"%s\", \"fps\": %d,\n", kWidth,
                      kHeight, jsonEscape(rendererName).c_str(), opt.fps);
-        std::fprintf(f, "  \"frames\": %lld, \"demo_seconds\": %.3f,\n", static_cast<long long>(frames),
+        std::fprintf(f, "  \"frames\": %lld, \"demo_seconds\": %.3f,\n", static_cast<long long>(frames - firstFrame),
                      demoSeconds);
         std::fprintf(f, "  \"sections\": [\n");
         for (std::size_t i = 0; i < sections.size(); ++i) {
@@ -460,7 +471,10 @@ int main(int argc, char** argv) {
                      "\"bars_drawn\": %.2f, \"total_without_pauses\": %.2f, \"pauses\": %.0f, \"bars\": %d},\n",
                      parseSeconds * 1000, assetSeconds * 1000, decodeSeconds * 1000, barSeconds * 1000,
                      startupSeconds * 1000, pauseSeconds * 1000, bars);
-        std::fprintf(f, "  \"peak_rss_kb\": %ld\n}\n", rssKb);
+        std::fprintf(f,
+                     "  \"peak_rss_kb\": %ld, \"peak_rss_kb_after_context\": %ld, \"peak_rss_kb_after_script\": %ld, "
+                     "\"peak_rss_kb_after_decode\": %ld\n}\n",
+                     rssKb, rssContextKb, rssScriptKb, rssDecodeKb);
         std::fclose(f);
     }
     app::killGlWindow();

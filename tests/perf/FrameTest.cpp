@@ -30,6 +30,8 @@ struct Stretch {
 };
 constexpr Stretch kStretches[] = {{0.0, 4.5}, {50.0, 53.0}, {192.0, 195.0}};
 
+int* volatile gKeep = nullptr;
+
 std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
     std::uint64_t h = 1469598103934665603ull;
     for (std::uint8_t b : bytes) {
@@ -98,7 +100,11 @@ TEST_F(FrameTest, WarmFramesAllocateNothing) {
         demo_->render(t);
         testsupport::swapGlBuffers();
     }
-    scenes::SceneScroller::resetSharedValuesForTesting();
+    // The counter itself sees an allocation made while it counts.
+    perftest::startCounting();
+    gKeep = new int(1);
+    ASSERT_EQ(perftest::stopCounting(), 1);
+    delete gKeep;
     int allocatingFrames = 0;
     for (float t : times) {
         perftest::startCounting();
