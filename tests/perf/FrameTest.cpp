@@ -6,6 +6,7 @@
 #include "gfx/Random.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "scenes/ScenePlano.h"
 #include "scenes/SceneScroller.h"
 #include "scenes/SceneTest.h"
 #include "support/GlTest.h"
@@ -28,7 +29,13 @@ constexpr int kFps = 30;
 struct Stretch {
     double from, to;
 };
-constexpr Stretch kStretches[] = {{0.0, 4.5}, {50.0, 53.0}, {192.0, 195.0}};
+// Between them they cover every scene type and every element of ScenePlano's
+// timeline (circling particles and ring groups at 36 s; swarm, squares,
+// lines and the particle line at 50 s; the cube grid and zoom at 107 s; the
+// third picture set at 150 s; z roll, rings and copies at 165 s; the year
+// picture and credits at 192 s).
+constexpr Stretch kStretches[] = {{0.0, 3.0},     {36.0, 37.0},   {50.0, 52.0}, {107.0, 108.0},
+                                  {150.0, 150.7}, {165.0, 166.0}, {192.0, 194.0}};
 
 int* volatile gKeep = nullptr;
 
@@ -49,11 +56,12 @@ protected:
         savedDemo_ = theDemo;
         theDemo = demo_.get();
         savedDataDir_ = platform::dataDir();
-        platform::setDataDir(testsupport::fixturePath("scenes").c_str());
+        platform::setDataDir((std::string(MORUN_SOURCE_DIR) + "/data").c_str());
         savedRandomState_ = gfx::randomState();
         gfx::setRandomState(1);
         scenes::SceneScroller::resetSharedValuesForTesting();
         scenes::SceneTest::resetFirstRenderForTesting();
+        scenes::ScenePlano::resetFrameState();
 
         timeline::ScriptLoader loader;
         const std::string script = testsupport::fixturePath("perf/script.xml");
@@ -65,6 +73,7 @@ protected:
     void TearDown() override {
         scenes::SceneScroller::resetSharedValuesForTesting();
         scenes::SceneTest::resetFirstRenderForTesting();
+        scenes::ScenePlano::resetFrameState();
         gfx::setRandomState(savedRandomState_);
         platform::setDataDir(savedDataDir_.c_str());
         theDemo = savedDemo_;
