@@ -1,0 +1,482 @@
+// bench_demo: speed and memory of the whole production, headless at 640 x 480
+// on the machine's GL driver (llvmpipe without a GPU).
+//
+//   bench_demo [--data DIR] [--json FILE] [--fps N] [--start SECONDS] [--end SECONDS]
+//              [--png-every N] [--floor-frames N]
+//
+// One run measures, in this order:
+//   * start-up: the script (XML parse), the assets (everything else the
+//     script loader does: scene and effect init, textures, models, paths),
+//     the MP3 decode, and the pauses the live program sleeps (1 s after the
+//     full bar and 10 ms per loading bar; counted, never slept);
+//   * the empty frame: clear + swap + read-back on the same context (the
+//     floor under every frame);
+//   * one pass over the whole production at N frames per second (default 60)
+//     with the capture's clock, frame k at t = 0.2 + k / N. Each frame is timed
+//     as render + glFinish and then again with the read-back of the whole
+//     frame. Frames are grouped by scene window of the script and by the
+//     time ranges of ScenePlano's timeline;
+//   * capture throughput: seconds of demo per wall second of that pass
+//     (render, read-back, row flip, swap), and with PNG writing, where the
+//     PNG cost is measured on every frame of one demo second in N (default
+//     10) and charged to every frame;
+//   * peak memory: VmHWM of /proc/self/status at the end.
+//
+// Prints a table and, with --json, writes the same figures as JSON.
+#include "app/Capture.h"
+#include "app/GlWindow.h"
+#include "app/LoadingBar.h"
+#include "audio/Mp3Decoder.h"
+#include "audio/PcmTrack.h"
+#include "platform/Gl.h"
+#include "platform/Platform.h"
+#include "scenes/Scene.h"
+#include "timeline/Demo.h"
+#include "timeline/ScriptLoader.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kColourBits = 32;
+constexpr const char* kScriptFile = "script.xml";
+constexpr const char* kMusicFile = "tevino.mp3";
+constexpr double kStartPauseSeconds = 1.0;   // after the full bar
+constexpr double kBarPauseSeconds = 0.010;   // each loading bar
+constexpr int kDefaultFps = 60;
+constexpr int kDefaultPngEvery = 10;
+constexpr int kDefaultFloorFrames = 300;
+constexpr double kGoalFrameMs = 1000.0 / 60.0;
+
+// The time ranges of ScenePlano's timeline table: one row each; a row with
+// two ranges lists both. Bounds are as the table has them; frames are
+// grouped by open or half-open ranges exactly as the scene tests them.
+struct Range {
+    double from, to;
+    bool fromIncluded, toIncluded;
+};
+struct PlanoRow {
+    const char* name;
+    Range a;
+    Range b;  // from > to: unused
+};
+constexpr double kInf = 1e9;
+constexpr Range kNone{1, 0, false, false};
+const PlanoRow kPlanoRows[] = {
+    {"plano: camera on path B", {49, 135.151, true, false}, kNone},
+    {"plano: camera on path A", {-kInf, 49, false, false}, {135.151, kInf, true, false}},
+    {"plano: roll about z", {78.26, 92.473, false, false}, {163.59, kInf, false, false}},
+    {"plano: zoom growth", {106.971, kInf, false, false}, kNone},
+    {"plano: light ribbon", {-kInf, 192.235, false, false}, kNone},
+    {"plano: flying copies", {7.151, 64.04, false, false}, {135.151, 192.235, false, false}},
+    {"plano: ring groups", {21.362, 49.795, false, false}, {163.59, 192.235, false, false}},
+    {"plano: ring swarm", {49.795, 64.04, true, false}, kNone},
+    {"plano: particles, circling", {35.6, 49.795, false, false}, kNone},
+    {"plano: particles, in a line", {49.795, 92, true, false}, kNone},
+    {"plano: rotating squares", {49.795, 106.702, false, false}, kNone},
+    {"plano: fan of lines", {49.795, 135.151, false, false}, kNone},
+    {"plano: cube grid", {106.702, 166.59, true, false}, kNone},
+    {"plano: picture overlay", {-kInf, 49.795, false, false}, {106.72, kInf, false, false}},
+};
+
+bool inside(const Range& r, double t) {
+    if (r.from > r.to) return false;
+    const bool lo = r.fromIncluded ? t >= r.from : t > r.from;
+    const bool hi = r.toIncluded ? t <= r.to : t < r.to;
+    return lo && hi;
+}
+
+struct Section {
+    std::string name;
+    double start = 0, end = 0;  // the window the frames came from (for the table)
+    std::vector<double> renderMs;    // render + glFinish
+    std::vector<double> readbackMs;  // render + glFinish + read-back
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    // Nearest rank: the smallest value with at least p of the samples at or below it.
+    std::size_t rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
+    rank = std::clamp<std::size_t>(rank, 1, v.size());
+    return v[rank - 1];
+}
+
+double mean(const std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    double s = 0;
+    for (double x : v) s += x;
+    return s / static_cast<double>(v.size());
+}
+
+long peakRssKb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::strtol(line + 6, nullptr, 10);
+    }
+    std::fclose(f);
+    return kb;
+}
+
+std::string jsonEscape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+struct Options {
+    std::string dataDir = "data";
+    std::string jsonFile;
+    int fps = kDefaultFps;
+    double start = 0;  // frames before this are skipped (for profiling one part)
+    double end = -1;   // < 0: the whole track
+    int pngEvery = kDefaultPngEvery;
+    int floorFrames = kDefaultFloorFrames;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--data" && hasValue) {
+            o.dataDir = argv[++i];
+        } else if (a == "--json" && hasValue) {
+            o.jsonFile = argv[++i];
+        } else if (a == "--fps" && hasValue) {
+            o.fps = std::atoi(argv[++i]);
+        } else if (a == "--start" && hasValue) {
+            o.start = std::atof(argv[++i]);
+        } else if (a == "--end" && hasValue) {
+            o.end = std::atof(argv[++i]);
+        } else if (a == "--png-every" && hasValue) {
+            o.pngEvery = std::atoi(argv[++i]);
+        } else if (a == "--floor-frames" && hasValue) {
+            o.floorFrames = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr,
+                         "usage: bench_demo [--data DIR] [--json FILE] [--fps N] [--start SECONDS] [--end SECONDS] "
+                         "[--png-every N] [--floor-frames N]\n");
+            return false;
+        }
+    }
+    return o.fps > 0 && o.pngEvery > 0 && o.floorFrames > 0;
+}
+
+void readBack(std::vector<std::uint8_t>& pixels) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+}
+
+void flipRows(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+    const std::size_t row = static_cast<std::size_t>(kWidth) * 4;
+    for (int y = 0; y < kHeight; ++y) {
+        std::memcpy(out.data() + static_cast<std::size_t>(y) * row,
+                    in.data() + static_cast<std::size_t>(kHeight - 1 - y) * row, row);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    if (!parse(argc, argv, opt)) return 2;
+    if (theDemo == nullptr) return 1;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    platform::setDataDir(opt.dataDir.c_str());
+    platform::setHeadlessMessageBoxes(true);
+    platform::setPausesEnabled(false);
+
+    theDemo->setFullscreen(false);
+    app::WindowSettings settings;
+    settings.hidden = true;
+    settings.vsync = false;
+    if (!app::createGlWindow("bench_demo", kWidth, kHeight, kColourBits, false, settings)) {
+        std::fprintf(stderr, "bench_demo: no GL context\n");
+        return 1;
+    }
+    const long rssContextKb = peakRssKb();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string rendererName = renderer != nullptr ? renderer : "?";
+
+    // ---- start-up
+    const std::string script = platform::dataPath(kScriptFile);
+    double parseSeconds = 0;
+    {
+        const double t0 = platform::monotonicSeconds();
+        tinyxml2::XMLDocument doc;
+        doc.LoadFile(script.c_str());
+        parseSeconds = platform::monotonicSeconds() - t0;
+    }
+    int bars = 0;
+    double barSeconds = 0;
+    double loaderSeconds = 0;
+    {
+        timeline::ScriptLoader loader;
+        loader.setFileName(script.c_str());
+        loader.setProgress([&](float percent) {
+            const double b0 = platform::monotonicSeconds();
+            app::drawLoadingBar(percent);
+            barSeconds += platform::monotonicSeconds() - b0;
+            ++bars;
+        });
+        const double t0 = platform::monotonicSeconds();
+        if (loader.load() != 1) {
+            std::fprintf(stderr, "bench_demo: cannot read %s\n", script.c_str());
+            return 1;
+        }
+        loaderSeconds = platform::monotonicSeconds() - t0;
+    }
+    const long rssScriptKb = peakRssKb();
+    audio::PcmTrack track;
+    double decodeSeconds = 0;
+    {
+        const std::string music = platform::dataPath(kMusicFile);
+        const double t0 = platform::monotonicSeconds();
+        if (!audio::decodeMp3File(music.c_str(), track)) {
+            std::fprintf(stderr, "bench_demo: cannot decode %s\n", music.c_str());
+            return 1;
+        }
+        decodeSeconds = platform::monotonicSeconds() - t0;
+    }
+    {
+        const double b0 = platform::monotonicSeconds();
+        app::drawLoadingBar(100.0f);
+        barSeconds += platform::monotonicSeconds() - b0;
+        ++bars;
+    }
+    // The parse is timed on its own; the loader parses again, so its parse is
+    // taken out of the assets figure.
+    const long rssDecodeKb = peakRssKb();
+    const double assetSeconds = std::max(0.0, loaderSeconds - parseSeconds - barSeconds);
+    const double startupSeconds = parseSeconds + assetSeconds + decodeSeconds + barSeconds;
+    const double pauseSeconds = kStartPauseSeconds + kBarPauseSeconds * bars;
+
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    std::vector<std::uint8_t> flipped(pixels.size());
+
+    // ---- the floor: an empty frame on the same context
+    std::vector<double> floorMs;
+    floorMs.reserve(static_cast<std::size_t>(opt.floorFrames));
+    glClearColor(0, 0, 0, 0);
+    for (int i = 0; i < opt.floorFrames; ++i) {
+        const double t0 = platform::monotonicSeconds();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        app::swapGlBuffers();
+        readBack(pixels);
+        floorMs.push_back((platform::monotonicSeconds() - t0) * 1000.0);
+    }
+
+    // ---- sections
+    std::vector<Section> sections;
+    const int sceneCount = theDemo->getSceneCount();
+    bool hasPlano = false;
+    double planoStart = 0, planoEnd = 0;
+    for (int i = 0; i < sceneCount; ++i) {
+        Section s;
+        const scenes::Scene* scene = theDemo->getScene(i);
+        const char* type = scene != nullptr ? scene->getTypeName() : "?";
+        s.start = theDemo->getSceneStart(i);
+        s.end = s.start + static_cast<double>(theDemo->getSceneLength(i));
+        s.name = "scene " + std::to_string(i) + ": " + type;
+        if (!hasPlano && std::strcmp(type, "ScenePlano") == 0) {
+            hasPlano = true;
+            planoStart = s.start;
+            planoEnd = s.end;
+        }
+        sections.push_back(std::move(s));
+    }
+    const std::size_t firstPlanoRow = sections.size();
+    if (hasPlano) {
+        for (const PlanoRow& row : kPlanoRows) {
+            Section s;
+            s.name = row.name;
+            s.start = std::max(planoStart, row.a.from);
+            s.end = std::min(planoEnd, row.b.from <= row.b.to ? row.b.to : row.a.to);
+            sections.push_back(std::move(s));
+        }
+    }
+    Section whole;
+    whole.name = "whole production";
+
+    // ---- the pass
+    const double length = track.lengthSeconds();
+    std::int64_t frames = 0;
+    while (app::frameInsideTrack(frames, opt.fps, length) &&
+           (opt.end < 0 || app::captureTime(frames, opt.fps) < opt.end)) {
+        ++frames;
+    }
+    for (Section& s : sections) s.renderMs.reserve(static_cast<std::size_t>(frames));
+    whole.renderMs.reserve(static_cast<std::size_t>(frames));
+    whole.readbackMs.reserve(static_cast<std::size_t>(frames));
+
+    const std::string pngDir = (std::filesystem::temp_directory_path() / "bench_demo_png").string();
+    std::error_code ec;
+    std::filesystem::create_directories(pngDir, ec);
+    std::vector<double> pngMs;
+    const int fpsSecond = opt.fps;
+    double passSeconds = 0;
+    std::int64_t firstFrame = 0;
+    while (firstFrame < frames && app::captureTime(firstFrame, opt.fps) < opt.start) ++firstFrame;
+    for (std::int64_t k = firstFrame; k < frames; ++k) {
+        while (app::pollOneEvent() != app::EventResult::None) {
+        }
+        const double time = app::captureTime(k, opt.fps);
+        const float t = static_cast<float>(time);
+        const double t0 = platform::monotonicSeconds();
+        theDemo->render(t);
+        glFinish();
+        const double t1 = platform::monotonicSeconds();
+        readBack(pixels);
+        const double t2 = platform::monotonicSeconds();
+        flipRows(pixels, flipped);
+        app::swapGlBuffers();
+        const double t3 = platform::monotonicSeconds();
+        passSeconds += t3 - t0;
+
+        // One demo second in pngEvery is also written as PNG frames.
+        if ((k / fpsSecond) % opt.pngEvery == 0) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
+            const double p0 = platform::monotonicSeconds();
+            app::writePng(pngDir + name, flipped.data(), kWidth, kHeight);
+            pngMs.push_back((platform::monotonicSeconds() - p0) * 1000.0);
+        }
+
+        const double renderMs = (t1 - t0) * 1000.0;
+        const double readbackMs = (t2 - t0) * 1000.0;
+        whole.renderMs.push_back(renderMs);
+        whole.readbackMs.push_back(readbackMs);
+        for (int i = 0; i < sceneCount; ++i) {
+            // As the Demo decides: start <= t < start + length, the sum in double.
+            const double start = theDemo->getSceneStart(i);
+            if (static_cast<double>(t) >= start &&
+                static_cast<double>(t) < start + static_cast<double>(theDemo->getSceneLength(i))) {
+                sections[static_cast<std::size_t>(i)].renderMs.push_back(renderMs);
+                sections[static_cast<std::size_t>(i)].readbackMs.push_back(readbackMs);
+            }
+        }
+        if (hasPlano && static_cast<double>(t) >= planoStart && static_cast<double>(t) < planoEnd) {
+            for (std::size_t r = 0; r < std::size(kPlanoRows); ++r) {
+                if (inside(kPlanoRows[r].a, t) || inside(kPlanoRows[r].b, t)) {
+                    sections[firstPlanoRow + r].renderMs.push_back(renderMs);
+                    sections[firstPlanoRow + r].readbackMs.push_back(readbackMs);
+                }
+            }
+        }
+        if (k % (static_cast<std::int64_t>(opt.fps) * 10) == 0) {
+            std::fprintf(stderr, "\rt = %.1f s", time);
+            std::fflush(stderr);
+        }
+    }
+    std::fprintf(stderr, "\r");
+    std::filesystem::remove_all(pngDir, ec);
+    sections.push_back(std::move(whole));
+
+    const double demoSeconds = static_cast<double>(frames - firstFrame) / opt.fps;
+    const double throughput = passSeconds > 0 ? demoSeconds / passSeconds : 0.0;
+    const double pngPerFrame = mean(pngMs) / 1000.0;
+    const double pngPassSeconds = passSeconds + pngPerFrame * static_cast<double>(frames - firstFrame);
+    const double throughputPng = pngPassSeconds > 0 ? demoSeconds / pngPassSeconds : 0.0;
+    const long rssKb = peakRssKb();
+
+    // ---- table
+    std::printf("bench_demo: %d x %d, %s, %lld frames at %d FPS (%.1f s of demo)\n", kWidth, kHeight,
+                rendererName.c_str(), static_cast<long long>(frames - firstFrame), opt.fps, demoSeconds);
+    std::printf("\n%-32s %16s %7s %9s %9s %9s %9s %9s %5s\n", "section", "window [s]", "frames", "fps",
+                "p50 ms", "p99 ms", "rb fps", "rb p50", "rb p99");
+    for (const Section& s : sections) {
+        const double m = mean(s.renderMs);
+        const double mr = mean(s.readbackMs);
+        char window[40];
+        if (s.end > s.start) {
+            std::snprintf(window, sizeof window, "%.3f-%.3f", s.start, s.end);
+        } else {
+            std::snprintf(window, sizeof window, "-");
+        }
+        std::printf("%-32s %16s %7zu %9.1f %9.2f %9.2f %9.1f %9.2f %9.2f%s\n", s.name.c_str(), window,
+                    s.renderMs.size(), m > 0 ? 1000.0 / m : 0.0, percentile(s.renderMs, 0.5),
+                    percentile(s.renderMs, 0.99), mr > 0 ? 1000.0 / mr : 0.0, percentile(s.readbackMs, 0.5),
+                    percentile(s.readbackMs, 0.99),
+                    percentile(s.readbackMs, 0.99) > kGoalFrameMs ? "  over 16.7 ms" : "");
+    }
+    std::printf("%-32s %16s %7d %9.1f %9.2f %9.2f\n", "empty frame (clear+swap+rb)", "-", opt.floorFrames,
+                1000.0 / std::max(1e-9, mean(floorMs)), percentile(floorMs, 0.5), percentile(floorMs, 0.99));
+    std::printf("\ncapture at %d FPS: %.2f s of demo per wall second without PNG, %.2f with PNG\n", opt.fps,
+                throughput, throughputPng);
+    std::printf("  (PNG cost %.2f ms per frame, measured on %zu frames: one demo second in %d)\n",
+                pngPerFrame * 1000.0, pngMs.size(), opt.pngEvery);
+    std::printf("start-up: script %.1f ms, assets %.1f ms, MP3 decode %.1f ms, bars drawn %.1f ms; "
+                "total %.1f ms without pauses\n",
+                parseSeconds * 1000, assetSeconds * 1000, decodeSeconds * 1000, barSeconds * 1000,
+                startupSeconds * 1000);
+    std::printf("  pauses of the live run (not slept): %.0f ms = 1 s + %d bars x 10 ms\n", pauseSeconds * 1000,
+                bars);
+    std::printf("peak memory (VmHWM): %.1f MB (after the GL context %.1f, the script and assets %.1f, "
+                "the MP3 decode %.1f)\n",
+                static_cast<double>(rssKb) / 1024.0, static_cast<double>(rssContextKb) / 1024.0,
+                static_cast<double>(rssScriptKb) / 1024.0, static_cast<double>(rssDecodeKb) / 1024.0);
+
+    // ---- JSON
+    if (!opt.jsonFile.empty()) {
+        std::FILE* f = std::fopen(opt.jsonFile.c_str(), "w");
+        if (f == nullptr) {
+            std::fprintf(stderr, "bench_demo: cannot write %s\n", opt.jsonFile.c_str());
+            return 1;
+        }
+        std::fprintf(f, "{\n  \"width\": %d, \"height\": %d, \"renderer\": \"%s\", \"fps\": %d,\n", kWidth,
+                     kHeight, jsonEscape(rendererName).c_str(), opt.fps);
+        std::fprintf(f, "  \"frames\": %lld, \"demo_seconds\": %.3f,\n", static_cast<long long>(frames - firstFrame),
+                     demoSeconds);
+        std::fprintf(f, "  \"sections\": [\n");
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            const Section& s = sections[i];
+            const double m = mean(s.renderMs);
+            const double mr = mean(s.readbackMs);
+            std::fprintf(f,
+                         "    {\"name\": \"%s\", \"start\": %.3f, \"end\": %.3f, \"frames\": %zu, "
+                         "\"fps\": %.2f, \"p50_ms\": %.3f, \"p99_ms\": %.3f, "
+                         "\"readback_fps\": %.2f, \"readback_p50_ms\": %.3f, \"readback_p99_ms\": %.3f}%s\n",
+                         jsonEscape(s.name).c_str(), s.start, s.end, s.renderMs.size(), m > 0 ? 1000.0 / m : 0.0,
+                         percentile(s.renderMs, 0.5), percentile(s.renderMs, 0.99), mr > 0 ? 1000.0 / mr : 0.0,
+                         percentile(s.readbackMs, 0.5), percentile(s.readbackMs, 0.99),
+                         i + 1 < sections.size() ? "," : "");
+        }
+        std::fprintf(f, "  ],\n");
+        std::fprintf(f, "  \"empty_frame\": {\"frames\": %d, \"p50_ms\": %.3f, \"p99_ms\": %.3f},\n", opt.floorFrames,
+                     percentile(floorMs, 0.5), percentile(floorMs, 0.99));
+        std::fprintf(f,
+                     "  \"capture\": {\"demo_seconds_per_second\": %.3f, \"demo_seconds_per_second_png\": %.3f, "
+                     "\"png_ms_per_frame\": %.3f, \"png_frames_measured\": %zu, \"png_every_nth_second\": %d},\n",
+                     throughput, throughputPng, pngPerFrame * 1000.0, pngMs.size(), opt.pngEvery);
+        std::fprintf(f,
+                     "  \"startup_ms\": {\"script\": %.2f, \"assets\": %.2f, \"mp3_decode\": %.2f, "
+                     "\"bars_drawn\": %.2f, \"total_without_pauses\": %.2f, \"pauses\": %.0f, \"bars\": %d},\n",
+                     parseSeconds * 1000, assetSeconds * 1000, decodeSeconds * 1000, barSeconds * 1000,
+                     startupSeconds * 1000, pauseSeconds * 1000, bars);
+        std::fprintf(f,
+                     "  \"peak_rss_kb\": %ld, \"peak_rss_kb_after_context\": %ld, \"peak_rss_kb_after_script\": %ld, "
+                     "\"peak_rss_kb_after_decode\": %ld\n}\n",
+                     rssKb, rssContextKb, rssScriptKb, rssDecodeKb);
+        std::fclose(f);
+    }
+    app::killGlWindow();
+    return 0;
+}

@@ -1,0 +1,158 @@
+// The frame step over every scene and effect type: no heap allocation once
+// warm, and pictures that stay exactly what they were (checksums taken from
+// the renderer before any speed work, on this machine's llvmpipe).
+#include "FrameAllocations.h"
+
+#include "gfx/Random.h"
+#include "platform/Gl.h"
+#include "platform/Platform.h"
+#include "scenes/ScenePlano.h"
+#include "scenes/SceneScroller.h"
+#include "scenes/SceneTest.h"
+#include "support/GlTest.h"
+#include "timeline/Demo.h"
+#include "timeline/ScriptLoader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFps = 30;
+
+// The stretches of the fixture timeline that are drawn: each runs frame by
+// frame at kFps, as the program's frame-rate-dependent steps need.
+struct Stretch {
+    double from, to;
+};
+// Between them they cover every scene type and every element of ScenePlano's
+// timeline (circling particles and ring groups at 36 s; swarm, squares,
+// lines and the particle line at 50 s; the cube grid and zoom at 107 s; the
+// third picture set at 150 s; z roll, rings and copies at 165 s; the year
+// picture and credits at 192 s).
+constexpr Stretch kStretches[] = {{0.0, 3.0},     {36.0, 37.0},   {50.0, 52.0}, {107.0, 108.0},
+                                  {150.0, 150.7}, {165.0, 166.0}, {192.0, 194.0}};
+
+int* volatile gKeep = nullptr;
+
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint8_t b : bytes) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+class FrameTest : public testsupport::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        demo_ = std::make_unique<timeline::Demo>(640, 480);
+        savedDemo_ = theDemo;
+        theDemo = demo_.get();
+        savedDataDir_ = platform::dataDir();
+        platform::setDataDir((std::string(MORUN_SOURCE_DIR) + "/data").c_str());
+        savedRandomState_ = gfx::randomState();
+        gfx::setRandomState(1);
+        scenes::SceneScroller::resetSharedValuesForTesting();
+        scenes::SceneTest::resetFirstRenderForTesting();
+        scenes::ScenePlano::resetFrameState();
+
+        timeline::ScriptLoader loader;
+        const std::string script = testsupport::fixturePath("perf/script.xml");
+        loader.setFileName(script.c_str());
+        loader.setProgress([](float) {});
+        ASSERT_EQ(loader.load(), 1);
+        ASSERT_GT(demo_->getSceneCount(), 0);
+    }
+    void TearDown() override {
+        scenes::SceneScroller::resetSharedValuesForTesting();
+        scenes::SceneTest::resetFirstRenderForTesting();
+        scenes::ScenePlano::resetFrameState();
+        gfx::setRandomState(savedRandomState_);
+        platform::setDataDir(savedDataDir_.c_str());
+        theDemo = savedDemo_;
+        demo_.reset();
+        GlTest::TearDown();
+    }
+
+    // Every frame time of the stretches, in order.
+    static std::vector<float> frameTimes() {
+        std::vector<float> times;
+        for (const Stretch& s : kStretches) {
+            for (int k = 0; s.from + static_cast<double>(k) / kFps < s.to; ++k) {
+                times.push_back(static_cast<float>(s.from + static_cast<double>(k) / kFps));
+            }
+        }
+        return times;
+    }
+
+    std::unique_ptr<timeline::Demo> demo_;
+
+private:
+    timeline::Demo* savedDemo_ = nullptr;
+    std::string savedDataDir_;
+    std::uint32_t savedRandomState_ = 1;
+};
+
+// Once every scene and effect has drawn its first frame, further frames make
+// no C++ heap allocation: the whole timeline is drawn twice and only the
+// second pass is counted, frame by frame, so a failure names the time.
+TEST_F(FrameTest, WarmFramesAllocateNothing) {
+    const std::vector<float> times = frameTimes();
+    for (float t : times) {
+        demo_->render(t);
+        testsupport::swapGlBuffers();
+    }
+    // The counter itself sees an allocation made while it counts.
+    perftest::startCounting();
+    gKeep = new int(1);
+    ASSERT_EQ(perftest::stopCounting(), 1);
+    delete gKeep;
+    int allocatingFrames = 0;
+    for (float t : times) {
+        perftest::startCounting();
+        demo_->render(t);
+        const long n = perftest::stopCounting();
+        testsupport::swapGlBuffers();
+        if (n != 0 && ++allocatingFrames <= 5) ADD_FAILURE() << n << " allocations in the frame at t = " << t;
+    }
+    EXPECT_EQ(allocatingFrames, 0);
+    EXPECT_EQ(testsupport::drainGlErrors(), 0u);
+}
+
+// Checksums of every 15th frame (rows bottom first, RGBA), recorded from the
+// renderer as it was before display lists and vertex arrays: speed work must
+// not change a pixel. Set MORUN_PRINT_FRAME_SUMS=1 to print the table.
+TEST_F(FrameTest, PicturesMatchTheRecordedChecksums) {
+    static const std::uint64_t kExpected[] = {
+#include "FrameChecksums.inc"
+    };
+    const bool print = std::getenv("MORUN_PRINT_FRAME_SUMS") != nullptr;
+    const std::vector<float> times = frameTimes();
+    std::size_t checked = 0;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        demo_->render(times[i]);
+        glFinish();
+        if (i % 15 == 0) {
+            const std::uint64_t sum = fnv1a(testsupport::readPixels(0, 0, 640, 480));
+            if (print) std::printf("0x%016llxull,  // t = %.3f\n", static_cast<unsigned long long>(sum), times[i]);
+            if (!print) {
+                ASSERT_LT(checked, std::size(kExpected));
+                EXPECT_EQ(sum, kExpected[checked]) << "frame at t = " << times[i];
+            }
+            ++checked;
+        }
+        testsupport::swapGlBuffers();
+    }
+    if (!print) {
+        EXPECT_EQ(checked, std::size(kExpected));
+    }
+}
+
+}  // namespace
