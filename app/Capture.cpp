@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 
 extern char** environ;
 
@@ -279,16 +280,19 @@ int runCapture(const Options& options) {
         return 1;
     }
 
-    // Start-up as the live run does it, without the device and the pauses.
+    // Start-up as the live run does it, without the device and the pauses;
+    // the track decodes on a worker meanwhile.
+    audio::PcmTrack track;
+    const std::string music = platform::dataPath(kMusicFile);
+    std::future<bool> decoding =
+        std::async(std::launch::async, [&track, &music]() { return audio::decodeMp3File(music.c_str(), track); });
     {
         timeline::ScriptLoader loader;
         const std::string script = platform::dataPath(kScriptFile);
         loader.setFileName(script.c_str());
         loader.load();
     }
-    audio::PcmTrack track;
-    const std::string music = platform::dataPath(kMusicFile);
-    const bool playable = audio::decodeMp3File(music.c_str(), track);
+    const bool playable = decoding.get();
     drawLoadingBar(100.0f);
 
     const int fps = options.fps;

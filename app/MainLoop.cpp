@@ -28,18 +28,21 @@ bool gDemoInitialised = false;
 bool demoInitialised() { return gDemoInitialised; }
 
 int startUp() {
+    // The track decodes on a worker while the script and the assets load.
+    const std::string music = platform::dataPath(kMusicFile);
+    audio::MusicPlayer& player = audio::musicPlayer();
+    player.prefetch(music.c_str());
+
     timeline::ScriptLoader loader;
     const std::string script = platform::dataPath(kScriptFile);
     loader.setFileName(script.c_str());
     loader.load();  // a missing or malformed script leaves the Demo empty
 
-    audio::MusicPlayer& player = audio::musicPlayer();
     if (player.initDevice() != 0) {
         // No device: the first frame step finds no music and ends the run.
         gDemoInitialised = true;
         return -1;
     }
-    const std::string music = platform::dataPath(kMusicFile);
     player.createStream(music.c_str());  // a missing track also ends the run at the first frame
 
     drawLoadingBar(100.0f);

@@ -26,7 +26,25 @@ std::int64_t queuedBuffers(const char* driver) {
 
 }  // namespace
 
-MusicPlayer::~MusicPlayer() { freeAudio(); }
+MusicPlayer::~MusicPlayer() {
+    joinPrefetch();
+    freeAudio();
+}
+
+void MusicPlayer::prefetch(const char* fileName) {
+    joinPrefetch();
+    prefetchName_ = fileName != nullptr ? fileName : "";
+    prefetched_ = PcmTrack{};
+    prefetchOk_ = false;
+    prefetchError_.clear();
+    prefetchThread_ = std::thread([this]() {
+        prefetchOk_ = decodeMp3File(prefetchName_.c_str(), prefetched_, &prefetchError_);
+    });
+}
+
+void MusicPlayer::joinPrefetch() {
+    if (prefetchThread_.joinable()) prefetchThread_.join();
+}
 
 double MusicPlayer::now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -97,16 +115,23 @@ int MusicPlayer::initDevice() {
 }
 
 std::uint32_t MusicPlayer::createStream(const char* fileName) {
+    // A decode started by prefetch for this file is taken over.
+    joinPrefetch();
+    const bool prefetched = !prefetchName_.empty() && fileName != nullptr && prefetchName_ == fileName;
+    PcmTrack decoded = prefetched ? std::move(prefetched_) : PcmTrack{};
+    std::string error = prefetched ? prefetchError_ : std::string();
+    bool decodedOk = prefetched && prefetchOk_;
+    prefetchName_.clear();
+    prefetched_ = PcmTrack{};
     // Like the audio library it replaces: no stream without a device.
     if (device_ == 0) return 0;
-    PcmTrack decoded;
-    std::string error;
-    PcmTrack converted;
-    if (!decodeMp3File(fileName, decoded, &error)) {
+    if (!prefetched) decodedOk = decodeMp3File(fileName, decoded, &error);
+    if (!decodedOk) {
         platform::debugPrintf("MusicPlayer::createStream - can't decode %s: %s\n",
                               fileName ? fileName : "(null)", error.c_str());
         return 0;
     }
+    PcmTrack converted;
     if (decoded.sampleRate == kDeviceRate && decoded.channels == kDeviceChannels) {
         converted = std::move(decoded);  // already in the device format
     } else if (!convertTrack(decoded, kDeviceRate, kDeviceChannels, converted) || converted.frameCount() == 0) {

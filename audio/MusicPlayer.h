@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <thread>
 
 namespace audio {
 
@@ -37,6 +39,10 @@ public:
     // success (started is reset to 0; an already open device is kept), -1
     // when there is no device.
     int initDevice();
+    // Starts decoding the MP3 file on a worker thread, so that the decode
+    // overlaps the rest of the loading; a later createStream of the same file
+    // takes the result. Nothing plays or changes until then.
+    void prefetch(const char* fileName);
     // Decodes the MP3 file and makes it the stream to play. Returns a non-zero
     // handle, or 0 (stream left as it was) for a missing, unreadable, empty or
     // non-MP3 file, and when no device is open.
@@ -68,6 +74,15 @@ private:
     void fill(std::int16_t* out, int frames) noexcept;
     static double now();
     bool readAnchor(ClockAnchor& anchor) const;
+
+    void joinPrefetch();
+
+    // The decode started by prefetch: written by its worker, read after join.
+    std::thread prefetchThread_;
+    std::string prefetchName_;
+    PcmTrack prefetched_;
+    bool prefetchOk_ = false;
+    std::string prefetchError_;
 
     std::uint32_t device_ = 0;     // SDL audio device id, 0 when closed
     bool sdlAudioInitialised_ = false;

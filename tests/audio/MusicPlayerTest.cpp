@@ -100,6 +100,31 @@ TEST_F(MusicPlayerTest, BadFilesGiveNoStreamAndLeaveTheOpenOneAlone) {
     EXPECT_EQ(player.trackSeconds(), 0.0);
 }
 
+TEST_F(MusicPlayerTest, PrefetchedDecodeIsTakenOnlyForTheSameFile) {
+    MusicPlayer player;
+    // A prefetch before the device opens, as start-up does it.
+    player.prefetch(tone.c_str());
+    ASSERT_EQ(player.initDevice(), 0);
+    EXPECT_NE(player.createStream(tone.c_str()), 0u);
+    EXPECT_DOUBLE_EQ(player.trackSeconds(), 3.0);
+
+    // A prefetch of another file is not taken for this one.
+    const std::string mono = testsupport::fixturePath("audio/mono22k.mp3");
+    player.prefetch(mono.c_str());
+    EXPECT_NE(player.createStream(tone.c_str()), 0u);
+    EXPECT_DOUBLE_EQ(player.trackSeconds(), 3.0);
+
+    // A prefetched failure gives no stream and leaves the open one alone.
+    const std::string missing = testsupport::fixturePath("audio/tevino-missing.mp3");
+    player.prefetch(missing.c_str());
+    EXPECT_EQ(player.createStream(missing.c_str()), 0u);
+    EXPECT_DOUBLE_EQ(player.trackSeconds(), 3.0);
+
+    // A prefetch still running when the player is destroyed is waited for.
+    player.prefetch(tone.c_str());
+    EXPECT_EQ(player.freeAudio(), 0);
+}
+
 // Plays the whole fixture on the dummy driver, reading the clock as the frame
 // step does. The checks do not depend on how fast the machine is: only the
 // shape of the clock (start, order, end) is tested; the safety limit only
