@@ -2,6 +2,7 @@
 
 #include "gfx/Camera.h"
 #include "gfx/Random.h"
+#include "gfx/TexturedCube.h"
 #include "gfx/Tga.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
@@ -175,32 +176,6 @@ constexpr float kBars[2][4][2] = {
     {{-340, 200}, {340, 200}, {340, 250}, {-340, 250}},
     {{-340, -250}, {340, -250}, {340, -200}, {-340, -200}},
 };
-
-// The cube of half size 1: per corner the texture coordinate and the signs of
-// x, y, z; each face four corners.
-constexpr TexturedVertex kCube[24] = {
-    // front
-    {0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1},
-    // back
-    {1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1},
-    // top
-    {0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1},
-    // bottom
-    {1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1},
-    // right
-    {1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1},
-    // left
-    {0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1},
-};
-
-void drawCube(float s) {
-    glBegin(GL_QUADS);
-    for (const TexturedVertex& v : kCube) {
-        glTexCoord2f(v.s, v.t);
-        glVertex3f(v.x * s, v.y * s, v.z * s);
-    }
-    glEnd();
-}
 
 // add-blend: (one, one); alpha-add-blend: (source alpha, one).
 void addBlend() {
@@ -648,7 +623,7 @@ void ScenePlano::drawCubeGrid(float t) const {
                 glMatrixMode(GL_MODELVIEW);
                 glPushMatrix();
                 if (tw > kCubesStretchFrom) glScalef(static_cast<float>(tw - kCubesStretchFrom), q, q);
-                drawCube(s);
+                gfx::sendTexturedCube(GL_QUADS, s, true);
                 glMatrixMode(GL_MODELVIEW);
                 glPopMatrix();
                 glPopMatrix();

@@ -1,6 +1,7 @@
 #include "scenes/SceneTest.h"
 
 #include "gfx/Camera.h"
+#include "gfx/TexturedCube.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "timeline/Demo.h"
@@ -19,37 +20,7 @@ constexpr float kNear = 1.0f;
 constexpr float kFar = 10000.0f;
 constexpr float kStripColour[3] = {1.0f, 0.2f, 0.6f};
 constexpr int kCubeTextureId = 0;
-
-// The cube of half-size 1: six quads, each corner as texture coordinate
-// (s, t) and vertex (x, y, z), in the order they are sent.
-struct Corner {
-    float s, t;
-    float x, y, z;
-};
-constexpr Corner kCube[24] = {
-    // z = +1
-    {0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1},
-    // z = -1
-    {1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1},
-    // y = +1
-    {0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1},
-    // y = -1
-    {1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1},
-    // x = +1
-    {1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1},
-    // x = -1
-    {0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1},
-};
-
-void sendCube(GLenum mode, bool withTexCoords) {
-    glBegin(mode);
-    for (const Corner& c : kCube) {
-        if (withTexCoords) glTexCoord2f(c.s, c.t);
-        glVertex3f(c.x, c.y, c.z);
-    }
-    glEnd();
-}
-
+constexpr float kCubeHalfSize = 1.0f;
 }  // namespace
 
 bool SceneTest::anyRendered() { return gAnyRendered; }
@@ -93,11 +64,11 @@ void SceneTest::render(float t) {
         theDemo != nullptr ? theDemo->renderTextures().findRenderTexture(kCubeTextureId) : nullptr;
     glBindTexture(GL_TEXTURE_2D, frame != nullptr ? frame->textureName : 0);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    sendCube(GL_QUADS, true);
+    gfx::sendTexturedCube(GL_QUADS, kCubeHalfSize, true);
     glDisable(GL_TEXTURE_2D);
 
     glColor3f(kStripColour[0], kStripColour[1], kStripColour[2]);
-    sendCube(GL_LINE_STRIP, false);
+    gfx::sendTexturedCube(GL_LINE_STRIP, kCubeHalfSize, false);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
