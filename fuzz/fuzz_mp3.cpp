@@ -1,0 +1,28 @@
+// MP3 opening and decoding: any bytes decode into a bounded track or a
+// refusal with a reason.
+#include "audio/Mp3Decoder.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+// Short inputs stay short: a cap on the decoded length keeps one run small
+// while still walking every frame the input holds.
+constexpr double kFuzzMaxSeconds = 60.0;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    audio::PcmTrack track;
+    std::string error;
+    const bool decoded = audio::decodeMp3(data, size, track, &error, kFuzzMaxSeconds);
+    if (!decoded && error.empty()) std::abort();
+    if (decoded) {
+        if (track.sampleRate <= 0 || (track.channels != 1 && track.channels != 2)) std::abort();
+        if (track.samples.empty() || track.samples.size() % static_cast<std::size_t>(track.channels) != 0) std::abort();
+        if (track.lengthSeconds() > kFuzzMaxSeconds + 1.0) std::abort();
+    } else if (!track.samples.empty()) {
+        std::abort();
+    }
+    return 0;
+}
