@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the program and every test with AddressSanitizer and
+# UndefinedBehaviorSanitizer (-DMORUN_SANITIZE=ON) in a build folder of its
+# own and runs the whole test suite there. Any sanitizer report fails the
+# test that produced it, and so the script.
+#
+#   scripts/sanitize.sh            (build folder: build-asan, or SANITIZE_BUILD_DIR)
+#
+# The GL driver, SDL and the X libraries are not instrumented; the leaks
+# they keep for the life of the process are listed in scripts/lsan.supp
+# (third-party libraries only, never this project's code).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${SANITIZE_BUILD_DIR:-$root/build-asan}
+
+extra=()
+if [ -n "${MORUN_SHARED_DIR:-}" ]; then extra=(-DMORUN_SHARED_DIR="$MORUN_SHARED_DIR"); fi
+cmake -S . -B "$build" -DMORUN_SANITIZE=ON "${extra[@]}" >/dev/null
+cmake --build "$build" -j2
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+ctest --test-dir "$build" --output-on-failure -j2
