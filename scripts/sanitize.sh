@@ -6,9 +6,13 @@
 #
 #   scripts/sanitize.sh            (build folder: build-asan, or SANITIZE_BUILD_DIR)
 #
-# The GL driver, SDL and the X libraries are not instrumented; the leaks
-# they keep for the life of the process are listed in scripts/lsan.supp
-# (third-party libraries only, never this project's code).
+# The GL driver, SDL and the X libraries are not instrumented. Mesa unloads
+# its EGL/GLX back end and the llvmpipe driver when the context goes, and the
+# memory those modules still pointed at then shows as leaks of an "unknown
+# module" that no suppression can name. Loading them up front keeps them for
+# the life of the process, so their memory stays reachable and real leaks
+# stay visible. scripts/lsan.supp is for third-party leaks only, never this
+# project's code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,7 +23,16 @@ if [ -n "${MORUN_SHARED_DIR:-}" ]; then extra=(-DMORUN_SHARED_DIR="$MORUN_SHARED
 cmake -S . -B "$build" -DMORUN_SANITIZE=ON "${extra[@]}" >/dev/null
 cmake --build "$build" -j2
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+preload=()
+for lib in libEGL_mesa.so.0 libGLX_mesa.so.0 dri/swrast_dri.so; do
+  for dir in /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu /usr/lib64 /usr/lib; do
+    if [ -f "$dir/$lib" ]; then preload+=("$dir/$lib"); break; fi
+  done
+done
+export LD_PRELOAD="${preload[*]}${LD_PRELOAD:+ $LD_PRELOAD}"
+# verify_asan_link_order=0: the runtime need not come first now that the
+# preloaded driver libraries do.
+export ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 ctest --test-dir "$build" --output-on-failure -j2
