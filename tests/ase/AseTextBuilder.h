@@ -36,7 +36,7 @@ struct GeomSpec {
 
 // A complete top-level "*GEOMOBJECT {" block; `indent` prefixes every line
 // (a block nested in a group).
-std::string geomObject(const GeomSpec& spec, const std::string& indent = "");
+std::string geomObject(const GeomSpec& object, const std::string& indent = "");
 
 struct LightSpec {
     std::string name = "Omni01";
@@ -47,7 +47,7 @@ struct LightSpec {
     Triple color{1, 1, 1};
     float intensity = 1;
 };
-std::string lightObject(const LightSpec& spec);
+std::string lightObject(const LightSpec& light);
 
 std::string header();
 
