@@ -104,6 +104,9 @@ private:
 // no C++ heap allocation: the whole timeline is drawn twice and only the
 // second pass is counted, frame by frame, so a failure names the time.
 TEST_F(FrameTest, WarmFramesAllocateNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer owns operator new: nothing can be counted in this build";
+#endif
     const std::vector<float> times = frameTimes();
     for (float t : times) {
         demo_->render(t);
