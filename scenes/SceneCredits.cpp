@@ -1,7 +1,7 @@
 #include "scenes/SceneCredits.h"
 
-#include "gfx/Camera.h"
 #include "platform/Gl.h"
+#include "scenes/FixedCamera.h"
 #include "timeline/Demo.h"
 
 namespace scenes {
@@ -13,11 +13,7 @@ constexpr float kOverlayHeight = 480.0f;
 // The fixed camera of the 3D pass. With this eye and target the up vector
 // (eye x target) is about (-40, -59990, -10): the world's y axis points down
 // the screen.
-constexpr float kEye[3] = {-100.0f, 0.0f, 400.0f};
-constexpr float kTarget[3] = {-150.0f, 0.1f, 0.1f};
-constexpr float kNear = 1.0f;
-constexpr float kFar = 10000.0f;
-constexpr float kFov = 45.0f;
+constexpr FixedCamera kCamera = {{-100.0f, 0.0f, 400.0f}, {-150.0f, 0.1f, 0.1f}, 1.0f, 10000.0f, 45.0f};
 
 }  // namespace
 
@@ -43,16 +39,7 @@ void SceneCredits::render(float) {
 
     // Perspective pass: the camera's view lives in the projection matrix, so
     // the modelview is pushed without being reloaded.
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    gfx::Camera camera;
-    camera.setPosition(kEye[0], kEye[1], kEye[2]);
-    camera.setTarget(kTarget[0], kTarget[1], kTarget[2]);
-    camera.setNearFar(kNear, kFar);
-    camera.setFov(kFov);
-    camera.apply();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    beginFixedCameraPass(kCamera);
 
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);

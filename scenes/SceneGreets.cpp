@@ -1,8 +1,8 @@
 #include "scenes/SceneGreets.h"
 
-#include "gfx/Camera.h"
 #include "gfx/Random.h"
 #include "platform/Gl.h"
+#include "scenes/FixedCamera.h"
 #include "timeline/Demo.h"
 
 #include <cmath>
@@ -18,11 +18,8 @@ constexpr float kOverlayLineEnd = 100.0f;
 constexpr float kOverlayLineColour[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 constexpr double kStartSpread = 0.6;        // start place: r x window size x 0.6
 
-constexpr float kEye[3] = {400.0f, 10.0f, 10.0f};
-constexpr float kTarget[3] = {-100.0f, 0.1f, -100.0f};
-constexpr float kNear = 1.0f;
-constexpr float kFar = 10000.0f;
-constexpr float kFov = 45.0f;
+// The fixed low camera: eye, target, near, far, field of view.
+constexpr FixedCamera kCamera = {{400.0f, 10.0f, 10.0f}, {-100.0f, 0.1f, -100.0f}, 1.0f, 10000.0f, 45.0f};
 
 constexpr float kOuterDiscColour[3] = {0.2f, 0.2f, 0.2f};
 constexpr float kInnerDiscColour[3] = {0.6f, 0.0f, 0.0f};
@@ -161,16 +158,7 @@ void SceneGreets::render(float t) {
 
     // The camera's view lives in the projection matrix; the modelview is
     // pushed without being reloaded.
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    gfx::Camera camera;
-    camera.setPosition(kEye[0], kEye[1], kEye[2]);
-    camera.setTarget(kTarget[0], kTarget[1], kTarget[2]);
-    camera.setNearFar(kNear, kFar);
-    camera.setFov(kFov);
-    camera.apply();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    beginFixedCameraPass(kCamera);
 
     updateMarker(t);
 
