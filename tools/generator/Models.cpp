@@ -264,49 +264,38 @@ std::vector<std::uint8_t> tests04() {
     return w.bytes();
 }
 
+// A one-line shape of `knots` points sampled from `point(u)`, u from 0 up to
+// (not including) 1.
+template <typename PointAt>
+std::vector<std::uint8_t> sampledPath(const char* maxFile, const char* shapeName, int knots, PointAt point) {
+    std::vector<V3> points;
+    for (int i = 0; i < knots; ++i) points.push_back(point(double(i) / knots));
+    Writer w;
+    w.header(maxFile);
+    w.shape(shapeName, points);
+    return w.bytes();
+}
+
 // Camera track A: an ellipse along the corridor, the camera passing beside it
 // one way and back on the other side, bobbing gently.
 std::vector<std::uint8_t> corridorPath() {
-    constexpr int kKnots = 480;
-    std::vector<V3> knots;
-    for (int i = 0; i < kKnots; ++i) {
-        const double u = double(i) / kKnots;
-        knots.push_back({650.0 * std::cos(2 * kPi * u), 35.0 + 18.0 * std::sin(4 * kPi * u),
-                         90.0 * std::sin(2 * kPi * u)});
-    }
-    Writer w;
-    w.header("9cranes_campath01_v2.max");
-    w.shape("campath01", knots);
-    return w.bytes();
+    return sampledPath("9cranes_campath01_v2.max", "campath01", 480, [](double u) {
+        return V3{650.0 * std::cos(2 * kPi * u), 35.0 + 18.0 * std::sin(4 * kPi * u), 90.0 * std::sin(2 * kPi * u)};
+    });
 }
 
 // Camera track B: a circle around the middle of the corridor.
 std::vector<std::uint8_t> circlePath() {
-    constexpr int kKnots = 360;
-    std::vector<V3> knots;
-    for (int i = 0; i < kKnots; ++i) {
-        const double u = double(i) / kKnots;
-        knots.push_back({320.0 * std::cos(2 * kPi * u), 60.0 + 25.0 * std::sin(6 * kPi * u),
-                         320.0 * std::sin(2 * kPi * u)});
-    }
-    Writer w;
-    w.header("9cranes_pathcirculo.max");
-    w.shape("pathcirculo", knots);
-    return w.bytes();
+    return sampledPath("9cranes_pathcirculo.max", "pathcirculo", 360, [](double u) {
+        return V3{320.0 * std::cos(2 * kPi * u), 60.0 + 25.0 * std::sin(6 * kPi * u), 320.0 * std::sin(2 * kPi * u)};
+    });
 }
 
 // A look-at track wandering around the centre.
 std::vector<std::uint8_t> lookPath() {
-    constexpr int kKnots = 120;
-    std::vector<V3> knots;
-    for (int i = 0; i < kKnots; ++i) {
-        const double u = double(i) / kKnots;
-        knots.push_back({30.0 * std::sin(2 * kPi * u), 10.0 * std::sin(4 * kPi * u), 30.0 * std::cos(6 * kPi * u)});
-    }
-    Writer w;
-    w.header("9cranes_campathlook01.max");
-    w.shape("campathlook01", knots);
-    return w.bytes();
+    return sampledPath("9cranes_campathlook01.max", "campathlook01", 120, [](double u) {
+        return V3{30.0 * std::sin(2 * kPi * u), 10.0 * std::sin(4 * kPi * u), 30.0 * std::cos(6 * kPi * u)};
+    });
 }
 
 }  // namespace
