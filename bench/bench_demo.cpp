@@ -2,7 +2,7 @@
 // on the machine's GL driver (llvmpipe without a GPU).
 //
 //   bench_demo [--data DIR] [--json FILE] [--fps N] [--start SECONDS] [--end SECONDS]
-//              [--png-every N] [--floor-frames N]
+//              [--png-every N] [--floor-frames N] [--frames-csv FILE]
 //
 // One run measures, in this order:
 //   * start-up: the script (XML parse), the assets (everything else the
@@ -22,7 +22,9 @@
 //     10) and charged to every frame;
 //   * peak memory: VmHWM of /proc/self/status at the end.
 //
-// Prints a table and, with --json, writes the same figures as JSON.
+// Prints a table and, with --json, writes the same figures as JSON; with
+// --frames-csv, one line per frame (t, render ms, render + read-back ms) to
+// find the frames behind a section's 99th percentile.
 #include "app/Capture.h"
 #include "app/GlWindow.h"
 #include "app/LoadingBar.h"
@@ -149,6 +151,7 @@ struct Options {
     double end = -1;   // < 0: the whole track
     int pngEvery = kDefaultPngEvery;
     int floorFrames = kDefaultFloorFrames;
+    std::string framesCsv;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -169,10 +172,12 @@ bool parse(int argc, char** argv, Options& o) {
             o.pngEvery = std::atoi(argv[++i]);
         } else if (a == "--floor-frames" && hasValue) {
             o.floorFrames = std::atoi(argv[++i]);
+        } else if (a == "--frames-csv" && hasValue) {
+            o.framesCsv = argv[++i];
         } else {
             std::fprintf(stderr,
                          "usage: bench_demo [--data DIR] [--json FILE] [--fps N] [--start SECONDS] [--end SECONDS] "
-                         "[--png-every N] [--floor-frames N]\n");
+                         "[--png-every N] [--floor-frames N] [--frames-csv FILE]\n");
             return false;
         }
     }
@@ -331,6 +336,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(pngDir, ec);
     std::vector<double> pngMs;
+    std::vector<float> frameTimes;
+    frameTimes.reserve(static_cast<std::size_t>(frames));
     const int fpsSecond = opt.fps;
     double passSeconds = 0;
     std::int64_t firstFrame = 0;
@@ -364,6 +371,7 @@ int main(int argc, char** argv) {
         const double readbackMs = (t2 - t0) * 1000.0;
         whole.renderMs.push_back(renderMs);
         whole.readbackMs.push_back(readbackMs);
+        frameTimes.push_back(t);
         for (int i = 0; i < sceneCount; ++i) {
             // As the Demo decides: start <= t < start + length, the sum in double.
             const double start = theDemo->getSceneStart(i);
@@ -388,6 +396,19 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "\r");
     std::filesystem::remove_all(pngDir, ec);
+    if (!opt.framesCsv.empty()) {
+        std::FILE* f = std::fopen(opt.framesCsv.c_str(), "w");
+        if (f == nullptr) {
+            std::fprintf(stderr, "bench_demo: cannot write %s\n", opt.framesCsv.c_str());
+            return 1;
+        }
+        std::fprintf(f, "t,render_ms,readback_ms\n");
+        for (std::size_t i = 0; i < frameTimes.size(); ++i) {
+            std::fprintf(f, "%.6f,%.3f,%.3f\n", static_cast<double>(frameTimes[i]), whole.renderMs[i],
+                         whole.readbackMs[i]);
+        }
+        std::fclose(f);
+    }
     sections.push_back(std::move(whole));
 
     const double demoSeconds = static_cast<double>(frames - firstFrame) / opt.fps;
