@@ -9,6 +9,7 @@
 #include "timeline/Demo.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace scenes {
@@ -672,19 +673,30 @@ void ScenePlano::drawOverlay(float t, bool cueA, bool cueB) {
     // From 163.235 to 192.235 s nothing is bound here: the light texture the
     // ribbon bound in this frame serves as the picture.
 
-    glColor4f(1.0f, 1.0f, 1.0f, s.flashLevel);
+    const float pictureAlpha = s.flashLevel;
+    glColor4f(1.0f, 1.0f, 1.0f, pictureAlpha);
     // Takes effect from the next frame.
     if (tw >= kPictureYearFrom) s.flashLevel = static_cast<float>(kPictureYearFrom / tw);
 
     if (tw < kOverlayHiddenFrom || tw > kOverlayHiddenUntil) {
-        // At depth 0.15 the quads lie outside the plain orthographic depth
-        // range; they show through the base frustum the overlay is composed with.
-        glBegin(GL_QUADS);
-        for (const TexturedVertex& v : kPictureQuad) {
-            glTexCoord2f(v.s, v.t);
-            glVertex3f(v.x, v.y, v.z);
+        if (pictureAlpha > 0.0f) {
+            // At depth 0.15 the quads lie outside the plain orthographic depth
+            // range; they show through the base frustum the overlay is composed with.
+            glBegin(GL_QUADS);
+            for (const TexturedVertex& v : kPictureQuad) {
+                glTexCoord2f(v.s, v.t);
+                glVertex3f(v.x, v.y, v.z);
+            }
+            glEnd();
+        } else {
+            // The flash has faded (the level ends a hair below 0, which the
+            // colour clamps to 0): under (source alpha, one) blending, without
+            // depth test, the picture would add exactly nothing to any pixel.
+            // Its full-screen pass is saved; the current texture coordinate is
+            // left as the quad would have left it.
+            const TexturedVertex& last = kPictureQuad[std::size(kPictureQuad) - 1];
+            glTexCoord2f(last.s, last.t);
         }
-        glEnd();
     }
 
     glDisable(GL_TEXTURE_2D);
