@@ -29,4 +29,8 @@ inline constexpr CubeCorner kTexturedCube[24] = {
 // with their texture coordinates when asked.
 void sendTexturedCube(unsigned int mode, float halfSize, bool withTexCoords);
 
+// The same corners drawn from a client vertex array in one call (the array
+// state is enabled and disabled around it); same pixels, less driver work.
+void drawTexturedCubeArrays(unsigned int mode, float halfSize, bool withTexCoords);
+
 }  // namespace gfx

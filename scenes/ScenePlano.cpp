@@ -624,7 +624,7 @@ void ScenePlano::drawCubeGrid(float t) const {
                 glMatrixMode(GL_MODELVIEW);
                 glPushMatrix();
                 if (tw > kCubesStretchFrom) glScalef(static_cast<float>(tw - kCubesStretchFrom), q, q);
-                gfx::sendTexturedCube(GL_QUADS, s, true);
+                gfx::drawTexturedCubeArrays(GL_QUADS, s, true);
                 glMatrixMode(GL_MODELVIEW);
                 glPopMatrix();
                 glPopMatrix();

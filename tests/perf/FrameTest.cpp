@@ -101,16 +101,22 @@ private:
 };
 
 // Once every scene and effect has drawn its first frame, further frames make
-// no C++ heap allocation: the whole timeline is drawn twice and only the
-// second pass is counted, frame by frame, so a failure names the time.
+// no C++ heap allocation: the whole timeline is drawn three times and only
+// the third pass is counted, frame by frame, so a failure names the time.
+// Two warm passes: the GL driver compiles (with LLVM, through operator new) a
+// shader variant the first time it meets a state combination, and some are
+// met only where the timeline wraps from its last frame to its first.
 TEST_F(FrameTest, WarmFramesAllocateNothing) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer owns operator new: nothing can be counted in this build";
 #endif
+    constexpr int kWarmPasses = 2;
     const std::vector<float> times = frameTimes();
-    for (float t : times) {
-        demo_->render(t);
-        testsupport::swapGlBuffers();
+    for (int pass = 0; pass < kWarmPasses; ++pass) {
+        for (float t : times) {
+            demo_->render(t);
+            testsupport::swapGlBuffers();
+        }
     }
     // The counter itself sees an allocation made while it counts.
     perftest::startCounting();
