@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <system_error>
 
 extern char** environ;
 
@@ -46,6 +47,8 @@ public:
     virtual ~FrameSink() = default;
     virtual bool write(std::int64_t k, const std::uint8_t* rgbaTopFirst, int width, int height) = 0;
     virtual bool finish() { return true; }
+    // The frame whose write failed, when the sink knows it (-1 otherwise).
+    virtual std::int64_t failedFrame() const { return -1; }
 };
 
 class PngSink : public FrameSink {
@@ -54,11 +57,14 @@ public:
     bool write(std::int64_t k, const std::uint8_t* rgba, int width, int height) override {
         char name[32];
         std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
-        return writePng(dir_ + name, rgba, width, height);
+        return writer_.write(k, dir_ + name, rgba, width, height);
     }
+    bool finish() override { return writer_.finish(); }
+    std::int64_t failedFrame() const override { return writer_.failedFrame(); }
 
 private:
     std::string dir_;
+    PngFrameWriter writer_;
 };
 
 // Writes 16-bit PCM as a WAV file (the track exactly as the player decodes
@@ -213,6 +219,40 @@ std::string findProgram(const char* name) {
     return {};
 }
 
+struct PngFrameWriter::Job {
+    std::int64_t frame = -1;
+    std::future<bool> done;
+};
+
+PngFrameWriter::~PngFrameWriter() {
+    collect();
+    delete job_;
+}
+
+bool PngFrameWriter::collect() {
+    if (job_ != nullptr && job_->done.valid() && !job_->done.get() && failedFrame_ < 0) failedFrame_ = job_->frame;
+    return failedFrame_ < 0;
+}
+
+bool PngFrameWriter::write(std::int64_t frame, const std::string& path, const std::uint8_t* rgba, int width,
+                           int height) {
+    // The frame in flight is done with the buffer once collected.
+    if (!collect()) return false;
+    if (job_ == nullptr) job_ = new Job;
+    buffer_.assign(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    job_->frame = frame;
+    try {
+        job_->done = std::async(std::launch::async,
+                                [this, path, width, height]() { return writePng(path, buffer_.data(), width, height); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the frame is written here and now.
+        if (!writePng(path, buffer_.data(), width, height)) failedFrame_ = frame;
+    }
+    return failedFrame_ < 0;
+}
+
+bool PngFrameWriter::finish() { return collect(); }
+
 bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int height) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
@@ -230,6 +270,9 @@ bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int 
     }
     png_init_io(png, f);
     png_set_compression_level(png, kPngCompression);
+    // One filter for every row instead of libpng's per-row choice among all
+    // five: "up" halves the time per frame and the files grow by about 3 %.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -365,7 +408,9 @@ int runCapture(const Options& options) {
                             pixels.data() + static_cast<std::size_t>(height - 1 - y) * row, row);
             }
             if (!sink->write(k, flipped.data(), width, height)) {
-                std::fprintf(stderr, "\nmorun: cannot write frame %lld\n", static_cast<long long>(k));
+                // PNG frames are written behind the rendering: the failure may be an earlier frame's.
+                const std::int64_t failed = sink->failedFrame() >= 0 ? sink->failedFrame() : k;
+                std::fprintf(stderr, "\nmorun: cannot write frame %lld\n", static_cast<long long>(failed));
                 ok = false;
                 break;
             }
@@ -374,7 +419,11 @@ int runCapture(const Options& options) {
         swapGlBuffers();
     }
     if (!sink->finish()) {
-        std::fprintf(stderr, "morun: ffmpeg could not write %s\n", options.videoFile.c_str());
+        if (video) {
+            std::fprintf(stderr, "morun: ffmpeg could not write %s\n", options.videoFile.c_str());
+        } else if (ok) {
+            std::fprintf(stderr, "\nmorun: cannot write frame %lld\n", static_cast<long long>(sink->failedFrame()));
+        }
         ok = false;
     }
     if (!wavPath.empty()) std::remove(wavPath.c_str());

@@ -20,6 +20,31 @@ int runCapture(const Options& options);
 // channel is dropped, as on screen). False on failure.
 bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int height);
 
+// Writes PNG frames on a worker thread, so that encoding one frame overlaps
+// rendering the next. One frame is in flight at a time: write() waits for the
+// previous frame, copies the pixels and returns. A failed file is reported by
+// the next write() or by finish(), both false from then on; failedFrame()
+// names it.
+class PngFrameWriter {
+public:
+    PngFrameWriter() = default;
+    PngFrameWriter(const PngFrameWriter&) = delete;
+    PngFrameWriter& operator=(const PngFrameWriter&) = delete;
+    ~PngFrameWriter();
+
+    bool write(std::int64_t frame, const std::string& path, const std::uint8_t* rgba, int width, int height);
+    bool finish();  // waits for the frame in flight
+    std::int64_t failedFrame() const { return failedFrame_; }  // -1 while all went well
+
+private:
+    bool collect();
+
+    struct Job;
+    Job* job_ = nullptr;
+    std::vector<std::uint8_t> buffer_;
+    std::int64_t failedFrame_ = -1;
+};
+
 // The frame clock: t of frame k, and whether frame k is still inside a track
 // of `trackSeconds` (k / fps below the length).
 double captureTime(std::int64_t k, int fps);

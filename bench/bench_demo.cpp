@@ -5,10 +5,12 @@
 //              [--png-every N] [--floor-frames N] [--frames-csv FILE]
 //
 // One run measures, in this order:
-//   * start-up: the script (XML parse), the assets (everything else the
-//     script loader does: scene and effect init, textures, models, paths),
-//     the MP3 decode, and the pauses the live program sleeps (1 s after the
-//     full bar and 10 ms per loading bar; counted, never slept);
+//   * start-up as the program does it, the MP3 decoding on a worker while
+//     the script and the assets load: the wall time, and its parts: the
+//     script (XML parse), the assets (everything else the script loader does:
+//     scene and effect init, textures, models, paths), the loading bars, the
+//     decode, and the pauses the live program sleeps (1 s after the full bar
+//     and 10 ms per loading bar; counted, never slept);
 //   * the empty frame: clear + swap + read-back on the same context (the
 //     floor under every frame);
 //   * one pass over the whole production at N frames per second (default 60)
@@ -17,9 +19,10 @@
 //     frame. Frames are grouped by scene window of the script and by the
 //     time ranges of ScenePlano's timeline;
 //   * capture throughput: seconds of demo per wall second of that pass
-//     (render, read-back, row flip, swap), and with PNG writing, where the
-//     PNG cost is measured on every frame of one demo second in N (default
-//     10) and charged to every frame;
+//     (render, read-back, row flip, swap), and with PNG writing, measured on
+//     one demo second in N (default 10) with the capture's own writer (the
+//     encoding overlaps the next frames); those seconds are left out of the
+//     other figures;
 //   * peak memory: VmHWM of /proc/self/status at the end.
 //
 // Prints a table and, with --json, writes the same figures as JSON; with
@@ -45,6 +48,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -230,9 +234,21 @@ int main(int argc, char** argv) {
         doc.LoadFile(script.c_str());
         parseSeconds = platform::monotonicSeconds() - t0;
     }
+    // As the program starts: the track decodes on a worker while the script
+    // and the assets load on the main thread; then the full bar.
     int bars = 0;
     double barSeconds = 0;
     double loaderSeconds = 0;
+    audio::PcmTrack track;
+    double decodeSeconds = 0;
+    bool decoded = false;
+    const double startupBegin = platform::monotonicSeconds();
+    std::thread decoder([&track, &decodeSeconds, &decoded]() {
+        const std::string music = platform::dataPath(kMusicFile);
+        const double t0 = platform::monotonicSeconds();
+        decoded = audio::decodeMp3File(music.c_str(), track);
+        decodeSeconds = platform::monotonicSeconds() - t0;
+    });
     {
         timeline::ScriptLoader loader;
         loader.setFileName(script.c_str());
@@ -243,23 +259,21 @@ int main(int argc, char** argv) {
             ++bars;
         });
         const double t0 = platform::monotonicSeconds();
-        if (loader.load() != 1) {
+        const int loaded = loader.load();
+        loaderSeconds = platform::monotonicSeconds() - t0;
+        if (loaded != 1) {
+            decoder.join();
             std::fprintf(stderr, "bench_demo: cannot read %s\n", script.c_str());
             return 1;
         }
-        loaderSeconds = platform::monotonicSeconds() - t0;
     }
     const long rssScriptKb = peakRssKb();
-    audio::PcmTrack track;
-    double decodeSeconds = 0;
-    {
-        const std::string music = platform::dataPath(kMusicFile);
-        const double t0 = platform::monotonicSeconds();
-        if (!audio::decodeMp3File(music.c_str(), track)) {
-            std::fprintf(stderr, "bench_demo: cannot decode %s\n", music.c_str());
-            return 1;
-        }
-        decodeSeconds = platform::monotonicSeconds() - t0;
+    const double w0 = platform::monotonicSeconds();
+    decoder.join();
+    const double waitSeconds = platform::monotonicSeconds() - w0;
+    if (!decoded) {
+        std::fprintf(stderr, "bench_demo: cannot decode %s\n", platform::dataPath(kMusicFile).c_str());
+        return 1;
     }
     {
         const double b0 = platform::monotonicSeconds();
@@ -267,11 +281,12 @@ int main(int argc, char** argv) {
         barSeconds += platform::monotonicSeconds() - b0;
         ++bars;
     }
+    const double startupSeconds = platform::monotonicSeconds() - startupBegin;
     // The parse is timed on its own; the loader parses again, so its parse is
     // taken out of the assets figure.
     const long rssDecodeKb = peakRssKb();
     const double assetSeconds = std::max(0.0, loaderSeconds - parseSeconds - barSeconds);
-    const double startupSeconds = parseSeconds + assetSeconds + decodeSeconds + barSeconds;
+    const double sequentialSeconds = parseSeconds + assetSeconds + decodeSeconds + barSeconds;
     const double pauseSeconds = kStartPauseSeconds + kBarPauseSeconds * bars;
 
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
@@ -335,18 +350,23 @@ int main(int argc, char** argv) {
     const std::string pngDir = (std::filesystem::temp_directory_path() / "bench_demo_png").string();
     std::error_code ec;
     std::filesystem::create_directories(pngDir, ec);
-    std::vector<double> pngMs;
+    app::PngFrameWriter pngWriter;
+    double pngWallSeconds = 0;  // the PNG seconds, rendering and writing overlapped as in the capture
+    std::int64_t pngFrames = 0;
     std::vector<float> frameTimes;
     frameTimes.reserve(static_cast<std::size_t>(frames));
     const int fpsSecond = opt.fps;
     double passSeconds = 0;
+    std::int64_t passFrames = 0;
     std::int64_t firstFrame = 0;
     while (firstFrame < frames && app::captureTime(firstFrame, opt.fps) < opt.start) ++firstFrame;
+    auto pngSecond = [&](std::int64_t k) { return (k / fpsSecond) % opt.pngEvery == 0; };
     for (std::int64_t k = firstFrame; k < frames; ++k) {
         while (app::pollOneEvent() != app::EventResult::None) {
         }
         const double time = app::captureTime(k, opt.fps);
         const float t = static_cast<float>(time);
+        const bool png = pngSecond(k);
         const double t0 = platform::monotonicSeconds();
         theDemo->render(t);
         glFinish();
@@ -354,18 +374,25 @@ int main(int argc, char** argv) {
         readBack(pixels);
         const double t2 = platform::monotonicSeconds();
         flipRows(pixels, flipped);
-        app::swapGlBuffers();
-        const double t3 = platform::monotonicSeconds();
-        passSeconds += t3 - t0;
-
-        // One demo second in pngEvery is also written as PNG frames.
-        if ((k / fpsSecond) % opt.pngEvery == 0) {
+        if (png) {
             char name[64];
             std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
-            const double p0 = platform::monotonicSeconds();
-            app::writePng(pngDir + name, flipped.data(), kWidth, kHeight);
-            pngMs.push_back((platform::monotonicSeconds() - p0) * 1000.0);
+            pngWriter.write(k, pngDir + name, flipped.data(), kWidth, kHeight);
         }
+        app::swapGlBuffers();
+        if (png) {
+            // The last frame of a PNG second waits for its file: the second's
+            // wall time covers all of its writing.
+            if (k + 1 == frames || !pngSecond(k + 1)) pngWriter.finish();
+            pngWallSeconds += platform::monotonicSeconds() - t0;
+            ++pngFrames;
+            // These frames share the machine with the PNG encoder: they are
+            // left out of the frame-time figures below.
+            continue;
+        }
+        const double t3 = platform::monotonicSeconds();
+        passSeconds += t3 - t0;
+        ++passFrames;
 
         const double renderMs = (t1 - t0) * 1000.0;
         const double readbackMs = (t2 - t0) * 1000.0;
@@ -412,10 +439,9 @@ int main(int argc, char** argv) {
     sections.push_back(std::move(whole));
 
     const double demoSeconds = static_cast<double>(frames - firstFrame) / opt.fps;
-    const double throughput = passSeconds > 0 ? demoSeconds / passSeconds : 0.0;
-    const double pngPerFrame = mean(pngMs) / 1000.0;
-    const double pngPassSeconds = passSeconds + pngPerFrame * static_cast<double>(frames - firstFrame);
-    const double throughputPng = pngPassSeconds > 0 ? demoSeconds / pngPassSeconds : 0.0;
+    const double throughput = passSeconds > 0 ? static_cast<double>(passFrames) / opt.fps / passSeconds : 0.0;
+    const double throughputPng =
+        pngWallSeconds > 0 ? static_cast<double>(pngFrames) / opt.fps / pngWallSeconds : 0.0;
     const long rssKb = peakRssKb();
 
     // ---- table
@@ -442,16 +468,18 @@ int main(int argc, char** argv) {
                 1000.0 / std::max(1e-9, mean(floorMs)), percentile(floorMs, 0.5), percentile(floorMs, 0.99));
     std::printf("\ncapture at %d FPS: %.2f s of demo per wall second without PNG, %.2f with PNG\n", opt.fps,
                 throughput, throughputPng);
-    std::printf("  (PNG cost %.2f ms per frame, measured on %zu frames: one demo second in %d)\n",
-                pngPerFrame * 1000.0, pngMs.size(), opt.pngEvery);
-    std::printf("start-up: script %.1f ms, assets %.1f ms, MP3 decode %.1f ms, bars drawn %.1f ms; "
-                "total %.1f ms without pauses\n",
-                parseSeconds * 1000, assetSeconds * 1000, decodeSeconds * 1000, barSeconds * 1000,
-                startupSeconds * 1000);
+    std::printf("  (with PNG measured on %lld frames, one demo second in %d, encoding overlapped with rendering as\n"
+                "   the capture does it; those seconds are left out of the frame times and the figure without PNG)\n",
+                static_cast<long long>(pngFrames), opt.pngEvery);
+    std::printf("start-up: %.1f ms without pauses (the decode on a worker beside the loading, as the program does;\n"
+                "  %.1f ms if one after the other): script %.1f ms, assets %.1f ms, bars drawn %.1f ms,\n"
+                "  MP3 decode %.1f ms on the worker, of which the loading waited %.1f ms\n",
+                startupSeconds * 1000, sequentialSeconds * 1000, parseSeconds * 1000, assetSeconds * 1000,
+                barSeconds * 1000, decodeSeconds * 1000, waitSeconds * 1000);
     std::printf("  pauses of the live run (not slept): %.0f ms = 1 s + %d bars x 10 ms\n", pauseSeconds * 1000,
                 bars);
-    std::printf("peak memory (VmHWM): %.1f MB (after the GL context %.1f, the script and assets %.1f, "
-                "the MP3 decode %.1f)\n",
+    std::printf("peak memory (VmHWM): %.1f MB (after the GL context %.1f, the script and assets %.1f "
+                "with the decode under way, the whole start-up %.1f)\n",
                 static_cast<double>(rssKb) / 1024.0, static_cast<double>(rssContextKb) / 1024.0,
                 static_cast<double>(rssScriptKb) / 1024.0, static_cast<double>(rssDecodeKb) / 1024.0);
 
@@ -485,13 +513,14 @@ int main(int argc, char** argv) {
                      percentile(floorMs, 0.5), percentile(floorMs, 0.99));
         std::fprintf(f,
                      "  \"capture\": {\"demo_seconds_per_second\": %.3f, \"demo_seconds_per_second_png\": %.3f, "
-                     "\"png_ms_per_frame\": %.3f, \"png_frames_measured\": %zu, \"png_every_nth_second\": %d},\n",
-                     throughput, throughputPng, pngPerFrame * 1000.0, pngMs.size(), opt.pngEvery);
+                     "\"png_frames_measured\": %lld, \"png_every_nth_second\": %d},\n",
+                     throughput, throughputPng, static_cast<long long>(pngFrames), opt.pngEvery);
         std::fprintf(f,
                      "  \"startup_ms\": {\"script\": %.2f, \"assets\": %.2f, \"mp3_decode\": %.2f, "
-                     "\"bars_drawn\": %.2f, \"total_without_pauses\": %.2f, \"pauses\": %.0f, \"bars\": %d},\n",
+                     "\"bars_drawn\": %.2f, \"total_without_pauses\": %.2f, \"one_after_the_other\": %.2f, "
+                     "\"waited_for_decode\": %.2f, \"pauses\": %.0f, \"bars\": %d},\n",
                      parseSeconds * 1000, assetSeconds * 1000, decodeSeconds * 1000, barSeconds * 1000,
-                     startupSeconds * 1000, pauseSeconds * 1000, bars);
+                     startupSeconds * 1000, sequentialSeconds * 1000, waitSeconds * 1000, pauseSeconds * 1000, bars);
         std::fprintf(f,
                      "  \"peak_rss_kb\": %ld, \"peak_rss_kb_after_context\": %ld, \"peak_rss_kb_after_script\": %ld, "
                      "\"peak_rss_kb_after_decode\": %ld\n}\n",

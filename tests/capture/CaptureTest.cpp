@@ -166,6 +166,30 @@ TEST(Capture, SameCaptureGivesTheSameBytes) {
     for (const std::string& f : files) EXPECT_EQ(readBytes(a / f), readBytes(b / f)) << f;
 }
 
+// Frames are encoded behind the rendering, so a failed file is found a frame
+// late (or only at the end, for the last frame): the run still stops with the
+// failing frame's number and exit code 1, and every earlier frame is whole.
+TEST(Capture, AFrameThatCannotBeWrittenEndsTheRunNamingIt) {
+    for (int blocked : {5, 29}) {
+        Production p;
+        p.script(kFlashScript);
+        p.music(kToneTrack);
+        char name[32];
+        std::snprintf(name, sizeof name, "%06d.png", blocked);
+        fs::create_directories(p.out() / name);  // a folder where the frame's file should go
+        EXPECT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 10"), 1) << blocked;
+        EXPECT_NE(p.log().find("cannot write frame " + std::to_string(blocked) + "\n"), std::string::npos)
+            << p.log();
+        for (int k = 0; k < blocked; ++k) {
+            std::snprintf(name, sizeof name, "%06d.png", k);
+            Image image;
+            EXPECT_TRUE(readPng(p.out() / name, image)) << name;
+        }
+        std::snprintf(name, sizeof name, "%06d.png", blocked + 2);
+        EXPECT_FALSE(fs::exists(p.out() / name)) << "the run goes on after the failure";
+    }
+}
+
 TEST(Capture, WithoutAPlayableTrackOneFrameIsWritten) {
     struct Case {
         const char* name;
