@@ -219,18 +219,10 @@ std::string findProgram(const char* name) {
     return {};
 }
 
-struct PngFrameWriter::Job {
-    std::int64_t frame = -1;
-    std::future<bool> done;
-};
-
-PngFrameWriter::~PngFrameWriter() {
-    collect();
-    delete job_;
-}
+PngFrameWriter::~PngFrameWriter() { collect(); }
 
 bool PngFrameWriter::collect() {
-    if (job_ != nullptr && job_->done.valid() && !job_->done.get() && failedFrame_ < 0) failedFrame_ = job_->frame;
+    if (inFlight_.valid() && !inFlight_.get() && failedFrame_ < 0) failedFrame_ = inFlightFrame_;
     return failedFrame_ < 0;
 }
 
@@ -238,12 +230,11 @@ bool PngFrameWriter::write(std::int64_t frame, const std::string& path, const st
                            int height) {
     // The frame in flight is done with the buffer once collected.
     if (!collect()) return false;
-    if (job_ == nullptr) job_ = new Job;
     buffer_.assign(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    job_->frame = frame;
+    inFlightFrame_ = frame;
     try {
-        job_->done = std::async(std::launch::async,
-                                [this, path, width, height]() { return writePng(path, buffer_.data(), width, height); });
+        inFlight_ = std::async(std::launch::async,
+                               [this, path, width, height]() { return writePng(path, buffer_.data(), width, height); });
     } catch (const std::system_error&) {
         // No thread to be had: the frame is written here and now.
         if (!writePng(path, buffer_.data(), width, height)) failedFrame_ = frame;

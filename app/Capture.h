@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,8 @@ public:
 private:
     bool collect();
 
-    struct Job;
-    Job* job_ = nullptr;
+    std::future<bool> inFlight_;  // the worker's answer for frame inFlightFrame_
+    std::int64_t inFlightFrame_ = -1;
     std::vector<std::uint8_t> buffer_;
     std::int64_t failedFrame_ = -1;
 };
