@@ -60,18 +60,42 @@ off_t memorySeek(void* handle, off_t offset, int whence) {
     return target;
 }
 
-struct HandleDeleter {
-    void operator()(mpg123_handle* mh) const {
-        mpg123_close(mh);
-        mpg123_delete(mh);
+}  // namespace
+
+// ---- Mp3Stream ---------------------------------------------------------------
+
+struct Mp3Stream::State {
+    mpg123_handle* handle = nullptr;
+    MemoryFile file{nullptr, 0, 0};
+    std::vector<unsigned char> chunk = std::vector<unsigned char>(kReadChunkBytes);
+    std::size_t pendingBegin = 0;  // samples of `chunk` not yet handed out
+    std::size_t pendingEnd = 0;
+    bool formatKnown = false;
+    // Whether the samples libmpg123 hands out now are in the track's format.
+    // A false frame header found in garbage can switch the format for a few
+    // frames; those samples are dropped and decoding goes on (so a second
+    // file of another rate glued to the first is dropped too).
+    bool inTrackFormat = false;
+    bool finished = false;
+    int emptyReads = 0;
+    int sampleRate = 0;
+    int channels = 0;
+
+    ~State() { closeHandle(); }
+    void closeHandle() {
+        if (handle != nullptr) {
+            mpg123_close(handle);
+            mpg123_delete(handle);
+            handle = nullptr;
+        }
     }
 };
 
-}  // namespace
+Mp3Stream::Mp3Stream() = default;
+Mp3Stream::~Mp3Stream() = default;
 
-bool decodeMp3(const std::uint8_t* data, std::size_t size, PcmTrack& out, std::string* error,
-               double maxSeconds) {
-    out = PcmTrack{};
+bool Mp3Stream::open(const std::uint8_t* data, std::size_t size, std::string* error) {
+    state_.reset();
     if (data == nullptr || size == 0) {
         setError(error, "empty file");
         return false;
@@ -84,13 +108,14 @@ bool decodeMp3(const std::uint8_t* data, std::size_t size, PcmTrack& out, std::s
         setError(error, "libmpg123 cannot be initialised");
         return false;
     }
+    auto state = std::make_unique<State>();
     int status = MPG123_OK;
-    std::unique_ptr<mpg123_handle, HandleDeleter> mh(mpg123_new(nullptr, &status));
-    if (!mh) {
+    state->handle = mpg123_new(nullptr, &status);
+    if (state->handle == nullptr) {
         setError(error, "libmpg123 handle cannot be created");
         return false;
     }
-    mpg123_handle* h = mh.get();
+    mpg123_handle* h = state->handle;
     // Quiet: no messages of the library on stderr. Gapless: trim encoder
     // delay and padding. Resync limit -1: skip garbage of any length (the
     // file size bounds the search).
@@ -104,75 +129,167 @@ bool decodeMp3(const std::uint8_t* data, std::size_t size, PcmTrack& out, std::s
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
-    MemoryFile file{data, size, 0};
+    state->file = MemoryFile{data, size, 0};
     if (mpg123_replace_reader_handle(h, memoryRead, memorySeek, nullptr) != MPG123_OK ||
-        mpg123_open_handle(h, &file) != MPG123_OK) {
+        mpg123_open_handle(h, &state->file) != MPG123_OK) {
         setError(error, "libmpg123 cannot open the stream");
         return false;
     }
-
-    std::vector<unsigned char> chunk(kReadChunkBytes);
-    std::int64_t maxSamples = 0;  // set from the first format
-    bool formatKnown = false;
-    // Whether the samples libmpg123 hands out now are in the track's format.
-    // A false frame header found in garbage can switch the format for a few
-    // frames; those samples are dropped and decoding goes on (so a second
-    // file of another rate glued to the first is dropped too).
-    bool inTrackFormat = false;
-    int emptyReads = 0;
-    for (;;) {
-        size_t done = 0;
-        const int rc = mpg123_read(h, chunk.data(), chunk.size(), &done);
-        // Every read moves through the bounded input; this only guards
-        // against a library that would stop doing so.
-        emptyReads = done > 0 ? 0 : emptyReads + 1;
-        if (emptyReads > kMaxEmptyReads) break;
-        // Bytes delivered together with MPG123_NEW_FORMAT are still in the
-        // previous format, so they are stored before the format is read.
-        if (done > 0 && inTrackFormat) {
-            const std::size_t count = done / sizeof(std::int16_t);
-            if (static_cast<std::int64_t>(out.samples.size() + count) > maxSamples) {
-                out = PcmTrack{};
-                setError(error, "track longer than the longest accepted");
-                return false;
-            }
-            const auto* samples = reinterpret_cast<const std::int16_t*>(chunk.data());
-            out.samples.insert(out.samples.end(), samples, samples + count);
-        }
-        if (rc == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int channels = 0, encoding = 0;
-            mpg123_getformat(h, &rate, &channels, &encoding);
-            if (!formatKnown) {
-                out.sampleRate = static_cast<int>(rate);
-                out.channels = channels;
-                maxSamples = static_cast<std::int64_t>(maxSeconds * static_cast<double>(rate)) * channels;
-                const off_t estimate = mpg123_length(h);
-                if (estimate > 0)
-                    out.samples.reserve(static_cast<std::size_t>(
-                        std::min<std::int64_t>(static_cast<std::int64_t>(estimate) * channels, maxSamples)));
-                formatKnown = true;
-            }
-            inTrackFormat = rate == out.sampleRate && channels == out.channels;
-        }
-        if (rc == MPG123_OK || rc == MPG123_NEW_FORMAT) continue;
-
-        // MPG123_DONE at the end; an error stops decoding and keeps what was
-        // decoded so far (a truncated or damaged tail).
-        break;
+    state_ = std::move(state);
+    // The track's format is the first one libmpg123 announces.
+    while (!state_->formatKnown && pull()) {
     }
-    out.samples.resize(out.samples.size() - out.samples.size() % static_cast<std::size_t>(
-                                                std::max(out.channels, 1)));
-    if (out.frameCount() == 0) {
-        out = PcmTrack{};
+    if (!state_->formatKnown) {
+        state_.reset();
+        setError(error, "no MPEG audio found");
+        return false;
+    }
+    data_ = data;
+    size_ = size;
+    return true;
+}
+
+int Mp3Stream::sampleRate() const { return state_ ? state_->sampleRate : 0; }
+int Mp3Stream::channels() const { return state_ ? state_->channels : 0; }
+
+std::int64_t Mp3Stream::estimatedFrames() const {
+    if (!state_) return 0;
+    const off_t estimate = mpg123_length(state_->handle);
+    return estimate > 0 ? static_cast<std::int64_t>(estimate) : 0;
+}
+
+bool Mp3Stream::pull() {
+    State& st = *state_;
+    if (st.finished) return false;
+    size_t done = 0;
+    const int rc = mpg123_read(st.handle, st.chunk.data(), st.chunk.size(), &done);
+    // Every read moves through the bounded input; this only guards against
+    // a library that would stop doing so.
+    st.emptyReads = done > 0 ? 0 : st.emptyReads + 1;
+    if (st.emptyReads > kMaxEmptyReads) {
+        st.finished = true;
+        return false;
+    }
+    st.pendingBegin = st.pendingEnd = 0;
+    // Bytes delivered together with MPG123_NEW_FORMAT are still in the
+    // previous format, so they are taken before the format is read.
+    if (done > 0 && st.inTrackFormat) st.pendingEnd = done / sizeof(std::int16_t);
+    if (rc == MPG123_NEW_FORMAT) {
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        mpg123_getformat(st.handle, &rate, &channels, &encoding);
+        if (!st.formatKnown) {
+            st.sampleRate = static_cast<int>(rate);
+            st.channels = channels;
+            st.formatKnown = true;
+        }
+        st.inTrackFormat = rate == st.sampleRate && channels == st.channels;
+    }
+    // MPG123_DONE at the end; an error stops decoding and keeps what was
+    // decoded so far (a truncated or damaged tail).
+    if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) st.finished = true;
+    return true;
+}
+
+std::int64_t Mp3Stream::read(std::int16_t* out, std::int64_t maxFrames) {
+    if (!state_ || maxFrames <= 0) return 0;
+    State& st = *state_;
+    const std::size_t wanted = static_cast<std::size_t>(maxFrames) * static_cast<std::size_t>(st.channels);
+    std::size_t copied = 0;
+    const auto* samples = reinterpret_cast<const std::int16_t*>(st.chunk.data());
+    while (copied < wanted) {
+        if (st.pendingBegin == st.pendingEnd) {
+            if (!pull()) break;
+            continue;
+        }
+        const std::size_t n = std::min(wanted - copied, st.pendingEnd - st.pendingBegin);
+        std::memcpy(out + copied, samples + st.pendingBegin, n * sizeof(std::int16_t));
+        st.pendingBegin += n;
+        copied += n;
+    }
+    // At the end of the stream a frame cut short is dropped.
+    return static_cast<std::int64_t>(copied / static_cast<std::size_t>(st.channels));
+}
+
+bool Mp3Stream::rewind() {
+    if (data_ == nullptr) return false;
+    const std::uint8_t* data = data_;
+    const std::size_t size = size_;
+    return open(data, size, nullptr);
+}
+
+// ---- whole-file decoding -----------------------------------------------------
+
+namespace {
+
+// Frames taken from the stream per read when decoding a whole file.
+constexpr std::int64_t kDecodeBlockFrames = 16 * 1024;
+
+// Reads the stream to its end; with `out`, the samples are kept. The frame
+// count and the refusals are the same either way.
+bool drain(Mp3Stream& stream, PcmTrack* out, std::int64_t& frames, std::string* error, double maxSeconds) {
+    const int channels = stream.channels();
+    const auto maxFrames = static_cast<std::int64_t>(maxSeconds * static_cast<double>(stream.sampleRate()));
+    if (out != nullptr) {
+        out->sampleRate = stream.sampleRate();
+        out->channels = channels;
+        const std::int64_t estimate = std::min(stream.estimatedFrames(), maxFrames);
+        if (estimate > 0) out->samples.reserve(static_cast<std::size_t>(estimate * channels));
+    }
+    std::vector<std::int16_t> scratch;
+    if (out == nullptr) scratch.resize(static_cast<std::size_t>(kDecodeBlockFrames * channels));
+    frames = 0;
+    for (;;) {
+        std::int16_t* target = scratch.data();
+        if (out != nullptr) {
+            const std::size_t used = out->samples.size();
+            out->samples.resize(used + static_cast<std::size_t>(kDecodeBlockFrames * channels));
+            target = out->samples.data() + used;
+        }
+        const std::int64_t n = stream.read(target, kDecodeBlockFrames);
+        frames += n;
+        if (out != nullptr) out->samples.resize(static_cast<std::size_t>(frames * channels));
+        if (frames > maxFrames) {
+            if (out != nullptr) *out = PcmTrack{};
+            setError(error, "track longer than the longest accepted");
+            return false;
+        }
+        if (n < kDecodeBlockFrames) break;
+    }
+    if (frames == 0) {
+        if (out != nullptr) *out = PcmTrack{};
         setError(error, "no MPEG audio found");
         return false;
     }
     return true;
 }
 
-bool decodeMp3File(const char* path, PcmTrack& out, std::string* error) {
+}  // namespace
+
+bool decodeMp3(const std::uint8_t* data, std::size_t size, PcmTrack& out, std::string* error,
+               double maxSeconds) {
     out = PcmTrack{};
+    Mp3Stream stream;
+    if (!stream.open(data, size, error)) return false;
+    std::int64_t frames = 0;
+    return drain(stream, &out, frames, error, maxSeconds);
+}
+
+bool measureMp3(const std::uint8_t* data, std::size_t size, Mp3Info& info, std::string* error,
+                double maxSeconds) {
+    info = Mp3Info{};
+    Mp3Stream stream;
+    if (!stream.open(data, size, error)) return false;
+    std::int64_t frames = 0;
+    if (!drain(stream, nullptr, frames, error, maxSeconds)) return false;
+    info.sampleRate = stream.sampleRate();
+    info.channels = stream.channels();
+    info.frames = frames;
+    return true;
+}
+
+bool readMp3File(const char* path, std::vector<std::uint8_t>& bytes, std::string* error) {
+    bytes.clear();
     if (path == nullptr) {
         setError(error, "no file name");
         return false;
@@ -182,7 +299,6 @@ bool decodeMp3File(const char* path, PcmTrack& out, std::string* error) {
         setError(error, "can't open file");
         return false;
     }
-    std::vector<std::uint8_t> bytes;
     bool tooLarge = false;
     std::uint8_t buffer[64 * 1024];
     for (;;) {
@@ -196,14 +312,18 @@ bool decodeMp3File(const char* path, PcmTrack& out, std::string* error) {
     }
     const bool readError = std::ferror(f) != 0;
     std::fclose(f);
-    if (tooLarge) {
-        setError(error, "file too large");
+    if (tooLarge || readError) {
+        bytes = std::vector<std::uint8_t>{};
+        setError(error, tooLarge ? "file too large" : "read error");
         return false;
     }
-    if (readError) {
-        setError(error, "read error");
-        return false;
-    }
+    return true;
+}
+
+bool decodeMp3File(const char* path, PcmTrack& out, std::string* error) {
+    out = PcmTrack{};
+    std::vector<std::uint8_t> bytes;
+    if (!readMp3File(path, bytes, error)) return false;
     return decodeMp3(bytes.data(), bytes.size(), out, error);
 }
 
