@@ -316,10 +316,19 @@ int runCapture(const Options& options) {
 
     // Start-up as the live run does it, without the device and the pauses;
     // the track decodes on a worker meanwhile.
+    // Frames need only the track's length; a video also takes its samples.
     audio::PcmTrack track;
+    audio::Mp3Info info;
     const std::string music = platform::dataPath(kMusicFile);
-    std::future<bool> decoding =
-        std::async(std::launch::async, [&track, &music]() { return audio::decodeMp3File(music.c_str(), track); });
+    std::future<bool> decoding = std::async(std::launch::async, [&track, &info, &music, video]() {
+        if (video) {
+            if (!audio::decodeMp3File(music.c_str(), track)) return false;
+            info = audio::Mp3Info{track.sampleRate, track.channels, track.frameCount()};
+            return true;
+        }
+        std::vector<std::uint8_t> bytes;
+        return audio::readMp3File(music.c_str(), bytes) && audio::measureMp3(bytes.data(), bytes.size(), info);
+    });
     {
         timeline::ScriptLoader loader;
         const std::string script = platform::dataPath(kScriptFile);
@@ -330,7 +339,7 @@ int runCapture(const Options& options) {
     drawLoadingBar(100.0f);
 
     const int fps = options.fps;
-    const double length = playable ? track.lengthSeconds() : 0.0;
+    const double length = playable ? info.lengthSeconds() : 0.0;
     // Without a playable track the live run draws one frame and ends: so does
     // the capture.
     std::int64_t frames = 1;

@@ -31,15 +31,18 @@ MusicPlayer::~MusicPlayer() {
     freeAudio();
 }
 
+void MusicPlayer::probe(const char* fileName, Probe& out) {
+    out = Probe{};
+    out.ok = readMp3File(fileName, out.bytes, &out.error) &&
+             measureMp3(out.bytes.data(), out.bytes.size(), out.info, &out.error);
+    if (!out.ok) out.bytes = std::vector<std::uint8_t>{};
+}
+
 void MusicPlayer::prefetch(const char* fileName) {
     joinPrefetch();
     prefetchName_ = fileName != nullptr ? fileName : "";
-    prefetched_ = PcmTrack{};
-    prefetchOk_ = false;
-    prefetchError_.clear();
-    prefetchThread_ = std::thread([this]() {
-        prefetchOk_ = decodeMp3File(prefetchName_.c_str(), prefetched_, &prefetchError_);
-    });
+    prefetched_ = Probe{};
+    prefetchThread_ = std::thread([this]() { probe(prefetchName_.c_str(), prefetched_); });
 }
 
 void MusicPlayer::joinPrefetch() {
@@ -71,12 +74,19 @@ void MusicPlayer::fill(std::int16_t* out, int frames) noexcept {
         std::memset(out, 0, bufferSamples * sizeof(std::int16_t));
         return;
     }
-    const std::int64_t left = std::max<std::int64_t>(track_.frameCount() - cursorFrames_, 0);
+    const std::int64_t left = std::max<std::int64_t>(trackFrames_ - cursorFrames_, 0);
     const std::int64_t copyFrames = std::min<std::int64_t>(left, frames);
-    const std::size_t copySamples = static_cast<std::size_t>(copyFrames) * kDeviceChannels;
-    if (copySamples > 0)
+    std::size_t copySamples = static_cast<std::size_t>(copyFrames) * kDeviceChannels;
+    if (streamed_ != nullptr) {
+        // The measured length is what this stream gives; should it ever give
+        // less, the rest of the track plays as silence and the clock goes on.
+        const std::int64_t got = copyFrames > 0 ? streamed_->stream.read(out, copyFrames) : 0;
+        const std::size_t gotSamples = static_cast<std::size_t>(got) * kDeviceChannels;
+        std::memset(out + gotSamples, 0, (copySamples - gotSamples) * sizeof(std::int16_t));
+    } else if (copySamples > 0) {
         std::memcpy(out, track_.samples.data() + cursorFrames_ * kDeviceChannels,
                     copySamples * sizeof(std::int16_t));
+    }
     std::memset(out + copySamples, 0, (bufferSamples - copySamples) * sizeof(std::int16_t));
     cursorFrames_ += copyFrames;
     handedOutFrames_ += frames;  // silence after the track counts: it is heard too
@@ -109,43 +119,61 @@ int MusicPlayer::initDevice() {
         return -1;
     }
     latencyFrames_ = static_cast<std::int64_t>(have.samples) * (1 + queuedBuffers(SDL_GetCurrentAudioDriver()));
-    follower_.setParams(ClockParams{kDeviceRate, latencyFrames_, track_.frameCount()});
+    follower_.setParams(ClockParams{kDeviceRate, latencyFrames_, trackFrames_});
     started_ = 0;
     return 0;
 }
 
 std::uint32_t MusicPlayer::createStream(const char* fileName) {
-    // A decode started by prefetch for this file is taken over.
+    // A probe started by prefetch for this file is taken over.
     joinPrefetch();
     const bool prefetched = !prefetchName_.empty() && fileName != nullptr && prefetchName_ == fileName;
-    PcmTrack decoded = prefetched ? std::move(prefetched_) : PcmTrack{};
-    std::string error = prefetched ? prefetchError_ : std::string();
-    bool decodedOk = prefetched && prefetchOk_;
+    Probe found = prefetched ? std::move(prefetched_) : Probe{};
     prefetchName_.clear();
-    prefetched_ = PcmTrack{};
+    prefetched_ = Probe{};
     // Like the audio library it replaces: no stream without a device.
     if (device_ == 0) return 0;
-    if (!prefetched) decodedOk = decodeMp3File(fileName, decoded, &error);
-    if (!decodedOk) {
+    if (!prefetched) probe(fileName, found);
+    if (!found.ok) {
         platform::debugPrintf("MusicPlayer::createStream - can't decode %s: %s\n",
-                              fileName ? fileName : "(null)", error.c_str());
+                              fileName ? fileName : "(null)", found.error.c_str());
         return 0;
     }
+    std::unique_ptr<Streamed> streamed;
     PcmTrack converted;
-    if (decoded.sampleRate == kDeviceRate && decoded.channels == kDeviceChannels) {
-        converted = std::move(decoded);  // already in the device format
-    } else if (!convertTrack(decoded, kDeviceRate, kDeviceChannels, converted) || converted.frameCount() == 0) {
-        platform::debugPrintf("MusicPlayer::createStream - can't convert %s\n", fileName);
-        return 0;
+    std::int64_t frames = 0;
+    if (found.info.sampleRate == kDeviceRate && found.info.channels == kDeviceChannels) {
+        // Already in the device format: played from the MP3 bytes.
+        streamed = std::make_unique<Streamed>();
+        streamed->bytes = std::move(found.bytes);
+        if (!streamed->stream.open(streamed->bytes.data(), streamed->bytes.size())) {
+            platform::debugPrintf("MusicPlayer::createStream - can't decode %s\n", fileName);
+            return 0;
+        }
+        frames = found.info.frames;
+    } else {
+        PcmTrack decoded;
+        std::string error;
+        if (!decodeMp3(found.bytes.data(), found.bytes.size(), decoded, &error)) {
+            platform::debugPrintf("MusicPlayer::createStream - can't decode %s: %s\n", fileName, error.c_str());
+            return 0;
+        }
+        found = Probe{};
+        if (!convertTrack(decoded, kDeviceRate, kDeviceChannels, converted) || converted.frameCount() == 0) {
+            platform::debugPrintf("MusicPlayer::createStream - can't convert %s\n", fileName);
+            return 0;
+        }
+        frames = converted.frameCount();
     }
-    decoded = PcmTrack{};
     // The callback may be running (a stream replaced during playback): swap
     // under SDL's device lock, and stop playing until the next playStream.
     SDL_LockAudioDevice(device_);
+    std::swap(streamed_, streamed);
     std::swap(track_, converted);
+    trackFrames_ = frames;
     playGeneration_.store(0, std::memory_order_release);
     SDL_UnlockAudioDevice(device_);
-    follower_.setParams(ClockParams{kDeviceRate, latencyFrames_, track_.frameCount()});
+    follower_.setParams(ClockParams{kDeviceRate, latencyFrames_, trackFrames_});
     follower_.reset();
     stream_ = nextHandle_++;
     if (nextHandle_ == 0) nextHandle_ = 1;
@@ -162,7 +190,13 @@ int MusicPlayer::playStream() {
     std::uint32_t generation = playGeneration_.load(std::memory_order_relaxed) + 1;
     if (generation == 0) generation = 1;
     follower_.reset();
+    // The callback starts the new generation from the first sample: a
+    // streamed track is taken back to its start here, under the device lock,
+    // so the callback never reopens a decoder itself.
+    SDL_LockAudioDevice(device_);
+    if (streamed_ != nullptr) streamed_->stream.rewind();
     playGeneration_.store(generation, std::memory_order_release);
+    SDL_UnlockAudioDevice(device_);
     return 1;
 }
 
@@ -200,7 +234,9 @@ int MusicPlayer::freeAudio() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         sdlAudioInitialised_ = false;
     }
+    streamed_.reset();
     track_ = PcmTrack{};
+    trackFrames_ = 0;
     stream_ = 0;
     started_ = 0;
     playGeneration_.store(0, std::memory_order_relaxed);
@@ -212,7 +248,9 @@ int MusicPlayer::freeAudio() {
     return 0;
 }
 
-double MusicPlayer::trackSeconds() const { return stream_ != 0 ? track_.lengthSeconds() : 0.0; }
+double MusicPlayer::trackSeconds() const {
+    return stream_ != 0 ? static_cast<double>(trackFrames_) / kDeviceRate : 0.0;
+}
 
 MusicPlayer& musicPlayer() {
     static MusicPlayer player;

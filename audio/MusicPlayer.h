@@ -7,18 +7,25 @@
 // startPlayback, playStream; on every frame getPosition and hasEnded;
 // freeAudio at shut-down. All calls come from one thread.
 //
-// The whole track is decoded (libmpg123, gapless) and converted to the device
-// format in createStream, so the audio callback only copies samples and
-// publishes a clock anchor: it never allocates, locks, reads files or logs.
+// createStream decodes the whole track once (libmpg123, gapless) to learn
+// its exact length, keeping only the MP3 bytes: a track already in the device
+// format (44100 Hz stereo) is decoded again block by block in the audio
+// callback, the same samples, so it never sits decoded in memory (35 MB for
+// 200 s). Any other format is decoded whole and converted in createStream.
+// The callback decodes or copies samples and publishes a clock anchor; it
+// never allocates, locks, reads files or logs.
 #pragma once
 
-#include "audio/PcmTrack.h"
 #include "audio/ClockFollower.h"
+#include "audio/Mp3Decoder.h"
+#include "audio/PcmTrack.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace audio {
 
@@ -39,9 +46,9 @@ public:
     // success (started is reset to 0; an already open device is kept), -1
     // when there is no device.
     int initDevice();
-    // Starts decoding the MP3 file on a worker thread, so that the decode
-    // overlaps the rest of the loading; a later createStream of the same file
-    // takes the result. Nothing plays or changes until then.
+    // Starts reading and measuring the MP3 file on a worker thread, so that
+    // the decode overlaps the rest of the loading; a later createStream of the
+    // same file takes the result. Nothing plays or changes until then.
     void prefetch(const char* fileName);
     // Decodes the MP3 file and makes it the stream to play. Returns a non-zero
     // handle, or 0 (stream left as it was) for a missing, unreadable, empty or
@@ -77,19 +84,37 @@ private:
 
     void joinPrefetch();
 
-    // The decode started by prefetch: written by its worker, read after join.
+    // A file read and measured: its bytes, format and exact length.
+    struct Probe {
+        std::vector<std::uint8_t> bytes;
+        Mp3Info info;
+        bool ok = false;
+        std::string error;
+    };
+    static void probe(const char* fileName, Probe& out);
+
+    // A track in the device format, decoded as it plays: the stream reads
+    // from the bytes held beside it.
+    struct Streamed {
+        std::vector<std::uint8_t> bytes;
+        Mp3Stream stream;
+    };
+
+    // The probe started by prefetch: written by its worker, read after join.
     std::thread prefetchThread_;
     std::string prefetchName_;
-    PcmTrack prefetched_;
-    bool prefetchOk_ = false;
-    std::string prefetchError_;
+    Probe prefetched_;
 
     std::uint32_t device_ = 0;     // SDL audio device id, 0 when closed
     bool sdlAudioInitialised_ = false;
     int started_ = 0;
     std::uint32_t stream_ = 0;     // handle of the open stream, 0 when none
     std::uint32_t nextHandle_ = 1;
-    PcmTrack track_;               // at the device rate and channel count
+    // The track, at the device rate and channel count: streamed_ when the
+    // file is in that format, otherwise track_ holds it converted.
+    std::unique_ptr<Streamed> streamed_;
+    PcmTrack track_;
+    std::int64_t trackFrames_ = 0;
     std::int64_t latencyFrames_ = 0;
 
     // Shared with the audio callback. playGeneration_ is written by the main

@@ -204,4 +204,75 @@ TEST(Mp3Decoder, DamagedBytesNeverCrashOrGrowTheTrack) {
     }
 }
 
+// The player plays a track in the device format straight from a stream; the
+// stream must hand out exactly the samples of the whole-file decode, whatever
+// the block sizes asked for, and again after a rewind. measureMp3 must agree
+// on the length. Clean, damaged and glued-together inputs.
+TEST(Mp3Stream, GivesTheWholeFileDecodeInAnyBlockSizeAndAgain) {
+    const auto tone = toneBytes();
+    const auto mono = readBytes(testsupport::fixturePath("audio/mono22k.mp3"));
+    std::vector<std::uint8_t> garbled(tone.begin(), tone.begin() + static_cast<std::ptrdiff_t>(tone.size() / 2));
+    const auto noise = randomBytes(20000, 9);
+    garbled.insert(garbled.end(), noise.begin(), noise.end());
+    garbled.insert(garbled.end(), tone.begin() + static_cast<std::ptrdiff_t>(tone.size() / 2), tone.end());
+    std::vector<std::uint8_t> glued = tone;  // a second file of another format behind the first
+    glued.insert(glued.end(), mono.begin(), mono.end());
+    glued.insert(glued.end(), tone.begin(), tone.end());
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {{"tone", tone}, {"mono 22 kHz", mono}, {"garbage inside", garbled}, {"glued", glued}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PcmTrack whole;
+        ASSERT_TRUE(audio::decodeMp3(c.bytes.data(), c.bytes.size(), whole));
+        audio::Mp3Info info;
+        ASSERT_TRUE(audio::measureMp3(c.bytes.data(), c.bytes.size(), info));
+        EXPECT_EQ(info.frames, whole.frameCount());
+        EXPECT_EQ(info.sampleRate, whole.sampleRate);
+        EXPECT_EQ(info.channels, whole.channels);
+
+        audio::Mp3Stream stream;
+        ASSERT_TRUE(stream.open(c.bytes.data(), c.bytes.size()));
+        for (std::int64_t block : {std::int64_t{1024}, std::int64_t{1}, std::int64_t{777}, std::int64_t{100000}}) {
+            SCOPED_TRACE(block);
+            std::vector<std::int16_t> got;
+            std::vector<std::int16_t> buffer(static_cast<std::size_t>(block * whole.channels));
+            for (;;) {
+                const std::int64_t n = stream.read(buffer.data(), block);
+                got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n * whole.channels));
+                if (n < block) break;
+            }
+            EXPECT_EQ(stream.read(buffer.data(), block), 0) << "the end stays the end";
+            EXPECT_TRUE(got == whole.samples) << got.size() << " samples against " << whole.samples.size();
+            ASSERT_TRUE(stream.rewind());
+        }
+    }
+}
+
+TEST(Mp3Stream, RefusesWhatTheWholeFileDecodeRefuses) {
+    const auto tone = toneBytes();
+    const std::vector<std::uint8_t> zeros(64 * 1024, 0);
+    const auto random = randomBytes(64 * 1024, 7);
+    for (const auto* bytes : {&zeros, &random}) {
+        audio::Mp3Stream stream;
+        std::string error;
+        EXPECT_FALSE(stream.open(bytes->data(), bytes->size(), &error));
+        EXPECT_FALSE(error.empty());
+        std::int16_t sample[2];
+        EXPECT_EQ(stream.read(sample, 1), 0);
+        EXPECT_FALSE(stream.rewind());
+        audio::Mp3Info info;
+        EXPECT_FALSE(audio::measureMp3(bytes->data(), bytes->size(), info));
+        EXPECT_EQ(info.frames, 0);
+    }
+    audio::Mp3Info info;
+    std::string error;
+    EXPECT_FALSE(audio::measureMp3(tone.data(), tone.size(), info, &error, 2.5));
+    EXPECT_EQ(error, "track longer than the longest accepted");
+    EXPECT_TRUE(audio::measureMp3(tone.data(), tone.size(), info, &error, 3.5));
+    EXPECT_EQ(info.frames, kToneFrames);
+}
+
 }  // namespace
