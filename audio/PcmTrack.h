@@ -1,7 +1,7 @@
 // A decoded piece of music as plain data: interleaved signed 16-bit samples
 // (frame after frame, channel after channel within a frame) at one sample
-// rate. The decoder fills it; the player converts it once, before playback,
-// to the format of the output device.
+// rate. The decoder fills it; the player converts a track that is not in
+// the output device's format once, before playback.
 #pragma once
 
 #include <cstdint>

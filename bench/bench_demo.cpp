@@ -5,12 +5,13 @@
 //              [--png-every N] [--floor-frames N] [--frames-csv FILE]
 //
 // One run measures, in this order:
-//   * start-up as the program does it, the MP3 decoding on a worker while
-//     the script and the assets load: the wall time, and its parts: the
+//   * start-up as the program does it, the music player decoding the track
+//     on a worker while the script and the assets load, then opening SDL's
+//     dummy audio device and the stream: the wall time, and its parts: the
 //     script (XML parse), the assets (everything else the script loader does:
 //     scene and effect init, textures, models, paths), the loading bars, the
-//     decode, and the pauses the live program sleeps (1 s after the full bar
-//     and 10 ms per loading bar; counted, never slept);
+//     decode (timed alone beforehand), and the pauses the live program sleeps
+//     (1 s after the full bar and 10 ms per loading bar; counted, never slept);
 //   * the empty frame: clear + swap + read-back on the same context (the
 //     floor under every frame);
 //   * one pass over the whole production at N frames per second (default 60)
@@ -32,7 +33,7 @@
 #include "app/GlWindow.h"
 #include "app/LoadingBar.h"
 #include "audio/Mp3Decoder.h"
-#include "audio/PcmTrack.h"
+#include "audio/MusicPlayer.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "scenes/Scene.h"
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, opt)) return 2;
     if (theDemo == nullptr) return 1;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     platform::setDataDir(opt.dataDir.c_str());
     platform::setHeadlessMessageBoxes(true);
     platform::setPausesEnabled(false);
@@ -234,21 +236,29 @@ int main(int argc, char** argv) {
         doc.LoadFile(script.c_str());
         parseSeconds = platform::monotonicSeconds() - t0;
     }
-    // As the program starts: the track decodes on a worker while the script
-    // and the assets load on the main thread; then the full bar.
+    // The track's decode alone (read + decode to the end to measure it, what
+    // the player's worker does during the start-up), timed on its own.
+    const std::string music = platform::dataPath(kMusicFile);
+    double decodeSeconds = 0;
+    {
+        const double t0 = platform::monotonicSeconds();
+        std::vector<std::uint8_t> bytes;
+        audio::Mp3Info info;
+        if (!audio::readMp3File(music.c_str(), bytes) || !audio::measureMp3(bytes.data(), bytes.size(), info)) {
+            std::fprintf(stderr, "bench_demo: cannot decode %s\n", music.c_str());
+            return 1;
+        }
+        decodeSeconds = platform::monotonicSeconds() - t0;
+    }
+    // As the program starts: the player reads and decodes the track on a
+    // worker while the script and the assets load on the main thread; then
+    // the stream is made (on SDL's dummy audio device) and the full bar drawn.
     int bars = 0;
     double barSeconds = 0;
     double loaderSeconds = 0;
-    audio::PcmTrack track;
-    double decodeSeconds = 0;
-    bool decoded = false;
+    audio::MusicPlayer& player = audio::musicPlayer();
     const double startupBegin = platform::monotonicSeconds();
-    std::thread decoder([&track, &decodeSeconds, &decoded]() {
-        const std::string music = platform::dataPath(kMusicFile);
-        const double t0 = platform::monotonicSeconds();
-        decoded = audio::decodeMp3File(music.c_str(), track);
-        decodeSeconds = platform::monotonicSeconds() - t0;
-    });
+    player.prefetch(music.c_str());
     {
         timeline::ScriptLoader loader;
         loader.setFileName(script.c_str());
@@ -262,19 +272,17 @@ int main(int argc, char** argv) {
         const int loaded = loader.load();
         loaderSeconds = platform::monotonicSeconds() - t0;
         if (loaded != 1) {
-            decoder.join();
             std::fprintf(stderr, "bench_demo: cannot read %s\n", script.c_str());
             return 1;
         }
     }
     const long rssScriptKb = peakRssKb();
     const double w0 = platform::monotonicSeconds();
-    decoder.join();
-    const double waitSeconds = platform::monotonicSeconds() - w0;
-    if (!decoded) {
-        std::fprintf(stderr, "bench_demo: cannot decode %s\n", platform::dataPath(kMusicFile).c_str());
+    if (player.initDevice() != 0 || player.createStream(music.c_str()) == 0) {
+        std::fprintf(stderr, "bench_demo: no stream for %s\n", music.c_str());
         return 1;
     }
+    const double waitSeconds = platform::monotonicSeconds() - w0;
     {
         const double b0 = platform::monotonicSeconds();
         app::drawLoadingBar(100.0f);
@@ -337,7 +345,7 @@ int main(int argc, char** argv) {
     whole.name = "whole production";
 
     // ---- the pass
-    const double length = track.lengthSeconds();
+    const double length = player.trackSeconds();
     std::int64_t frames = 0;
     while (app::frameInsideTrack(frames, opt.fps, length) &&
            (opt.end < 0 || app::captureTime(frames, opt.fps) < opt.end)) {
@@ -471,9 +479,9 @@ int main(int argc, char** argv) {
     std::printf("  (with PNG measured on %lld frames, one demo second in %d, encoding overlapped with rendering as\n"
                 "   the capture does it; those seconds are left out of the frame times and the figure without PNG)\n",
                 static_cast<long long>(pngFrames), opt.pngEvery);
-    std::printf("start-up: %.1f ms without pauses (the decode on a worker beside the loading, as the program does;\n"
-                "  %.1f ms if one after the other): script %.1f ms, assets %.1f ms, bars drawn %.1f ms,\n"
-                "  MP3 decode %.1f ms on the worker, of which the loading waited %.1f ms\n",
+    std::printf("start-up: %.1f ms without pauses (the decode on the player's worker beside the loading, as the\n"
+                "  program does; %.1f ms if one after the other): script %.1f ms, assets %.1f ms, bars drawn %.1f ms,\n"
+                "  MP3 decode %.1f ms (timed alone); after the loading, the device and the stream took %.1f ms\n",
                 startupSeconds * 1000, sequentialSeconds * 1000, parseSeconds * 1000, assetSeconds * 1000,
                 barSeconds * 1000, decodeSeconds * 1000, waitSeconds * 1000);
     std::printf("  pauses of the live run (not slept): %.0f ms = 1 s + %d bars x 10 ms\n", pauseSeconds * 1000,
@@ -518,7 +526,7 @@ int main(int argc, char** argv) {
         std::fprintf(f,
                      "  \"startup_ms\": {\"script\": %.2f, \"assets\": %.2f, \"mp3_decode\": %.2f, "
                      "\"bars_drawn\": %.2f, \"total_without_pauses\": %.2f, \"one_after_the_other\": %.2f, "
-                     "\"waited_for_decode\": %.2f, \"pauses\": %.0f, \"bars\": %d},\n",
+                     "\"device_and_stream\": %.2f, \"pauses\": %.0f, \"bars\": %d},\n",
                      parseSeconds * 1000, assetSeconds * 1000, decodeSeconds * 1000, barSeconds * 1000,
                      startupSeconds * 1000, sequentialSeconds * 1000, waitSeconds * 1000, pauseSeconds * 1000, bars);
         std::fprintf(f,
@@ -527,6 +535,7 @@ int main(int argc, char** argv) {
                      rssKb, rssContextKb, rssScriptKb, rssDecodeKb);
         std::fclose(f);
     }
+    player.freeAudio();
     app::killGlWindow();
     return 0;
 }

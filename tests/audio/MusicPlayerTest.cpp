@@ -1,5 +1,7 @@
 #include "audio/MusicPlayer.h"
 
+#include "audio/Mp3Decoder.h"
+
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +11,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -164,7 +170,7 @@ TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
         last = p;
     }
     ASSERT_TRUE(player.hasEnded()) << "the track never ended";
-    // The audio thread copied the whole track without one allocation.
+    // The audio thread decoded the whole track without one allocation.
     EXPECT_EQ(audiotest::allocationsOffMainThread(), allocationsBefore);
     // Exact at the end, and it stays there.
     EXPECT_EQ(player.getPosition(), length);
@@ -204,6 +210,52 @@ TEST_F(MusicPlayerTest, InstancesTakeTurnsAndPlayStreamRestarts) {
     ASSERT_EQ(a.initDevice(), 0);
     EXPECT_EQ(a.isStarted(), 0);
     EXPECT_TRUE(a.hasEnded());  // the old stream went with freeAudio
+}
+
+// SDL's disk driver writes what the device is given to a file: the track
+// decoded as it plays must reach it sample for sample, as the whole-file
+// decode has it, and a replay starts again at the first sample.
+TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
+    constexpr unsigned kSafetyLimitMs = 60000;
+    const std::string out = ::testing::TempDir() + "morun_disk_audio.raw";
+    AudioDriverOverride driver("disk");
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);  // as fast as it can: the clock is not under test here
+    audio::PcmTrack expected;
+    ASSERT_TRUE(audio::decodeMp3File(tone.c_str(), expected));
+    {
+        MusicPlayer player;
+        ASSERT_EQ(player.initDevice(), 0);
+        ASSERT_NE(player.createStream(tone.c_str()), 0u);
+        player.startPlayback();
+        ASSERT_EQ(player.playStream(), 1);
+        for (int pass = 0; pass < 2; ++pass) {
+            unsigned waited = 0;
+            while (!player.hasEnded() && waited < kSafetyLimitMs) {
+                SDL_Delay(1);
+                ++waited;
+            }
+            ASSERT_TRUE(player.hasEnded());
+            if (pass == 0) {
+                ASSERT_EQ(player.playStream(), 1);
+            }
+        }
+        player.freeAudio();
+    }
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    const std::vector<std::uint8_t> bytes = audiotest::readBytes(out);
+    std::remove(out.c_str());
+    std::vector<std::int16_t> heard(bytes.size() / sizeof(std::int16_t));
+    std::memcpy(heard.data(), bytes.data(), heard.size() * sizeof(std::int16_t));
+    // A paused device is given silence by SDL itself, so each play starts
+    // after some silence, on a buffer boundary.
+    const auto first = std::search(heard.begin(), heard.end(), expected.samples.begin(), expected.samples.end());
+    ASSERT_NE(first, heard.end()) << "the device never got the whole decoded track";
+    EXPECT_EQ((first - heard.begin()) % (MusicPlayer::kBufferFrames * MusicPlayer::kDeviceChannels), 0);
+    const auto afterFirst = first + static_cast<std::ptrdiff_t>(expected.samples.size());
+    const auto replay = std::search(afterFirst, heard.end(), expected.samples.begin(), expected.samples.end());
+    EXPECT_NE(replay, heard.end()) << "the replay did not give the whole track again";
 }
 
 TEST_F(MusicPlayerTest, OtherRatesAndMonoKeepTheirLength) {
