@@ -96,6 +96,8 @@ Mp3Stream::~Mp3Stream() = default;
 
 bool Mp3Stream::open(const std::uint8_t* data, std::size_t size, std::string* error) {
     state_.reset();
+    data_ = nullptr;
+    size_ = 0;
     if (data == nullptr || size == 0) {
         setError(error, "empty file");
         return false;
@@ -236,23 +238,21 @@ bool drain(Mp3Stream& stream, PcmTrack* out, std::int64_t& frames, std::string* 
         const std::int64_t estimate = std::min(stream.estimatedFrames(), maxFrames);
         if (estimate > 0) out->samples.reserve(static_cast<std::size_t>(estimate * channels));
     }
-    std::vector<std::int16_t> scratch;
-    if (out == nullptr) scratch.resize(static_cast<std::size_t>(kDecodeBlockFrames * channels));
+    // Blocks go through a scratch buffer, so a kept track grows only within
+    // the room reserved from the estimate (no doubling of 35 MB at the end).
+    std::vector<std::int16_t> scratch(static_cast<std::size_t>(kDecodeBlockFrames * channels));
     frames = 0;
     for (;;) {
-        std::int16_t* target = scratch.data();
-        if (out != nullptr) {
-            const std::size_t used = out->samples.size();
-            out->samples.resize(used + static_cast<std::size_t>(kDecodeBlockFrames * channels));
-            target = out->samples.data() + used;
-        }
-        const std::int64_t n = stream.read(target, kDecodeBlockFrames);
+        const std::int64_t n = stream.read(scratch.data(), kDecodeBlockFrames);
         frames += n;
-        if (out != nullptr) out->samples.resize(static_cast<std::size_t>(frames * channels));
         if (frames > maxFrames) {
             if (out != nullptr) *out = PcmTrack{};
             setError(error, "track longer than the longest accepted");
             return false;
+        }
+        if (out != nullptr) {
+            out->samples.insert(out->samples.end(), scratch.begin(),
+                                scratch.begin() + static_cast<std::ptrdiff_t>(n * channels));
         }
         if (n < kDecodeBlockFrames) break;
     }
