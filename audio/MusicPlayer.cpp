@@ -76,7 +76,7 @@ void MusicPlayer::fill(std::int16_t* out, int frames) noexcept {
     }
     const std::int64_t left = std::max<std::int64_t>(trackFrames_ - cursorFrames_, 0);
     const std::int64_t copyFrames = std::min<std::int64_t>(left, frames);
-    std::size_t copySamples = static_cast<std::size_t>(copyFrames) * kDeviceChannels;
+    const std::size_t copySamples = static_cast<std::size_t>(copyFrames) * kDeviceChannels;
     if (streamed_ != nullptr) {
         // The measured length is what this stream gives; should it ever give
         // less, the rest of the track plays as silence and the clock goes on.
@@ -146,8 +146,9 @@ std::uint32_t MusicPlayer::createStream(const char* fileName) {
         // Already in the device format: played from the MP3 bytes.
         streamed = std::make_unique<Streamed>();
         streamed->bytes = std::move(found.bytes);
-        if (!streamed->stream.open(streamed->bytes.data(), streamed->bytes.size())) {
-            platform::debugPrintf("MusicPlayer::createStream - can't decode %s\n", fileName);
+        std::string error;
+        if (!streamed->stream.open(streamed->bytes.data(), streamed->bytes.size(), &error)) {
+            platform::debugPrintf("MusicPlayer::createStream - can't decode %s: %s\n", fileName, error.c_str());
             return 0;
         }
         frames = found.info.frames;

@@ -13,7 +13,8 @@
 // callback, the same samples, so it never sits decoded in memory (35 MB for
 // 200 s). Any other format is decoded whole and converted in createStream.
 // The callback decodes or copies samples and publishes a clock anchor; it
-// never allocates, locks, reads files or logs.
+// takes no lock, reads no file and logs nothing (the decoder works from the
+// bytes in memory, in buffers made when the stream was opened).
 #pragma once
 
 #include "audio/ClockFollower.h"
