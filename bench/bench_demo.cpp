@@ -27,7 +27,7 @@
 //   * peak memory: VmHWM of /proc/self/status at the end.
 //
 // Prints a table and, with --json, writes the same figures as JSON; with
-// --frames-csv, one line per frame (t, render ms, render + read-back ms) to
+// --frames-csv, one line per frame timed (t, render ms, render + read-back ms) to
 // find the frames behind a section's 99th percentile.
 #include "app/Capture.h"
 #include "app/GlWindow.h"

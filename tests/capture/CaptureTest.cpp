@@ -185,8 +185,11 @@ TEST(Capture, AFrameThatCannotBeWrittenEndsTheRunNamingIt) {
             Image image;
             EXPECT_TRUE(readPng(p.out() / name, image)) << name;
         }
-        std::snprintf(name, sizeof name, "%06d.png", blocked + 2);
-        EXPECT_FALSE(fs::exists(p.out() / name)) << "the run goes on after the failure";
+        // The run stops at once: at most the frame after the failed one was
+        // handed to the writer before the failure was seen.
+        for (const std::string& file : listFiles(p.out())) {
+            EXPECT_LE(std::stoi(file), blocked + 1) << file << ": the run went on after the failure";
+        }
     }
 }
 
