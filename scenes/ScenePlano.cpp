@@ -276,11 +276,15 @@ void ScenePlano::render(float t) {
 
     // 1. Depth only; the colour buffer is the effects' business.
     glClear(GL_DEPTH_BUFFER_BIT);
+    // Each cue is asked once per frame and that one answer is used wherever
+    // the frame needs it: asking moves the list's forward-only cursor, so a
+    // second question in the same frame could get another answer (and, while
+    // the cursor catches up, skip an event). Cue C is asked in the camera step.
     const bool cueA = cueActive(0, t);
     const bool cueB = cueActive(1, t);
 
     // 2, 3, 4. Camera on its path, zoom and roll, all in the projection matrix.
-    stepCamera(t);
+    stepCamera(t, cueA);
 
     // 5. Ribbon width: the first rule that applies.
     if (tw > kRibbonGrowFrom && stepDue(s.ribbonStepTime, t, kFastStep) && tw < kRibbonGoneFrom) {
@@ -339,7 +343,7 @@ void ScenePlano::render(float t) {
     drawOverlay(t, cueA, cueB);
 }
 
-void ScenePlano::stepCamera(float t) {
+void ScenePlano::stepCamera(float t, bool cueA) {
     const double tw = t;
     FrameState& s = state_;
 
@@ -359,7 +363,8 @@ void ScenePlano::stepCamera(float t) {
     camera.setNearFar(kNear, kFar);
     camera.setPosition(eye);
     camera.setTarget(kTarget, kTarget, kTarget);
-    if (cueActive(2, t)) s.zoom = 0.0f;
+    const bool cueC = cueActive(2, t);  // the frame's one question of cue C
+    if (cueC) s.zoom = 0.0f;
     if (tw > kZoomFrom && takeStep(s.zoomStepTime, t, kSlowStep)) s.zoom += kZoomStep;
     camera.setFov(kBaseFov + s.zoom);
     glMatrixMode(GL_PROJECTION);
@@ -372,7 +377,7 @@ void ScenePlano::stepCamera(float t) {
         a += kRollStep;
         if (s.rollSpeed > 0.0f) s.rollSpeed *= 0.5f;
     }
-    if (cueActive(0, t)) s.rollSpeed = kRollKick;
+    if (cueA) s.rollSpeed = kRollKick;  // the answer asked at the top of the frame
     s.rollAngle = a + s.rollSpeed;
     // Multiplied after the look-at: the world turns about an axis through the
     // world origin.

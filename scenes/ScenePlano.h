@@ -11,7 +11,9 @@
 //   cue A, effect 0: kicks the camera roll, steps the picture selector;
 //   cue B, effect 1: flashes the picture overlay to full strength;
 //   cue C, effect 2: resets the zoom.
-// A list with fewer effects simply has those cues absent.
+// A list with fewer effects simply has those cues absent. Each cue is asked
+// once per frame, A and B first, then C, and its one answer serves every use
+// in the frame: a question can move the list's cursor.
 //
 // Stepped motion: many values advance by one step when more than 0.02 s or
 // 0.03 s of music time has passed since their last step (at most one step per
@@ -137,7 +139,7 @@ public:
     const gfx::Path& lookPath() const { return lookPath_; }
 
 private:
-    void stepCamera(float t);
+    void stepCamera(float t, bool cueA);
     void drawLightRibbon(float t) const;
     void drawFlyingCopies(float t);
     void drawRings(float t) const;

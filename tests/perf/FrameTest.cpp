@@ -137,7 +137,8 @@ TEST_F(FrameTest, WarmFramesAllocateNothing) {
 
 // Checksums of every 15th frame (rows bottom first, RGBA), recorded from the
 // renderer as it was before display lists and vertex arrays: speed work must
-// not change a pixel. Set MORUN_PRINT_FRAME_SUMS=1 to print the table.
+// not change a pixel. A frame is recorded again only when a fix of what the
+// frame should show changes it. Set MORUN_PRINT_FRAME_SUMS=1 to print the table.
 TEST_F(FrameTest, PicturesMatchTheRecordedChecksums) {
     static const std::uint64_t kExpected[] = {
 #include "FrameChecksums.inc"

@@ -115,6 +115,61 @@ TEST_F(PlanoTest, RollKickOfCueAThenHalvingSpeedAndPictureSelectorCycle) {
     }
 }
 
+// A frame that comes after several short events of cue A (a late start, a
+// stall) finds the cursor behind: each question moves it one event on. The
+// frame asks once, so the roll kick and the picture selector see the same
+// answer, and the cursor moves one event per frame. At 10.05 s the first
+// question answers event 1 (already over, reported because it has started);
+// a second question in the same frame would answer event 2, and on the next
+// frame the roll would find the list exhausted and lose its kick.
+TEST_F(PlanoTest, RollKickAndPictureSelectorFollowOneAnswerPerFrameWhileTheCursorCatchesUp) {
+    auto scene = makeReadyScene();
+    timeline::EventList& list = cueLists[0];
+    for (float start : {10.0f, 10.02f, 10.04f, 10.06f}) list.addEvent(start, 0.01f, 1.0f);
+    struct Step {
+        float t;
+        int cursor;
+        float angle;
+        float speed;
+        int selector;
+    };
+    // Frames 0.04 s apart, all after the last event's end: each takes a roll
+    // step (+1 and a halved speed).
+    const Step steps[] = {
+        {10.05f, 1, 8.0f, 7.0f, 3},    // kick: speed 7
+        {10.09f, 2, 16.0f, 7.0f, 2},   // halved to 3.5, kicked to 7 again
+        {10.13f, 3, 24.0f, 7.0f, 4},
+        {10.17f, 3, 28.5f, 3.5f, 4},   // caught up, no event: 24 + 1 + 3.5
+    };
+    for (const Step& s : steps) {
+        frame(*scene, s.t);
+        EXPECT_EQ(list.getCursor(), s.cursor) << "t = " << s.t;
+        EXPECT_FLOAT_EQ(state().rollAngle, s.angle) << "t = " << s.t;
+        EXPECT_FLOAT_EQ(state().rollSpeed, s.speed) << "t = " << s.t;
+        EXPECT_EQ(state().pictureSelector, s.selector) << "t = " << s.t;
+    }
+}
+
+// Cue C (the zoom reset) is asked once per frame too, after cues A and B: with
+// one list shared by the three cues, the first frame after a jump past its
+// events moves the cursor three events on, one per cue, in the order A, B, C.
+TEST_F(PlanoTest, OneListSharedByTheThreeCuesMovesOneEventPerCuePerFrame) {
+    auto scene = makeReadyScene();
+    timeline::EventList shared;
+    for (float start : {110.0f, 110.02f, 110.04f, 110.06f, 110.08f, 110.1f}) shared.addEvent(start, 0.01f, 1.0f);
+    for (effects::EffectTest& e : cueEffects) e.setEventList(&shared);
+    frame(*scene, 109.0f);  // before the events: zoom 0.55, nothing moves
+    ASSERT_EQ(shared.getCursor(), 0);
+    frame(*scene, 111.0f);
+    EXPECT_EQ(shared.getCursor(), 3);
+    EXPECT_EQ(state().rollSpeed, 7.0f) << "cue A";
+    EXPECT_NEAR(state().flashLevel, 0.95f, 1e-6f) << "cue B, then a fade step";
+    EXPECT_NEAR(state().zoom, 0.55f, 1e-6f) << "cue C, then a zoom step";
+    frame(*scene, 111.04f);
+    EXPECT_EQ(shared.getCursor(), 5);  // A and B take the last two; C finds none
+    EXPECT_NEAR(state().zoom, 1.1f, 1e-6f) << "no cue C";
+}
+
 TEST_F(PlanoTest, ZoomGrowsAfter106971AndCueCStartsItFromZero) {
     auto scene = makeReadyScene();
     cueLists[2].addEvent(110.0f, 0.1f, 1.0f);
