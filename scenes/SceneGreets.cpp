@@ -35,6 +35,8 @@ constexpr float kOuterRing = 2.0f;
 constexpr GLint kStippleFactor = 2;
 constexpr GLushort kStipplePattern = 0xCCCC;
 
+// The angle and its sine and cosine are doubles, the vertex a float sum; the
+// circle's precision is free (nothing else depends on it) and stays so.
 void circleVertices(float cx, float cz, float r) {
     for (int k = 0; k <= kCircleSegments; ++k) {
         const double theta = (k % kCircleSegments) * 2.0 * std::numbers::pi / kCircleSegments;
@@ -90,7 +92,9 @@ void SceneGreets::init() {
     const double width = theDemo != nullptr ? theDemo->getWidth() : timeline::Demo::kDefaultWidth;
     const double height = theDemo != nullptr ? theDemo->getHeight() : timeline::Demo::kDefaultHeight;
     // Each group draws x, z, a value nothing reads, and the phase, in this
-    // order; the later scenes' draws depend on all 80 being taken.
+    // order; the later scenes' draws depend on all 80 being taken. The start
+    // place r x size x 0.6 is computed in double and stored as a float; its
+    // precision is free and stays so.
     for (int group = 0; group < kInitGroups; ++group) {
         const float x = static_cast<float>(gfx::randomFloat() * width * kStartSpread);
         const float z = static_cast<float>(gfx::randomFloat() * height * kStartSpread);

@@ -40,7 +40,10 @@ constexpr float kEmitterDecay = 150.0f;  // life units per second
 // ---- Steps ----------------------------------------------------------------
 
 // Step intervals in seconds of music time. A step is due when more than its
-// interval has passed since the step was last taken.
+// interval has passed since the step was last taken. The difference of the
+// two float times is a float; the intervals are double constants like the
+// other time thresholds (as floats they would give the same answer: both
+// round below the decimal, so no float difference lies between the two).
 constexpr double kFastStep = 0.02;  // camera, ribbon growth, copies, particles
 constexpr double kSlowStep = 0.03;  // zoom, roll, flash fade
 
@@ -101,7 +104,7 @@ constexpr float kRollKick = 7.0f;
 // Light ribbon.
 constexpr float kRibbonGrowth = 0.0025f;
 constexpr float kRibbonShrinkBase = 20.0f;
-constexpr double kRibbonEndDivisor = 5.0;
+constexpr float kRibbonEndDivisor = 5.0f;
 constexpr float kRibbonReach = 1000.0f;
 
 // Flying copies.
@@ -149,7 +152,8 @@ constexpr float kCubeColour[4] = {1.0f, 0.0f, 0.267f, 0.5f};
 constexpr float kCubeSizeWrap = 10.0f;
 constexpr float kCubeSizeBase = 2.0f;
 constexpr float kCubeWave = 2.0f;
-constexpr double kCubeShrinkDivisor = 10.0;
+constexpr float kCubeShrinkDivisor = 10.0f;
+constexpr float kCubeStretchDivisor = 2.0f;  // q = 135.151 / (2t)
 
 // Overlay.
 constexpr float kOverlayWidth = 640.0f;
@@ -189,6 +193,14 @@ void alphaAddBlend() {
 }
 
 bool inside(double t, double from, double until) { return from < t && t < until; }
+
+// Arithmetic of the frame: the numbers of the steps are 32-bit floats, so
+// products and sums of t, the state and the fixed numbers are float ones; a
+// time threshold that enters a formula (49.765 / t, t - 135.151, 161.59 / ...)
+// is a double constant and carries the rest of that formula into double,
+// rounded to a float where the result is stored. Sines and cosines take and
+// give floats (std::sin of a float); their internal precision is free and
+// stays so. fmod is exact in either precision.
 
 }  // namespace
 
@@ -299,7 +311,7 @@ void ScenePlano::render(float t) {
     } else if (tw < kRibbonEnd) {
         s.ribbonWidth = s.ribbonWidthLimit;
     } else {
-        s.ribbonWidth = static_cast<float>(kRibbonEnd / static_cast<double>(t * static_cast<float>(kRibbonEndDivisor)));
+        s.ribbonWidth = static_cast<float>(kRibbonEnd / static_cast<double>(t * kRibbonEndDivisor));
     }
 
     // 6. Light ribbon.
@@ -612,7 +624,9 @@ void ScenePlano::drawCubeGrid(float t) const {
     glColor4fv(kCubeGridColour);
     glPointSize(1.0f);
     glEnable(GL_DEPTH_TEST);
-    const float q = static_cast<float>(kCubesStretchFrom / (2.0 * tw));
+    // 2t is a float product (exact either way); the division is double, by
+    // the threshold constant.
+    const float q = static_cast<float>(kCubesStretchFrom / static_cast<double>(kCubeStretchDivisor * t));
     for (int i = 0; i < kCubesPerAxis; ++i) {
         const float x = kCubeGridStart + kCubeSpacing * static_cast<float>(i);
         for (int j = 0; j < kCubesPerAxis; ++j) {
@@ -625,7 +639,11 @@ void ScenePlano::drawCubeGrid(float t) const {
                 glColor4fv(kCubeColour);
                 // Negative below an fmod of -2: the cube turns inside out.
                 float s = std::fmod(x + y + z + w, kCubeSizeWrap) + kCubeSizeBase;
-                if (tw > kCubesShrinkFrom) s = static_cast<float>(kCubesShrinkFrom / (tw * kCubeShrinkDivisor) * s);
+                // t x 10 is a float product; only the threshold 161.59 is a
+                // double, and the rest of the rule follows it.
+                if (tw > kCubesShrinkFrom) {
+                    s = static_cast<float>(kCubesShrinkFrom / static_cast<double>(t * kCubeShrinkDivisor) * s);
+                }
                 glMatrixMode(GL_MODELVIEW);
                 glPushMatrix();
                 if (tw > kCubesStretchFrom) glScalef(static_cast<float>(tw - kCubesStretchFrom), q, q);

@@ -47,6 +47,9 @@ void SceneScroller::render(float t) {
     if (cueActive(0, t)) gBrightness = 1.0f;
     // At most one step per frame, however long the gap since the last one.
     // The last step of a fade leaves a value a hair below 0, which ends it.
+    // The difference is taken in double; its precision is free: for two
+    // times near the interval apart a float difference is exact too, so the
+    // answer would be the same.
     if (static_cast<double>(t) - static_cast<double>(gLastStepTime) > kFadeInterval) {
         gLastStepTime = t;
         if (gBrightness > 0.0f) gBrightness -= kFadeStep;
@@ -54,6 +57,8 @@ void SceneScroller::render(float t) {
 
     glBindTexture(GL_TEXTURE_2D, image_.textureName);
     glNormal3f(0.0f, 0.0f, 1.0f);
+    // The start time is a double constant, so the position is a double (its
+    // precision is free and stays so).
     glTranslated(kRightEdge - (static_cast<double>(t) - kStartTime) * kSpeed, kBottom, 0.0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);  // additive: alpha 0 adds nothing
     glEnable(GL_BLEND);

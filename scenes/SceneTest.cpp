@@ -54,6 +54,7 @@ void SceneTest::render(float t) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+    // The angle 40 x t in double; its precision is free and stays so.
     glRotated(kSpinDegreesPerSecond * static_cast<double>(t), 1.0, 1.0, 1.0);
 
     // The cube and the strip draw with whatever depth, lighting and blending

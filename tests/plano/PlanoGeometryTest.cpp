@@ -225,59 +225,70 @@ TEST_F(PlanoTest, RingGroupsSweepGrowsWithTheStartAngle) {
 }
 
 TEST_F(PlanoTest, CubeGridSizesShrinkAndStretchLate) {
-    // Without d_paralel.ASE the copies are skipped: at t = 162 the ribbon and
+    // Without d_paralel.ASE the copies are skipped: at this t the ribbon and
     // the 512 cubes are all the solid shapes of the 3D pass.
     writeAssets({"d_paralel.ASE"});
     auto scene = makeScene();
     scene->init();
-    const float t = 162.0f;  // first frame: path A, zoom 0.55, roll 1 about x
+    // First frame: path A, zoom 0.55, roll 1 about x. At 162.3 s the float
+    // product t x 10 (1623) differs from the double one (1623.00003), so the
+    // shrunk sizes tell the two apart; the feedback of the same floats through
+    // the same matrices is the same to the bit.
+    const float t = 162.3f;
     const std::vector<float> seen = feedback([&] { scene->render(t); }, 1 << 22);
     gfx::Vec3 eye;
     scene->cameraPathA().getPoint(1, eye);
-    const std::vector<float> wanted = throughCamera(
-        eye, 45.55f, 1.0f, false,
-        [t] {
-            glBegin(GL_QUADS);
-            glVertex3f(-1000, -50, 0); glVertex3f(-1000, 50, 0); glVertex3f(1000, 50, 0); glVertex3f(1000, -50, 0);
-            glVertex3f(-1000, 0, -50); glVertex3f(-1000, 0, 50); glVertex3f(1000, 0, 50); glVertex3f(1000, 0, -50);
-            glEnd();
-            // Per cube corner: signs of x, y, z, face by face.
-            static const float kCorners[24][3] = {
-                {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1},        // front
-                {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1},    // back
-                {-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1},        // top
-                {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1},    // bottom
-                {1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1},        // right
-                {-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1},    // left
-            };
-            const double tw = t;
-            const float q = static_cast<float>(135.151 / (2.0 * tw));
-            for (int i = 0; i < 8; ++i) {
-                for (int j = 0; j < 8; ++j) {
-                    for (int k = 0; k < 8; ++k) {
-                        const float x = -128.0f + 32.0f * static_cast<float>(i);
-                        const float y = -128.0f + 32.0f * static_cast<float>(j);
-                        const float z = -128.0f + 32.0f * static_cast<float>(k);
-                        const float w = (std::cos(2.0f * t + y) + std::sin(2.0f * t + x)) * 2.0f;
-                        float size = std::fmod(x + y + z + w, 10.0f) + 2.0f;
-                        size = static_cast<float>(161.59 / (tw * 10.0) * size);  // after 161.59 s
-                        glPushMatrix();
-                        glTranslatef(x, y, z);
-                        glScalef(static_cast<float>(tw - 135.151), q, q);  // after 135.151 s
-                        glBegin(GL_QUADS);
-                        for (const auto& c : kCorners) glVertex3f(c[0] * size, c[1] * size, c[2] * size);
-                        glEnd();
-                        glPopMatrix();
+    // The ribbon and the grid, with the shrink's t x 10 as a float product or,
+    // for the comparison, as a double one.
+    const auto expectedFrame = [&](bool floatProduct) {
+        return throughCamera(
+            eye, 45.55f, 1.0f, false,
+            [t, floatProduct] {
+                glBegin(GL_QUADS);
+                glVertex3f(-1000, -50, 0); glVertex3f(-1000, 50, 0); glVertex3f(1000, 50, 0); glVertex3f(1000, -50, 0);
+                glVertex3f(-1000, 0, -50); glVertex3f(-1000, 0, 50); glVertex3f(1000, 0, 50); glVertex3f(1000, 0, -50);
+                glEnd();
+                // Per cube corner: signs of x, y, z, face by face.
+                static const float kCorners[24][3] = {
+                    {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1},        // front
+                    {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1},    // back
+                    {-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1},        // top
+                    {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1},    // bottom
+                    {1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1},        // right
+                    {-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1},    // left
+                };
+                const double tw = t;
+                const float q = static_cast<float>(135.151 / static_cast<double>(2.0f * t));
+                const double tenT = floatProduct ? static_cast<double>(t * 10.0f) : tw * 10.0;
+                for (int i = 0; i < 8; ++i) {
+                    for (int j = 0; j < 8; ++j) {
+                        for (int k = 0; k < 8; ++k) {
+                            const float x = -128.0f + 32.0f * static_cast<float>(i);
+                            const float y = -128.0f + 32.0f * static_cast<float>(j);
+                            const float z = -128.0f + 32.0f * static_cast<float>(k);
+                            const float w = (std::cos(2.0f * t + y) + std::sin(2.0f * t + x)) * 2.0f;
+                            float size = std::fmod(x + y + z + w, 10.0f) + 2.0f;
+                            size = static_cast<float>(161.59 / tenT * size);  // after 161.59 s
+                            glPushMatrix();
+                            glTranslatef(x, y, z);
+                            glScalef(static_cast<float>(tw - 135.151), q, q);  // after 135.151 s
+                            glBegin(GL_QUADS);
+                            for (const auto& c : kCorners) glVertex3f(c[0] * size, c[1] * size, c[2] * size);
+                            glEnd();
+                            glPopMatrix();
+                        }
                     }
                 }
-            }
-        },
-        1 << 22);
+            },
+            1 << 22);
+    };
+    const std::vector<float> wanted = expectedFrame(true);
     ASSERT_GT(wanted.size(), 512u * 6u * 8u) << "the grid is in view";
-    ASSERT_GE(seen.size(), wanted.size());
+    ASSERT_GE(seen.size(), wanted.size());  // the letterbox bars follow
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-        ASSERT_NEAR(seen[i], wanted[i], 1e-2f) << "value " << i;
+        ASSERT_EQ(seen[i], wanted[i]) << "value " << i;
     }
+    EXPECT_NE(expectedFrame(false), wanted) << "t x 10 in double would draw other sizes";
 }
 
 }  // namespace
