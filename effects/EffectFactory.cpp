@@ -12,14 +12,10 @@
 namespace effects {
 namespace {
 
-constexpr EffectParameterInfo kColour = {"color", {"r", "g", "b", "a"}};
-constexpr EffectParameterInfo kBlend = {"blend", {"src", "dst"}};
-constexpr EffectParameterInfo kTexture = {"texture", {"id", "width", "height"}};
-
-constexpr EffectParameterInfo kClearParameters[] = {kColour};
-constexpr EffectParameterInfo kFlashParameters[] = {kColour, kBlend};
-constexpr EffectParameterInfo kRender2TextureParameters[] = {kTexture};
-constexpr EffectParameterInfo kBlendedTextureParameters[] = {kTexture, kColour, kBlend};
+constexpr EffectParameterInfo kClearParameters[] = {kColourParameter};
+constexpr EffectParameterInfo kFlashParameters[] = {kColourParameter, kBlendParameter};
+constexpr EffectParameterInfo kRender2TextureParameters[] = {kTextureParameter};
+constexpr EffectParameterInfo kBlendedTextureParameters[] = {kTextureParameter, kColourParameter, kBlendParameter};
 
 template <typename T>
 Effect* make() {

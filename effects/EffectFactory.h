@@ -7,20 +7,14 @@
 // reads it.
 #pragma once
 
-#include <array>
+#include "effects/EffectParameters.h"
+
 #include <memory>
 #include <span>
 
 namespace effects {
 
 class Effect;
-
-// One parameter as the script names it, with the components the effect reads
-// (unused slots are null).
-struct EffectParameterInfo {
-    const char* name;
-    std::array<const char*, 4> components;
-};
 
 enum class RenderTextureUse {
     None,

@@ -29,7 +29,6 @@ namespace {
 // Render textures wider than 1024 are rounded to a power of two capped at
 // the GL's largest texture; without a GL the checker assumes this one.
 constexpr std::uint32_t kAssumedMaxTextureSize = 16384;
-constexpr const char* kTextureParameter = "texture";
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -316,10 +315,7 @@ private:
             return;
         }
         for (const ScriptComponent& component : param.components) {
-            const bool read = std::any_of(known->components.begin(), known->components.end(), [&](const char* c) {
-                return c != nullptr && sameTextIgnoringCase(component.name, c);
-            });
-            if (!read) {
+            if (effects::componentIndex(*known, param.name.c_str(), component.name.c_str()) < 0) {
                 scriptWarning(param.line, std::string(type.className) + " does not read component " +
                                               quoted(component.name) + " of " + quoted(param.name) + ": it is ignored");
                 continue;
@@ -356,12 +352,14 @@ private:
         // As the effects store them: the last value wins, integers truncated.
         TextureRequest request;
         for (const ScriptParam& param : effect.params) {
-            if (!sameTextIgnoringCase(param.name, kTextureParameter)) continue;
             for (const ScriptComponent& c : param.components) {
                 const std::int32_t v = effects::Effect::truncateToInt(ScriptLoader::parseValue(c.value.c_str()));
-                if (sameTextIgnoringCase(c.name, "id")) request.id = v;
-                else if (sameTextIgnoringCase(c.name, "width")) request.width = static_cast<std::uint32_t>(v);
-                else if (sameTextIgnoringCase(c.name, "height")) request.height = static_cast<std::uint32_t>(v);
+                switch (effects::componentIndex(effects::kTextureParameter, param.name.c_str(), c.name.c_str())) {
+                    case effects::kTextureId: request.id = v; break;
+                    case effects::kTextureWidth: request.width = static_cast<std::uint32_t>(v); break;
+                    case effects::kTextureHeight: request.height = static_cast<std::uint32_t>(v); break;
+                    default: break;
+                }
             }
         }
         return request;
