@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/Capture.h"
+#include "app/Check.h"
 #include "app/GlWindow.h"
 #include "app/MainLoop.h"
 #include "app/Options.h"
@@ -22,6 +23,7 @@ int run(int argc, char** argv) {
         case ParseResult::ExitUsage: return 2;
         case ParseResult::Run: break;
     }
+    if (options.check) return runCheck(options.checkDir.empty() ? options.dataDir : options.checkDir);
     if (theDemo == nullptr) {
         std::fprintf(stderr, "morun: out of memory\n");
         return 1;

@@ -2,6 +2,7 @@
 
 #include "app/GlWindow.h"
 #include "app/LoadingBar.h"
+#include "app/PlaybackClock.h"
 #include "audio/MusicPlayer.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
@@ -10,7 +11,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace app {
 namespace {
@@ -22,6 +25,22 @@ constexpr const char* kScriptFile = "script.xml";
 constexpr const char* kMusicFile = "tevino.mp3";
 
 bool gDemoInitialised = false;
+// The pictures' time: the music, or a silent steady clock without a device.
+std::unique_ptr<PlaybackClock> gClock = makeMusicClock();
+
+// Without a sound device the production plays in silence for the length of
+// the track, on the steady clock. False when the track does not decode.
+bool startSilently(const std::string& music) {
+    const char* reason = SDL_GetError();
+    const std::string why = reason != nullptr && *reason != '\0' ? std::string(" (") + reason + ")" : "";
+    double seconds = 0.0;
+    const bool measured = measureTrack(music, seconds);
+    audio::musicPlayer().createStream(music.c_str());  // takes the prefetch back; opens nothing without a device
+    if (!measured) return false;
+    std::fprintf(stderr, "morun: no sound device%s: playing in silence on the system clock\n", why.c_str());
+    gClock = makeSteadyClock(seconds);
+    return true;
+}
 
 }  // namespace
 
@@ -38,30 +57,28 @@ int startUp() {
     loader.setFileName(script.c_str());
     loader.load();  // a missing or malformed script leaves the Demo empty
 
-    if (player.initDevice() != 0) {
-        // No device: the first frame step finds no music and ends the run.
+    const bool device = player.initDevice() == 0;
+    if (device) {
+        player.createStream(music.c_str());  // a missing track ends the run at the first frame
+    } else if (!startSilently(music)) {
+        // No device and no playable track: the first frame step ends the run.
         gDemoInitialised = true;
         return -1;
     }
-    player.createStream(music.c_str());  // a missing track also ends the run at the first frame
 
     drawLoadingBar(100.0f);
     platform::delayMs(kStartPauseMs);
     gDemoInitialised = true;
-    return 1;
+    return device ? 1 : -1;
 }
 
 int frameStep() {
-    audio::MusicPlayer& player = audio::musicPlayer();
-    if (!player.isStarted()) {
-        // The music starts with the first frame, not at the end of start-up.
-        player.startPlayback();
-        player.playStream();
-    }
-    const float t = static_cast<float>(player.getPosition() + kClockLead);
+    // The music starts with the first frame, not at the end of start-up.
+    if (!gClock->started()) gClock->start();
+    const float t = static_cast<float>(gClock->seconds() + kClockLead);
     if (theDemo->quitRequested()) return -1;
     theDemo->render(t);
-    if (player.hasEnded()) return -1;  // the last picture is flushed but never shown
+    if (gClock->ended()) return -1;  // the last picture is flushed but never shown
     glFlush();
     return 1;
 }

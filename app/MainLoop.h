@@ -9,10 +9,13 @@ struct Options;
 
 // Builds the timeline from DATA/script.xml, opens the audio device and the
 // track, shows the full bar and pauses 1 s. 1, or -1 when the audio device
-// could not be opened.
+// could not be opened: then the production plays in silence on the steady
+// clock for the length of the track (one line on stderr says so), or, when
+// the track does not decode either, the first frame ends the run.
 int startUp();
-// One frame: starts the music on the first call, draws the scheduled scenes at
-// t = playing position + 0.2 s. 1 to go on, -1 to end the run.
+// One frame: starts the music (or the silent clock) on the first call, draws
+// the scheduled scenes at t = playing position + 0.2 s. 1 to go on, -1 to end
+// the run.
 int frameStep();
 // Frees the audio and ends the process with exit code 0.
 [[noreturn]] void shutDown();

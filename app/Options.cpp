@@ -50,6 +50,8 @@ const char* usageText() {
            "  --start T      with --capture / --video: write frames with t >= T\n"
            "  --end T        with --capture / --video: stop after the last frame with t < T\n"
            "  --every K      with --capture: write every K-th frame\n"
+           "  --check [DIR]  check the production in DIR (default: the --data folder) and exit:\n"
+           "                 one line per finding, exit code 1 when any is an error\n"
            "  --help         this text\n"
            "  --version      the program's version\n";
 }
@@ -74,6 +76,13 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
             options.vsync = false;
         } else if (std::strcmp(arg, "--verbose") == 0) {
             options.verbose = true;
+        } else if (std::strcmp(arg, "--check") == 0) {
+            options.check = true;
+            // An optional folder: the next argument unless it is an option.
+            if (value != nullptr && *value != '\0' && std::strncmp(value, "--", 2) != 0) {
+                options.checkDir = value;
+                ++i;
+            }
         } else if (std::strcmp(arg, "--data") == 0) {
             if (!needValue() || *value == '\0') return fail("missing folder after", arg);
             options.dataDir = value;
@@ -106,6 +115,9 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
     if (options.version) {
         std::printf("morun %s\n", MORUN_VERSION);
         return ParseResult::ExitOk;
+    }
+    if (options.check && options.capturing()) {
+        return fail("cannot be combined with --capture or --video", "--check");
     }
     if (sawStartEndEvery && !options.capturing()) {
         return fail("needs --capture or --video", "--start / --end / --every");

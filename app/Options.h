@@ -19,6 +19,9 @@ struct Options {
     double end = -1.0;       // stop after the last frame with t < end (< 0: no end)
     bool hasEnd = false;
     int every = 1;           // with --capture: write frames whose number is a multiple
+    // --check [DIR]: check the production in DIR (default: dataDir) and exit.
+    bool check = false;
+    std::string checkDir;
     bool help = false;
     bool version = false;
 

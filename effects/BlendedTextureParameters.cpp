@@ -1,22 +1,28 @@
 #include "effects/BlendedTextureParameters.h"
 
 #include "effects/Effect.h"
+#include "effects/EffectParameters.h"
 
 namespace effects {
 
 void BlendedTextureParameters::set(const char* param, const char* component, float value) {
-    if (Effect::sameName(param, "texture")) {
-        if (Effect::sameName(component, "id")) id = Effect::truncateToInt(value);
-        else if (Effect::sameName(component, "width")) width = static_cast<std::uint32_t>(Effect::truncateToInt(value));
-        else if (Effect::sameName(component, "height")) height = static_cast<std::uint32_t>(Effect::truncateToInt(value));
-    } else if (Effect::sameName(param, "color")) {
-        if (Effect::sameName(component, "r")) red = value;
-        else if (Effect::sameName(component, "g")) green = value;
-        else if (Effect::sameName(component, "b")) blue = value;
-        else if (Effect::sameName(component, "a")) alpha = value;
-    } else if (Effect::sameName(param, "blend")) {
-        if (Effect::sameName(component, "src")) srcBlend = Effect::truncateToInt(value);
-        else if (Effect::sameName(component, "dst")) dstBlend = Effect::truncateToInt(value);
+    switch (componentIndex(kTextureParameter, param, component)) {
+        case kTextureId: id = Effect::truncateToInt(value); break;
+        case kTextureWidth: width = static_cast<std::uint32_t>(Effect::truncateToInt(value)); break;
+        case kTextureHeight: height = static_cast<std::uint32_t>(Effect::truncateToInt(value)); break;
+        default: break;
+    }
+    switch (componentIndex(kColourParameter, param, component)) {
+        case kRed: red = value; break;
+        case kGreen: green = value; break;
+        case kBlue: blue = value; break;
+        case kAlpha: alpha = value; break;
+        default: break;
+    }
+    switch (componentIndex(kBlendParameter, param, component)) {
+        case kSource: srcBlend = Effect::truncateToInt(value); break;
+        case kDestination: dstBlend = Effect::truncateToInt(value); break;
+        default: break;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "effects/EffectClearBuffer.h"
 
+#include "effects/EffectParameters.h"
 #include "platform/Gl.h"
 
 namespace effects {
@@ -10,11 +11,13 @@ void EffectClearBuffer::render(float) {
 }
 
 int EffectClearBuffer::setParameter(const char* param, const char* component, float value) {
-    if (!sameName(param, "color")) return 0;
-    if (sameName(component, "r")) red_ = value;
-    else if (sameName(component, "g")) green_ = value;
-    else if (sameName(component, "b")) blue_ = value;
-    else if (sameName(component, "a")) alpha_ = value;
+    switch (componentIndex(kColourParameter, param, component)) {
+        case kRed: red_ = value; break;
+        case kGreen: green_ = value; break;
+        case kBlue: blue_ = value; break;
+        case kAlpha: alpha_ = value; break;
+        default: break;
+    }
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "effects/EffectFlash.h"
 
+#include "effects/EffectParameters.h"
 #include "platform/Gl.h"
 #include "timeline/Demo.h"
 
@@ -40,14 +41,17 @@ void EffectFlash::render(float) {
 }
 
 int EffectFlash::setParameter(const char* param, const char* component, float value) {
-    if (sameName(param, "color")) {
-        if (sameName(component, "r")) red_ = value;
-        else if (sameName(component, "g")) green_ = value;
-        else if (sameName(component, "b")) blue_ = value;
-        else if (sameName(component, "a")) alpha_ = value;
-    } else if (sameName(param, "blend")) {
-        if (sameName(component, "src")) srcBlend_ = truncateToInt(value);
-        else if (sameName(component, "dst")) dstBlend_ = truncateToInt(value);
+    switch (componentIndex(kColourParameter, param, component)) {
+        case kRed: red_ = value; break;
+        case kGreen: green_ = value; break;
+        case kBlue: blue_ = value; break;
+        case kAlpha: alpha_ = value; break;
+        default: break;
+    }
+    switch (componentIndex(kBlendParameter, param, component)) {
+        case kSource: srcBlend_ = truncateToInt(value); break;
+        case kDestination: dstBlend_ = truncateToInt(value); break;
+        default: break;
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "effects/EffectRender2Texture.h"
 
+#include "effects/EffectParameters.h"
 #include "gfx/TgaTexture.h"
 #include "platform/Gl.h"
 #include "timeline/Demo.h"
@@ -61,10 +62,12 @@ void EffectRender2Texture::render(float) {
 }
 
 int EffectRender2Texture::setParameter(const char* param, const char* component, float value) {
-    if (!sameName(param, "texture")) return 0;
-    if (sameName(component, "id")) id_ = truncateToInt(value);
-    else if (sameName(component, "width")) width_ = static_cast<std::uint32_t>(truncateToInt(value));
-    else if (sameName(component, "height")) height_ = static_cast<std::uint32_t>(truncateToInt(value));
+    switch (componentIndex(kTextureParameter, param, component)) {
+        case kTextureId: id_ = truncateToInt(value); break;
+        case kTextureWidth: width_ = static_cast<std::uint32_t>(truncateToInt(value)); break;
+        case kTextureHeight: height_ = static_cast<std::uint32_t>(truncateToInt(value)); break;
+        default: break;
+    }
     return 0;
 }
 

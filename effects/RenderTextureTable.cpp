@@ -12,14 +12,19 @@ constexpr std::uint32_t kRenderTextureBitsPerPixel = 32;
 constexpr std::size_t kBytesPerTexel = 4;  // RGBA, one byte each
 }  // namespace
 
-gfx::TgaTexture* RenderTextureTable::findRenderTexture(std::int32_t id) {
+int RenderTextureTable::findIndex(std::span<const gfx::TgaTexture> entries, std::int32_t id) {
     // The count test comes first: an id not below the number of textures made
     // so far is never found, whatever ids the entries hold.
-    if (static_cast<std::uint32_t>(id) >= static_cast<std::uint32_t>(count_)) return nullptr;
-    for (int i = 0; i < count_; ++i) {
-        if (entries_[i].id == id) return &entries_[i];
+    if (static_cast<std::uint32_t>(id) >= entries.size()) return -1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].id == id) return static_cast<int>(i);
     }
-    return nullptr;
+    return -1;
+}
+
+gfx::TgaTexture* RenderTextureTable::findRenderTexture(std::int32_t id) {
+    const int i = findIndex(std::span<const gfx::TgaTexture>(entries_, static_cast<std::size_t>(count_)), id);
+    return i >= 0 ? &entries_[i] : nullptr;
 }
 
 gfx::TgaTexture* RenderTextureTable::createRenderTexture(std::uint32_t width, std::uint32_t height,

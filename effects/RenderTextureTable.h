@@ -8,6 +8,7 @@
 #include "gfx/TgaTexture.h"
 
 #include <cstdint>
+#include <span>
 
 namespace effects {
 
@@ -17,6 +18,10 @@ public:
 
     // The entry with that id, or null.
     gfx::TgaTexture* findRenderTexture(std::int32_t id);
+    // The lookup rule over any run of entries in creation order: the index of
+    // the first entry with that id, or -1 (also when id, taken as unsigned,
+    // is not below the number of entries).
+    static int findIndex(std::span<const gfx::TgaTexture> entries, std::int32_t id);
     // The entry with that id, created with an empty texture of width x height
     // texels when there is none (an existing entry keeps its size). A full
     // table refuses new ids (null), as does a size createEmptyTexture refuses.

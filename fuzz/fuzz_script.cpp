@@ -1,5 +1,6 @@
-// Script loader: any bytes as data/script.xml load into a Demo (or are
-// refused) without touching memory outside it. The progress callback does
+// Script loader and production checker: any bytes as data/script.xml load
+// into a Demo (or are refused) and are checked, without touching memory
+// outside them. The progress callback does
 // nothing, so no loading bar is drawn.
 //
 // GL: the target runs with no GL context at all. Scene and effect init run
@@ -13,6 +14,7 @@
 // The data folder points at an empty temporary folder, so scenes that load
 // pictures, models or paths in init find none and take their fallback.
 #include "platform/Platform.h"
+#include "timeline/Checker.h"
 #include "timeline/Demo.h"
 #include "timeline/ScriptLoader.h"
 
@@ -62,5 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (demo.getEventListCount() > demo.getEventListCapacity()) std::abort();
     if (demo.getSceneCount() > demo.getSceneCapacity()) std::abort();
     theDemo = saved;
+    // The checker reads the same script (and finds no assets in the folder).
+    timeline::checkProduction(gDataDir);
     return 0;
 }

@@ -17,6 +17,7 @@ namespace {
 constexpr int kLineBufferSize = 256;
 constexpr int kReadLimit = 255;
 constexpr int kTokenSize = 256;
+constexpr int kMessageSize = 1024;  // a failure line with its file name
 #define PATH_TOKEN "%255s"
 
 constexpr const char* kHeaderLine = "*3DSMAX_ASCIIEXPORT\t200\n";
@@ -25,6 +26,18 @@ constexpr const char* kSingleLineShapeLine = "\t*SHAPE_LINECOUNT 1\n";
 constexpr const char* kCantOpenMessage = "Path::loadPath - can't open %s\n";
 constexpr const char* kNotAseMessage = "Path::loadPath - %s is not a valid ASE file\n";
 constexpr const char* kNoPathMessage = "Path::loadPath - %s not a path found ??\n";
+
+// One failure line: on standard output, or into `failure` without its line end.
+void report(std::string* failure, const char* format, const char* fileName) {
+    if (failure == nullptr) {
+        std::printf(format, fileName);
+        return;
+    }
+    char text[kMessageSize];
+    std::snprintf(text, sizeof text, format, fileName);
+    *failure = text;
+    while (!failure->empty() && failure->back() == '\n') failure->pop_back();
+}
 
 }  // namespace
 
@@ -38,7 +51,7 @@ int Path::loadPath(const char* fileName) {
     return loadPathFromText(bytes, fileName);
 }
 
-int Path::loadPathFromText(std::string_view text, const char* fileName) {
+int Path::loadPathFromText(std::string_view text, const char* fileName, std::string* failure) {
     if (fileName == nullptr) fileName = "";
     AseLineReader in(text);
     char line[kLineBufferSize] = "";
@@ -46,14 +59,14 @@ int Path::loadPathFromText(std::string_view text, const char* fileName) {
 
     in.read(line, kReadLimit);
     if (std::strcmp(line, kHeaderLine) != 0) {
-        std::printf(kNotAseMessage, fileName);
+        report(failure, kNotAseMessage, fileName);
         return -1;
     }
 
     line[0] = '\0';
     while (std::strcmp(line, kSingleLineShapeLine) != 0) {
         if (in.atEnd()) {
-            std::printf(kNoPathMessage, fileName);
+            report(failure, kNoPathMessage, fileName);
             return -1;
         }
         in.read(line, kReadLimit);

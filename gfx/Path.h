@@ -6,6 +6,7 @@
 
 #include "gfx/Vec3.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,8 +19,9 @@ public:
     // -1 on failure with one line on standard output and the path unchanged.
     int loadPath(const char* fileName);
     // The same reading over bytes in memory; `fileName` only names the text
-    // in the failure messages.
-    int loadPathFromText(std::string_view text, const char* fileName);
+    // in the failure messages. With `failure` given, the failure line goes
+    // there (without its line end) instead of to standard output.
+    int loadPathFromText(std::string_view text, const char* fileName, std::string* failure = nullptr);
 
     int getPointCount() const { return static_cast<int>(points_.size()); }
     // Writes x, y, z of point `index` into `out` (no other member). An index

@@ -140,6 +140,22 @@ bool decodeTga(const std::uint8_t* bytes, std::size_t size, TgaImage& out) {
     return true;
 }
 
+TgaStatus probeTgaFile(const char* path, TgaImage& out) {
+    out = TgaImage{};
+    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr) return out.status = TgaStatus::CannotOpen;
+    std::uint8_t header[kTgaHeaderSize] = {};
+    const std::size_t got = std::fread(header, 1, kTgaHeaderSize, file);
+    std::fclose(file);
+    if (decodeTgaHeader(header, got, out) != TgaStatus::Ok) return out.status;
+    std::error_code ec;
+    const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
+    if (ec || fileSize < kTgaHeaderSize || fileSize - kTgaHeaderSize < tgaPixelBytes(out)) {
+        out.status = TgaStatus::TruncatedPixels;
+    }
+    return out.status;
+}
+
 bool loadTga(TgaTexture& record, const char* path, TgaStatus* status) {
     TgaImage image;
     std::uint64_t glBytes = 0;

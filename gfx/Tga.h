@@ -68,6 +68,12 @@ void swapRedBlue(std::uint8_t* pixels, std::size_t bytes, std::uint32_t bitsPerP
 // every promised pixel.
 bool decodeTga(const std::uint8_t* bytes, std::size_t size, TgaImage& out);
 
+// The checks loadTga makes before it reads any pixel, without GL: the file
+// opens, its header is accepted, and it is long enough for the pixels the
+// header promises (else TruncatedPixels). Fills out's header fields as far
+// as the steps get; no pixel is read.
+TgaStatus probeTgaFile(const char* path, TgaImage& out);
+
 // Reads the TGA file at path and makes a texture of it: a new texture name
 // bound to GL_TEXTURE_2D (left bound), filters GL_LINEAR_MIPMAP_LINEAR /
 // GL_LINEAR, the full mipmap chain built by gluBuild2DMipmaps with internal

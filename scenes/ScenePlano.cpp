@@ -20,17 +20,6 @@ namespace {
 
 // ---- Setup ----------------------------------------------------------------
 
-constexpr const char* kObjectSceneFile = "d_paralel.ASE";
-constexpr const char* kCameraPathAFile = "9cranes_campath01_v2.ASE";
-constexpr const char* kCameraPathBFile = "9cranes_pathcirculo.ASE";
-constexpr const char* kLookPathFile = "9cranes_campathlook01.ASE";
-
-// Indexed by ScenePlano::Texture, in load order.
-constexpr const char* kTextureFiles[ScenePlano::kTextureCount] = {
-    "tobal.tga",   "light.tga", "nurom.tga", "circle.tga", "tevino.tga", "layer01.tga", "layer02.tga",
-    "layer03.tga", "sole.tga",  "trace.tga", "nurom2.tga", "morun.tga",  "2005.tga",
-};
-
 constexpr float kEmitterLife = 600.0f;
 constexpr float kEmitterSize = 20.0f;
 constexpr int kEmitterParticles = 800;

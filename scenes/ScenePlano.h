@@ -67,6 +67,15 @@ public:
     static constexpr int kTextureCount = static_cast<int>(Texture::Count);
     // The file name of each texture, in load order.
     static const char* textureFileName(Texture which);
+    static constexpr const char* kTextureFiles[kTextureCount] = {
+        "tobal.tga",   "light.tga", "nurom.tga", "circle.tga", "tevino.tga", "layer01.tga", "layer02.tga",
+        "layer03.tga", "sole.tga",  "trace.tga", "nurom2.tga", "morun.tga",  "2005.tga",
+    };
+    // The model of the flying copies (its first object) and the paths.
+    static constexpr const char* kObjectSceneFile = "d_paralel.ASE";
+    static constexpr const char* kCameraPathAFile = "9cranes_campath01_v2.ASE";  // before 49 s, from 135.151 s
+    static constexpr const char* kCameraPathBFile = "9cranes_pathcirculo.ASE";   // 49 s to 135.151 s
+    static constexpr const char* kLookPathFile = "9cranes_campathlook01.ASE";    // loaded only
 
     struct CopyPosition {
         float x = 0.0f, y = 0.0f, z = 0.0f;

@@ -4,8 +4,7 @@
 #include "effects/Effect.h"
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
-
-#include <tinyxml2.h>
+#include "timeline/Script.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +12,6 @@
 
 namespace timeline {
 namespace {
-
-using tinyxml2::XMLAttribute;
-using tinyxml2::XMLElement;
 
 constexpr double kEventStretch = 50.0;  // the event lists fill the bar up to 50
 constexpr double kSceneStretch = 33.0;  // the scenes fill it from 33 to 66
@@ -41,42 +37,18 @@ constexpr BlendFactor kBlendFactors[] = {
     {"GL_SRC_ALPHA_SATURATE", 776},
 };
 
-// A missing attribute reads as empty text (and so as 0 where a number is
-// expected); texts longer than 255 characters are cut.
-void readText(const XMLElement* element, const char* name, char (&out)[ScriptLoader::kTextCapacity]) {
-    const char* value = element->Attribute(name);
-    std::strncpy(out, value != nullptr ? value : "", ScriptLoader::kTextCapacity - 1);
-    out[ScriptLoader::kTextCapacity - 1] = '\0';
-}
-
-int readInt(const XMLElement* element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value != nullptr ? std::atoi(value) : 0;
-}
-
-float readFloat(const XMLElement* element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value != nullptr ? static_cast<float>(std::atof(value)) : 0.0f;
-}
-
-int countChildren(const XMLElement* first) {
-    int n = 0;
-    for (const XMLElement* e = first; e != nullptr; e = e->NextSiblingElement()) ++n;
-    return n;
-}
-
 // The declared count for a loading-bar formula; a count of 0 or less would
 // divide by zero, so the number of elements present stands in for it.
-double barCount(int declared, int present) {
+double barCount(int declared, std::size_t present) {
     if (declared > 0) return declared;
-    return present > 0 ? present : 1;
+    return present > 0 ? static_cast<double>(present) : 1.0;
 }
 
 }  // namespace
 
 ScriptLoader::ScriptLoader() : demo_(theDemo), progress_(app::drawLoadingBar) {}
 
-ScriptLoader::~ScriptLoader() { delete document_; }
+ScriptLoader::~ScriptLoader() { delete script_; }
 
 int ScriptLoader::setFileName(const char* text) {
     if (text != nullptr) {
@@ -88,14 +60,9 @@ int ScriptLoader::setFileName(const char* text) {
 
 int ScriptLoader::open() {
     if (fileName_[0] == '\0') return -1;
-    // The file is opened only to test that it exists and can be read.
-    std::FILE* file = std::fopen(fileName_, "r");
-    if (file == nullptr) return -1;
-    std::fclose(file);
-    delete document_;
-    document_ = new tinyxml2::XMLDocument;
-    if (document_->LoadFile(fileName_) != tinyxml2::XML_SUCCESS) return -1;
-    return 0;
+    delete script_;
+    script_ = new Script;
+    return readScriptFile(fileName_, *script_).status == ScriptStatus::Ok ? 0 : -1;
 }
 
 int ScriptLoader::load() {
@@ -113,91 +80,52 @@ void ScriptLoader::bar(double percent) {
 }
 
 void ScriptLoader::readEventLists() {
-    const XMLElement* script = document_->FirstChildElement("script");
-    if (script == nullptr) return;
-    const XMLElement* lists = script->FirstChildElement("eventlists");
-    if (lists == nullptr) return;
-
-    const int declaredLists = readInt(lists, "num");
-    const int presentLists = countChildren(lists->FirstChildElement());
+    if (!script_->hasEventLists) return;
+    const std::vector<ScriptEventList>& lists = script_->eventLists;
     // The table is sized from what the document holds, whatever `num` says,
     // so a lying count neither overflows it nor reserves room for nothing.
-    demo_->allocEventLists(presentLists);
-    const double listCount = barCount(declaredLists, presentLists);
+    demo_->allocEventLists(static_cast<int>(lists.size()));
+    const double listCount = barCount(script_->declaredLists.value, lists.size());
 
     int i = 0;
-    for (const XMLElement* list = lists->FirstChildElement(); list != nullptr;
-         list = list->NextSiblingElement(), ++i) {
-        char name[kTextCapacity];
-        readText(list, "name", name);
-        const int declaredEvents = readInt(list, "num");
-        const int index = demo_->addEventList(name);
-        const double eventCount = barCount(declaredEvents, countChildren(list->FirstChildElement()));
+    for (const ScriptEventList& list : lists) {
+        const int index = demo_->addEventList(list.name.c_str());
+        const double eventCount = barCount(list.declaredEvents.value, list.events.size());
         int k = 1;
-        for (const XMLElement* event = list->FirstChildElement(); event != nullptr;
-             event = event->NextSiblingElement(), ++k) {
-            const float start = readFloat(event, "start");
-            const float length = readFloat(event, "length");
-            const float volume = readFloat(event, "vol");
-            demo_->addEvent(index, start, length, volume);
+        for (const ScriptEvent& event : list.events) {
+            demo_->addEvent(index, event.start, event.length, event.volume);
             bar(((k / eventCount) + i) * kEventStretch / listCount);
+            ++k;
         }
+        ++i;
     }
 }
 
 void ScriptLoader::readScenes() {
-    const XMLElement* script = document_->FirstChildElement("script");
-    if (script == nullptr) return;
-    const XMLElement* sceneList = script->FirstChildElement("scenes");
-    if (sceneList == nullptr) return;
-
-    const int declaredScenes = readInt(sceneList, "num");
-    const int presentScenes = countChildren(sceneList->FirstChildElement());
+    if (!script_->hasScenes) return;
+    const std::vector<ScriptScene>& sceneList = script_->scenes;
     // Sized from the document, as the event lists are.
-    demo_->allocScenes(presentScenes);
-    const double sceneCount = barCount(declaredScenes, presentScenes);
+    demo_->allocScenes(static_cast<int>(sceneList.size()));
+    const double sceneCount = barCount(script_->declaredScenes.value, sceneList.size());
 
     int j = 1;
-    for (const XMLElement* element = sceneList->FirstChildElement(); element != nullptr;
-         element = element->NextSiblingElement(), ++j) {
-        char name[kTextCapacity], type[kTextCapacity];
-        readText(element, "name", name);
-        readText(element, "type", type);
-        const float start = readFloat(element, "start");
-        const float length = readFloat(element, "length");
-        const int index = demo_->addScene(type, start, length);
+    for (const ScriptScene& element : sceneList) {
+        const int index = demo_->addScene(element.type.c_str(), element.start, element.length);
         scenes::Scene* scene = demo_->getScene(index);
         if (scene != nullptr) {
-            scene->setName(name);
-            const XMLElement* effectList = element->FirstChildElement("effects");
-            if (effectList != nullptr) {
-                const XMLElement* first = effectList->FirstChildElement("effect");
+            scene->setName(element.name.c_str());
+            if (element.hasEffects) {
                 // Room for the effects present from the first `effect` on.
-                scene->setEffectCapacity(countChildren(first));
-                for (const XMLElement* e = first; e != nullptr; e = e->NextSiblingElement()) {
-                    char effectName[kTextCapacity], effectType[kTextCapacity], listName[kTextCapacity];
-                    readText(e, "name", effectName);
-                    readText(e, "type", effectType);
-                    readText(e, "eventlist", listName);
-                    effects::Effect* effect = demo_->createEffect(effectType);
+                scene->setEffectCapacity(static_cast<int>(element.effects.size()));
+                for (const ScriptEffect& e : element.effects) {
+                    effects::Effect* effect = demo_->createEffect(e.type.c_str());
                     if (effect == nullptr) continue;
-                    effect->setEventList(demo_->findEventList(listName));
-                    effect->setName(effectName);
-                    const XMLElement* params = e->FirstChildElement("params");
-                    if (params != nullptr) {
-                        for (const XMLElement* p = params->FirstChildElement("param"); p != nullptr;
-                             p = p->NextSiblingElement()) {
-                            const XMLAttribute* attribute = p->FirstAttribute();
-                            if (attribute == nullptr) continue;  // nothing to set
-                            char paramName[kTextCapacity];
-                            std::strncpy(paramName, attribute->Value(), kTextCapacity - 1);
-                            paramName[kTextCapacity - 1] = '\0';
-                            for (attribute = attribute->Next(); attribute != nullptr; attribute = attribute->Next()) {
-                                char component[kTextCapacity];
-                                std::strncpy(component, attribute->Name(), kTextCapacity - 1);
-                                component[kTextCapacity - 1] = '\0';
-                                effect->setParameter(paramName, component, parseValue(attribute->Value()));
-                            }
+                    effect->setEventList(demo_->findEventList(e.eventList.c_str()));
+                    effect->setName(e.name.c_str());
+                    for (const ScriptParam& param : e.params) {
+                        for (const ScriptComponent& component : param.components) {
+                            effect->setParameter(param.name.c_str(), component.name.c_str(),
+                                                 parseValue(component.value.c_str()));
                         }
                     }
                     scene->addEffect(effect);
@@ -208,6 +136,7 @@ void ScriptLoader::readScenes() {
             scene->init();
         }
         bar(((j / sceneCount) + 1) * kSceneStretch);
+        ++j;
     }
 }
 

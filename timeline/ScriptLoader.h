@@ -1,4 +1,4 @@
-// Reads the timeline script (script.xml) into a Demo: the event lists, the
+// Reads the timeline script (script.xml, through the records of Script.h) into a Demo: the event lists, the
 // scene schedule, every effect with its event list, name and parameters, and
 // runs each scene's init as soon as its effects are attached. The loading bar
 // advances as it goes.
@@ -13,13 +13,10 @@
 
 #include <functional>
 
-namespace tinyxml2 {
-class XMLDocument;
-}
-
 namespace timeline {
 
 class Demo;
+struct Script;
 
 class ScriptLoader {
 public:
@@ -53,7 +50,7 @@ private:
     void bar(double percent);
 
     char fileName_[kTextCapacity] = {};
-    tinyxml2::XMLDocument* document_ = nullptr;
+    Script* script_ = nullptr;  // the records read by open()
     Demo* demo_ = nullptr;
     std::function<void(float)> progress_;
 };

@@ -76,3 +76,27 @@ TEST(Options, HelpAndVersionExitZeroAndBadInputExitsWithUsage) {
         EXPECT_EQ(parse(c.args, o), c.expected) << c.args.front() << " " << c.args.size();
     }
 }
+
+TEST(Options, CheckTakesAnOptionalFolder) {
+    struct Case {
+        std::vector<const char*> args;
+        ParseResult result;
+        const char* checkDir;
+        const char* dataDir;
+    };
+    const Case cases[] = {
+        {{"--check"}, ParseResult::Run, "", "data"},
+        {{"--check", "prod"}, ParseResult::Run, "prod", "data"},
+        {{"--check", "--data", "prod"}, ParseResult::Run, "", "prod"},
+        {{"--data", "prod", "--check", "other"}, ParseResult::Run, "other", "prod"},
+        {{"--check", "--capture", "out"}, ParseResult::ExitUsage, "", "data"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        EXPECT_EQ(parse(c.args, o), c.result) << c.args.size();
+        if (c.result != ParseResult::Run) continue;
+        EXPECT_TRUE(o.check);
+        EXPECT_EQ(o.checkDir, c.checkDir);
+        EXPECT_EQ(o.dataDir, c.dataDir);
+    }
+}

@@ -43,6 +43,26 @@ TEST(EffectFactory, MatchesKeysWithoutRegardToCaseAndFallsBackToEffectTest) {
     }
 }
 
+// The table the factory creates from (and the checker reads): each row makes
+// its own class, and a render-texture use goes with a "texture" parameter.
+TEST(EffectFactory, TheTableOfTypesMatchesTheClasses) {
+    for (const effects::EffectTypeInfo& type : effects::effectTypes()) {
+        SCOPED_TRACE(type.key);
+        const std::unique_ptr<effects::Effect> effect(type.make());
+        ASSERT_NE(effect, nullptr);
+        EXPECT_STREQ(effect->getTypeName(), type.className);
+        EXPECT_EQ(effects::findEffectType(type.className), &type);  // the class name is a key too, without case
+        bool readsTexture = false;
+        for (const effects::EffectParameterInfo& parameter : type.parameters) {
+            readsTexture = readsTexture || std::string(parameter.name) == "texture";
+        }
+        EXPECT_EQ(readsTexture, type.renderTexture != effects::RenderTextureUse::None);
+    }
+    EXPECT_STREQ(effects::fallbackEffectType().className, "EffectTest");
+    EXPECT_EQ(effects::findEffectType("effectflsh"), nullptr);
+    EXPECT_EQ(effects::findEffectType(nullptr), nullptr);
+}
+
 TEST(EffectFactory, EverySetParameterCallAnswersZero) {
     const char* types[] = {"effecttest", "effectflash", "effectclearbuffer", "effectrender2texture",
                            "effectmotionblur", "effectweirdblur"};

@@ -1,0 +1,21 @@
+#include "app/Check.h"
+
+#include "timeline/Checker.h"
+
+#include <cstddef>
+
+namespace app {
+
+int runCheck(const std::string& dir, std::FILE* out, std::FILE* summary) {
+    const std::vector<timeline::Finding> findings = timeline::checkProduction(dir);
+    std::size_t errors = 0;
+    for (const timeline::Finding& finding : findings) {
+        std::fprintf(out, "%s\n", timeline::formatFinding(finding).c_str());
+        if (finding.severity == timeline::Severity::Error) ++errors;
+    }
+    std::fflush(out);
+    std::fprintf(summary, "morun: %s: %zu error(s), %zu warning(s)\n", dir.c_str(), errors, findings.size() - errors);
+    return errors > 0 ? 1 : 0;
+}
+
+}  // namespace app

@@ -1,0 +1,37 @@
+// Where the live run's pictures take their time from: the music's playing
+// position, or, when there is no sound device, a steady clock that runs for
+// the length of the track in silence.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace app {
+
+class PlaybackClock {
+public:
+    virtual ~PlaybackClock() = default;
+    // Starts playing (on the first frame); started() is true afterwards.
+    virtual void start() = 0;
+    virtual bool started() const = 0;
+    // The playing position in seconds: never decreasing, 0 before start.
+    virtual double seconds() = 0;
+    // True once the whole track has been played.
+    virtual bool ended() = 0;
+};
+
+// The music player's stream (audio::musicPlayer()): start plays it from its
+// first sample, the position and the end are the player's.
+std::unique_ptr<PlaybackClock> makeMusicClock();
+
+// A silent clock of `lengthSeconds`: seconds() is the time since start on
+// `now` (the monotonic clock unless given), held at the length once it is
+// reached, when ended() becomes true.
+std::unique_ptr<PlaybackClock> makeSteadyClock(double lengthSeconds, std::function<double()> now = {});
+
+// The length of the MP3 track at `path` as the player would measure it; false
+// (with the reason) when it is missing or does not decode.
+bool measureTrack(const std::string& path, double& seconds, std::string* reason = nullptr);
+
+}  // namespace app

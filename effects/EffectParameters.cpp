@@ -1,0 +1,19 @@
+#include "effects/EffectParameters.h"
+
+#include "effects/Effect.h"
+
+#include <cstddef>
+
+namespace effects {
+
+int componentIndex(const EffectParameterInfo& parameter, const char* param, const char* component) {
+    if (!Effect::sameName(param, parameter.name)) return -1;
+    for (std::size_t i = 0; i < parameter.components.size(); ++i) {
+        if (parameter.components[i] != nullptr && Effect::sameName(component, parameter.components[i])) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace effects

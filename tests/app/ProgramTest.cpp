@@ -1,0 +1,156 @@
+// The program as a user runs it: the production checker's output and exit
+// code, and a live run on a machine without a sound device.
+#include "app/PlaybackClock.h"
+
+#include "support/GlTest.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+class Program {
+public:
+    Program() {
+        static int serial = 0;
+        root_ = fs::temp_directory_path() / ("morun_program_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+        fs::create_directories(root_ / "data");
+    }
+    ~Program() { fs::remove_all(root_); }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    fs::path data() const { return root_ / "data"; }
+    // Runs the program with `arguments` (and `env` before it); returns the exit code.
+    int operator()(const std::string& arguments, const std::string& env = "") {
+        const std::string command = env + " timeout 120 \"" + std::string(MORUN_BINARY) + "\" " + arguments + " > \"" +
+                                    (root_ / "out.txt").string() + "\" 2> \"" + (root_ / "err.txt").string() + "\"";
+        const int status = std::system(command.c_str());
+        out = readFile(root_ / "out.txt");
+        err = readFile(root_ / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string out, err;
+
+private:
+    fs::path root_;
+};
+
+}  // namespace
+
+TEST(ProgramCheck, TheBundledProductionIsCleanAndAFaultyOneExitsOne) {
+    Program clean;
+    EXPECT_EQ(clean("--check " + std::string(MORUN_SOURCE_DIR) + "/data"), 0) << clean.out << clean.err;
+    EXPECT_EQ(clean.out, "");
+
+    Program faulty;
+    fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), faulty.data() / "tevino.mp3");
+    std::ofstream(faulty.data() / "script.xml") << "<script>\n<eventlists/>\n<scenes>\n"
+                                                   "<s type=\"Scene01\" start=\"0\" length=\"1\"><effects>\n"
+                                                   "<effect type=\"effecttest\" eventlist=\"missing\"/>\n"
+                                                   "</effects></s>\n</scenes>\n</script>\n";
+    // The folder from --data, as the live run would read it.
+    EXPECT_EQ(faulty("--data " + faulty.data().string() + " --check"), 1) << faulty.err;
+    const std::string script = (faulty.data() / "script.xml").string();
+    const std::vector<std::string> expected = {
+        script + ":5: error: event list \"missing\" is not defined: effect \"\" is never on",
+    };
+    EXPECT_EQ(lines(faulty.out), expected) << faulty.out;
+
+    // Warnings alone exit 0.
+    std::ofstream(faulty.data() / "script.xml") << "<script><eventlists/><scenes num=\"2\"/></script>\n";
+    EXPECT_EQ(faulty("--check " + faulty.data().string()), 0) << faulty.err;
+    EXPECT_EQ(lines(faulty.out), std::vector<std::string>{script + ":1: warning: num=\"2\" but 0 scenes follow (only the loading bar uses it)"});
+}
+
+// A scene that starts late in the 3 s track: the cube scene writes its first
+// time to the debug output, so the run shows it got that far.
+TEST(ProgramWithoutSound, PlaysTheTrackSilentlyToItsEndAndExitsZero) {
+    Program run;
+    fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), run.data() / "tevino.mp3");
+    std::ofstream(run.data() / "script.xml") << "<script><scenes><s name=\"late\" type=\"SceneTest\" start=\"2.5\" "
+                                                "length=\"10\"/></scenes></script>\n";
+    ASSERT_EQ(run("--windowed --verbose --data " + run.data().string(),
+                  "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no_such_driver"),
+              0)
+        << run.err;
+    int noDeviceLines = 0;
+    double firstLate = -1.0;
+    for (const std::string& line : lines(run.err)) {
+        if (line.rfind("morun: no sound device", 0) == 0) {
+            ++noDeviceLines;
+            EXPECT_NE(line.find("playing in silence"), std::string::npos) << line;
+        }
+        const std::size_t at = line.find("starting scene on ");
+        if (at != std::string::npos) firstLate = std::atof(line.c_str() + at + 18);
+    }
+    EXPECT_EQ(noDeviceLines, 1) << run.err;
+    // Drawn from 2.5 s on, and never past the end of the pictures (3.2 s).
+    EXPECT_GE(firstLate, 2.5) << run.err;
+    EXPECT_LE(firstLate, 3.2 + 1e-4) << run.err;
+}
+
+TEST(ProgramWithoutSound, WithoutAPlayableTrackTheRunStillEndsAtTheFirstFrame) {
+    Program run;
+    std::ofstream(run.data() / "tevino.mp3") << std::string(2048, 'x');
+    EXPECT_EQ(run("--windowed --data " + run.data().string(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no_such_driver"), 0)
+        << run.err;
+    EXPECT_EQ(run.err.find("no sound device"), std::string::npos) << run.err;
+}
+
+TEST(SteadyClock, RunsFromStartToTheTrackLengthAndThenEnds) {
+    double now = 100.0;
+    std::unique_ptr<app::PlaybackClock> clock = app::makeSteadyClock(3.0, [&now] { return now; });
+    EXPECT_FALSE(clock->started());
+    EXPECT_EQ(clock->seconds(), 0.0);
+    EXPECT_FALSE(clock->ended());
+    now = 105.0;  // time before the start does not count
+    clock->start();
+    EXPECT_TRUE(clock->started());
+    EXPECT_EQ(clock->seconds(), 0.0);
+    now = 106.25;
+    EXPECT_DOUBLE_EQ(clock->seconds(), 1.25);
+    EXPECT_FALSE(clock->ended());
+    now = 106.0;  // a source stepping back does not move the clock back
+    EXPECT_DOUBLE_EQ(clock->seconds(), 1.25);
+    now = 107.999;
+    EXPECT_FALSE(clock->ended());
+    now = 108.0;
+    EXPECT_TRUE(clock->ended());
+    now = 500.0;  // held at the length
+    EXPECT_DOUBLE_EQ(clock->seconds(), 3.0);
+    EXPECT_TRUE(clock->ended());
+}
+
+TEST(SteadyClock, TheTrackIsMeasuredAsThePlayerMeasuresIt) {
+    double seconds = 0.0;
+    ASSERT_TRUE(app::measureTrack(testsupport::fixturePath("audio/tone3s.mp3"), seconds));
+    EXPECT_NEAR(seconds, 3.0, 1e-3);
+    std::string reason;
+    EXPECT_FALSE(app::measureTrack("/nonexistent/morun/tevino.mp3", seconds, &reason));
+    EXPECT_FALSE(reason.empty());
+}
