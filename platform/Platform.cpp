@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -33,8 +34,15 @@ Uint32 sdlIconFlag(MessageIcon icon) {
     return 0;
 }
 
-MessageAnswer sdlMessageBox(const char* caption, const char* text, MessageButtons buttons,
-                            MessageIcon icon) {
+BoxFunction& boxFunction() {
+    static BoxFunction function;
+    return function;
+}
+
+// SDL reports a box closed with its window's close button as button id -1.
+constexpr int kClosedButtonId = -1;
+
+BoxResult sdlMessageBox(const char* caption, const char* text, MessageButtons buttons, MessageIcon icon) {
     SDL_MessageBoxButtonData data[2] = {};
     int count = 0;
     switch (buttons) {
@@ -61,12 +69,26 @@ MessageAnswer sdlMessageBox(const char* caption, const char* text, MessageButton
     box.message = text;
     box.numbuttons = count;
     box.buttons = data;
-    int pressed = -1;
-    if (gHeadlessBoxes || SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
-        return defaultAnswer(buttons);
+    int pressed = kClosedButtonId;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return BoxResult{BoxOutcome::NotShown, MessageAnswer::Ok};
+    if (pressed <= kClosedButtonId) return BoxResult{BoxOutcome::Closed, MessageAnswer::Ok};
+    return BoxResult{BoxOutcome::Pressed, static_cast<MessageAnswer>(pressed)};
+}
+
+MessageAnswer windowSystemBox(const char* caption, const char* text, MessageButtons buttons,
+                              MessageIcon icon) {
+    BoxResult result;  // headless: not shown
+    if (!gHeadlessBoxes) {
+        result = boxFunction() ? boxFunction()(caption, text, buttons, icon)
+                               : sdlMessageBox(caption, text, buttons, icon);
     }
-    return static_cast<MessageAnswer>(pressed);
+    switch (result.outcome) {
+        case BoxOutcome::Pressed: return result.pressed;
+        case BoxOutcome::Closed: return closedAnswer(buttons);
+        case BoxOutcome::NotShown: break;
+    }
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    return defaultAnswer(buttons);
 }
 
 }  // namespace
@@ -80,13 +102,23 @@ MessageAnswer defaultAnswer(MessageButtons buttons) {
     return MessageAnswer::Ok;
 }
 
+MessageAnswer closedAnswer(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::YesNo: return MessageAnswer::No;
+        case MessageButtons::RetryCancel: return MessageAnswer::Cancel;
+        case MessageButtons::Ok: break;
+    }
+    return MessageAnswer::Ok;
+}
+
 MessageAnswer showMessageBox(const char* caption, const char* text, MessageButtons buttons,
                              MessageIcon icon) {
     if (messageHandler()) return messageHandler()(caption, text, buttons, icon);
-    return sdlMessageBox(caption, text, buttons, icon);
+    return windowSystemBox(caption, text, buttons, icon);
 }
 
 void setMessageBoxHandler(MessageBoxHandler handler) { messageHandler() = std::move(handler); }
+void setBoxFunction(BoxFunction function) { boxFunction() = std::move(function); }
 void setHeadlessMessageBoxes(bool headless) { gHeadlessBoxes = headless; }
 
 void debugOutput(const char* text) {
