@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -169,5 +171,17 @@ std::string& dataDirText() {
 void setDataDir(const char* dir) { dataDirText() = (dir != nullptr && *dir != '\0') ? dir : "data"; }
 const char* dataDir() { return dataDirText().c_str(); }
 std::string dataPath(const char* name) { return dataDirText() + "/" + (name != nullptr ? name : ""); }
+
+#ifdef _WIN32
+bool pathTooLong(const char* path, int error) {
+    // Without the long-path setting the C library refuses paths of MAX_PATH
+    // characters and more, reporting them as missing or invalid.
+    constexpr std::size_t kMaxPath = 260;
+    if (error == ENAMETOOLONG) return true;
+    return path != nullptr && std::strlen(path) >= kMaxPath && (error == ENOENT || error == EINVAL);
+}
+#else
+bool pathTooLong(const char*, int error) { return error == ENAMETOOLONG; }
+#endif
 
 }  // namespace platform

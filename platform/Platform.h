@@ -79,5 +79,9 @@ void setDataDir(const char* dir);
 const char* dataDir();
 // DATA/NAME for a file of the production.
 std::string dataPath(const char* name);
+// Whether opening `path` failed (with `error`, the errno of the failed open)
+// because the system refuses a path of its length, rather than because the
+// file is missing or unreadable.
+bool pathTooLong(const char* path, int error);
 
 }  // namespace platform

@@ -3,10 +3,12 @@
 #include "app/LoadingBar.h"
 #include "effects/Effect.h"
 #include "scenes/Scene.h"
+#include "platform/Platform.h"
 #include "timeline/Demo.h"
 
 #include <tinyxml2.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,7 @@ constexpr double kSceneStretch = 33.0;  // the scenes fill it from 33 to 66
 constexpr float kBarOpened = 0.0f;
 constexpr float kBarEventsDone = 33.0f;
 constexpr float kBarScenesDone = 66.0f;
+constexpr const char* kPathTooLongLine = "morun: the script's path is too long for this system: %s\n";
 
 struct BlendFactor {
     const char* name;
@@ -79,22 +82,27 @@ ScriptLoader::ScriptLoader() : demo_(theDemo), progress_(app::drawLoadingBar) {}
 ScriptLoader::~ScriptLoader() { delete document_; }
 
 int ScriptLoader::setFileName(const char* text) {
-    if (text != nullptr) {
-        std::strncpy(fileName_, text, kTextCapacity - 1);
-        fileName_[kTextCapacity - 1] = '\0';
-    }
+    if (text != nullptr) fileName_ = text;
     return 0;
 }
 
 int ScriptLoader::open() {
-    if (fileName_[0] == '\0') return -1;
+    if (fileName_.empty()) return -1;
     // The file is opened only to test that it exists and can be read.
-    std::FILE* file = std::fopen(fileName_, "r");
-    if (file == nullptr) return -1;
+    errno = 0;
+    std::FILE* file = std::fopen(fileName_.c_str(), "r");
+    if (file == nullptr) {
+        // A missing script is the production's business; a path too long for
+        // the system is the viewer's, who would otherwise watch a black screen.
+        if (platform::pathTooLong(fileName_.c_str(), errno)) {
+            std::fprintf(stderr, kPathTooLongLine, fileName_.c_str());
+        }
+        return -1;
+    }
     std::fclose(file);
     delete document_;
     document_ = new tinyxml2::XMLDocument;
-    if (document_->LoadFile(fileName_) != tinyxml2::XML_SUCCESS) return -1;
+    if (document_->LoadFile(fileName_.c_str()) != tinyxml2::XML_SUCCESS) return -1;
     return 0;
 }
 
