@@ -70,9 +70,11 @@ public:
     // to the track): the position starts there. 1 on success, 0 without
     // device or stream.
     int playStreamFrom(std::int64_t frame);
-    // Playing position in seconds: continuous, never decreasing, never ahead
-    // of the audio handed to the device, exactly the track length once the
-    // track has been heard to its end. 0 before playback and with no stream.
+    // Playing position in seconds: continuous, never decreasing (within one
+    // play request), never ahead of the audio handed to the device, exactly
+    // the track length once the track has been heard to its end. 0 before
+    // playback and with no stream; a play request's start frame until its
+    // sound is heard.
     float getPosition();
     // True when no stream is open, when the whole track has been heard, or
     // when the device was lost during playback. False before playStream.
@@ -85,7 +87,7 @@ public:
     double trackSeconds() const;
 
     // Callbacks that found the decoded samples short, and the frames of
-    // silence given instead, since the stream was created.
+    // silence given instead, since the player was made.
     using Underruns = TrackFeeder::Underruns;
     Underruns underruns() const { return feeder_.underruns(); }
 
