@@ -4,8 +4,9 @@
 
 namespace audio {
 
-void ClockFollower::reset() {
-    last_ = 0.0;
+void ClockFollower::reset(double startSeconds) {
+    start_ = std::clamp(startSeconds, 0.0, trackSeconds());
+    last_ = start_;
     lastNow_ = 0.0;
     haveLast_ = false;
 }
@@ -41,7 +42,7 @@ double ClockFollower::update(const ClockAnchor* anchor, double now) {
         // Never ahead of what was handed out, never beyond the track.
         const double ceiling = std::min(
             static_cast<double>(anchor->framesHandedOut) / params_.rate, length);
-        const double raw = std::clamp(rawPosition(*anchor, now), 0.0, ceiling);
+        const double raw = std::max(std::min(rawPosition(*anchor, now), ceiling), start_);
         if (!haveLast_ || raw >= last_) {
             next = raw;
         } else {

@@ -42,8 +42,9 @@ public:
 
     explicit ClockFollower(ClockParams params = {}) : params_(params) {}
 
-    // Back to position 0 (a new playback from the start).
-    void reset();
+    // Back to `startSeconds` (a new playback from there): the position stays
+    // there, never below it, until the sound from there is heard.
+    void reset(double startSeconds = 0.0);
     void setParams(ClockParams params) { params_ = params; }
     const ClockParams& params() const { return params_; }
 
@@ -61,6 +62,7 @@ public:
 
 private:
     ClockParams params_;
+    double start_ = 0.0;
     double last_ = 0.0;
     double lastNow_ = 0.0;
     bool haveLast_ = false;

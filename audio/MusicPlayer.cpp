@@ -58,39 +58,17 @@ void MusicPlayer::audioCallback(void* user, std::uint8_t* stream, int len) {
     self->fill(reinterpret_cast<std::int16_t*>(stream), len / static_cast<int>(kDeviceChannels * sizeof(std::int16_t)));
 }
 
-// Runs on SDL's audio thread, under SDL's device lock: copies samples and
-// publishes the clock anchor, nothing else.
+// Runs on SDL's audio thread, under SDL's device lock: copies decoded
+// samples and publishes the clock anchor, nothing else.
 void MusicPlayer::fill(std::int16_t* out, int frames) noexcept {
     const double callbackTime = now();
-    const std::uint32_t generation = playGeneration_.load(std::memory_order_acquire);
-    if (generation != callbackGeneration_) {
-        // A new playStream (or a stop): start again from the first sample.
-        callbackGeneration_ = generation;
-        cursorFrames_ = 0;
-        handedOutFrames_ = 0;
+    const TrackFeeder::Filled filled = feeder_.fill(out, frames);
+    // Until the first samples of a play request go out, no anchor: the clock
+    // stays where the request put it.
+    if (filled.playing) {
+        anchor_.store(ClockAnchor{filled.position, filled.advanced, callbackTime, filled.generation});
     }
-    const std::size_t bufferSamples = static_cast<std::size_t>(frames) * kDeviceChannels;
-    if (generation == 0) {
-        std::memset(out, 0, bufferSamples * sizeof(std::int16_t));
-        return;
-    }
-    const std::int64_t left = std::max<std::int64_t>(trackFrames_ - cursorFrames_, 0);
-    const std::int64_t copyFrames = std::min<std::int64_t>(left, frames);
-    const std::size_t copySamples = static_cast<std::size_t>(copyFrames) * kDeviceChannels;
-    if (streamed_ != nullptr) {
-        // The measured length is what this stream gives; should it ever give
-        // less, the rest of the track plays as silence and the clock goes on.
-        const std::int64_t got = copyFrames > 0 ? streamed_->stream.read(out, copyFrames) : 0;
-        const std::size_t gotSamples = static_cast<std::size_t>(got) * kDeviceChannels;
-        std::memset(out + gotSamples, 0, (copySamples - gotSamples) * sizeof(std::int16_t));
-    } else if (copySamples > 0) {
-        std::memcpy(out, track_.samples.data() + cursorFrames_ * kDeviceChannels,
-                    copySamples * sizeof(std::int16_t));
-    }
-    std::memset(out + copySamples, 0, (bufferSamples - copySamples) * sizeof(std::int16_t));
-    cursorFrames_ += copyFrames;
-    handedOutFrames_ += frames;  // silence after the track counts: it is heard too
-    anchor_.store(ClockAnchor{handedOutFrames_, frames, callbackTime, generation});
+    if (observer_ != nullptr) observer_(observerUser_, now() - callbackTime);
 }
 
 int MusicPlayer::initDevice() {
@@ -139,15 +117,13 @@ std::uint32_t MusicPlayer::createStream(const char* fileName) {
                               fileName ? fileName : "(null)", found.error.c_str());
         return 0;
     }
-    std::unique_ptr<Streamed> streamed;
-    PcmTrack converted;
+    std::unique_ptr<TrackSource> source;
     std::int64_t frames = 0;
     if (found.info.sampleRate == kDeviceRate && found.info.channels == kDeviceChannels) {
         // Already in the device format: played from the MP3 bytes.
-        streamed = std::make_unique<Streamed>();
-        streamed->bytes = std::move(found.bytes);
         std::string error;
-        if (!streamed->stream.open(streamed->bytes.data(), streamed->bytes.size(), &error)) {
+        source = Mp3Source::open(std::move(found.bytes), &error);
+        if (source == nullptr) {
             platform::debugPrintf("MusicPlayer::createStream - can't decode %s: %s\n", fileName, error.c_str());
             return 0;
         }
@@ -160,20 +136,18 @@ std::uint32_t MusicPlayer::createStream(const char* fileName) {
             return 0;
         }
         found = Probe{};
+        PcmTrack converted;
         if (!convertTrack(decoded, kDeviceRate, kDeviceChannels, converted) || converted.frameCount() == 0) {
             platform::debugPrintf("MusicPlayer::createStream - can't convert %s\n", fileName);
             return 0;
         }
         frames = converted.frameCount();
+        source = std::make_unique<PcmSource>(std::move(converted));
     }
-    // The callback may be running (a stream replaced during playback): swap
-    // under SDL's device lock, and stop playing until the next playStream.
-    SDL_LockAudioDevice(device_);
-    std::swap(streamed_, streamed);
-    std::swap(track_, converted);
+    // Playing stops until the next playStream; the callback is never waited
+    // for (it only sees the feeder's ring).
+    feeder_.setSource(std::move(source), frames);
     trackFrames_ = frames;
-    playGeneration_.store(0, std::memory_order_release);
-    SDL_UnlockAudioDevice(device_);
     follower_.setParams(ClockParams{kDeviceRate, latencyFrames_, trackFrames_});
     follower_.reset();
     stream_ = nextHandle_++;
@@ -186,23 +160,19 @@ void MusicPlayer::startPlayback() {
     started_ = 1;
 }
 
-int MusicPlayer::playStream() {
+int MusicPlayer::playStream() { return playStreamFrom(0); }
+
+int MusicPlayer::playStreamFrom(std::int64_t frame) {
     if (device_ == 0 || stream_ == 0) return 0;
-    std::uint32_t generation = playGeneration_.load(std::memory_order_relaxed) + 1;
-    if (generation == 0) generation = 1;
-    follower_.reset();
-    // The callback starts the new generation from the first sample: a
-    // streamed track is taken back to its start here, under the device lock,
-    // so the callback never reopens a decoder itself.
-    SDL_LockAudioDevice(device_);
-    if (streamed_ != nullptr) streamed_->stream.rewind();
-    playGeneration_.store(generation, std::memory_order_release);
-    SDL_UnlockAudioDevice(device_);
-    return 1;
+    frame = std::clamp<std::int64_t>(frame, 0, trackFrames_);
+    follower_.reset(static_cast<double>(frame) / kDeviceRate);
+    // The worker seeks and decodes; the callback starts the request once
+    // enough is decoded, and plays silence until then.
+    return feeder_.play(frame) != 0 ? 1 : 0;
 }
 
 bool MusicPlayer::readAnchor(ClockAnchor& anchor) const {
-    const std::uint32_t generation = playGeneration_.load(std::memory_order_relaxed);
+    const std::uint32_t generation = feeder_.generation();
     if (generation == 0) return false;
     ClockAnchor copy;
     if (!anchor_.load(copy) || copy.generation != generation) return false;
@@ -211,7 +181,7 @@ bool MusicPlayer::readAnchor(ClockAnchor& anchor) const {
 }
 
 float MusicPlayer::getPosition() {
-    if (stream_ == 0 || playGeneration_.load(std::memory_order_relaxed) == 0) return 0.0f;
+    if (stream_ == 0 || feeder_.generation() == 0) return 0.0f;
     ClockAnchor anchor;
     const bool have = readAnchor(anchor);
     return static_cast<float>(follower_.update(have ? &anchor : nullptr, now()));
@@ -219,7 +189,7 @@ float MusicPlayer::getPosition() {
 
 bool MusicPlayer::hasEnded() const {
     if (stream_ == 0 || device_ == 0) return true;
-    if (playGeneration_.load(std::memory_order_relaxed) == 0) return false;
+    if (feeder_.generation() == 0) return false;
     // A device that was unplugged stops calling back: end rather than wait.
     if (started_ && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) return true;
     ClockAnchor anchor;
@@ -235,15 +205,10 @@ int MusicPlayer::freeAudio() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         sdlAudioInitialised_ = false;
     }
-    streamed_.reset();
-    track_ = PcmTrack{};
+    feeder_.setSource(nullptr, 0);
     trackFrames_ = 0;
     stream_ = 0;
     started_ = 0;
-    playGeneration_.store(0, std::memory_order_relaxed);
-    callbackGeneration_ = 0;
-    cursorFrames_ = 0;
-    handedOutFrames_ = 0;
     anchor_.store(ClockAnchor{});
     follower_ = ClockFollower{};
     return 0;

@@ -9,19 +9,22 @@
 //
 // createStream decodes the whole track once (libmpg123, gapless) to learn
 // its exact length, keeping only the MP3 bytes: a track already in the device
-// format (44100 Hz stereo) is decoded again block by block in the audio
-// callback, the same samples, so it never sits decoded in memory (35 MB for
-// 200 s). Any other format is decoded whole and converted in createStream.
-// The callback decodes or copies samples and publishes a clock anchor; it
-// takes no lock, reads no file and logs nothing (the decoder works from the
-// bytes in memory, in buffers made when the stream was opened).
+// format (44100 Hz stereo) is decoded again as it plays, the same samples, so
+// it never sits decoded in memory (35 MB for 200 s). Any other format is
+// decoded whole and converted in createStream.
+//
+// The decoding runs on a worker thread half a second ahead of the sound
+// (TrackFeeder); playStream and playStreamFrom are requests it carries out.
+// The audio callback only copies decoded samples (silence on an underrun,
+// counted) and publishes a clock anchor: it never decodes, allocates, locks,
+// waits, reads a file or logs.
 #pragma once
 
 #include "audio/ClockFollower.h"
 #include "audio/Mp3Decoder.h"
 #include "audio/PcmTrack.h"
+#include "audio/TrackFeeder.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,9 +66,15 @@ public:
     // Plays the stream from its first sample. 1 on success, 0 without device
     // or stream.
     int playStream();
-    // Playing position in seconds: continuous, never decreasing, never ahead
-    // of the audio handed to the device, exactly the track length once the
-    // track has been heard to its end. 0 before playback and with no stream.
+    // Plays the stream from track frame `frame` (at the device rate, clamped
+    // to the track): the position starts there. 1 on success, 0 without
+    // device or stream.
+    int playStreamFrom(std::int64_t frame);
+    // Playing position in seconds: continuous, never decreasing (within one
+    // play request), never ahead of the audio handed to the device, exactly
+    // the track length once the track has been heard to its end. 0 before
+    // playback and with no stream; a play request's start frame until its
+    // sound is heard.
     float getPosition();
     // True when no stream is open, when the whole track has been heard, or
     // when the device was lost during playback. False before playStream.
@@ -76,6 +85,20 @@ public:
 
     // Length of the open stream in seconds (0 without one).
     double trackSeconds() const;
+
+    // Callbacks that found the decoded samples short, and the frames of
+    // silence given instead, since the player was made.
+    using Underruns = TrackFeeder::Underruns;
+    Underruns underruns() const { return feeder_.underruns(); }
+
+    // Measurement hook: called on the audio thread at the end of every
+    // callback with the seconds the callback took. Set it while no device is
+    // open; it must not block.
+    using CallbackObserver = void (*)(void* user, double seconds);
+    void setCallbackObserver(CallbackObserver observer, void* user) {
+        observer_ = observer;
+        observerUser_ = user;
+    }
 
 private:
     static void audioCallback(void* user, std::uint8_t* stream, int len);
@@ -94,13 +117,6 @@ private:
     };
     static void probe(const char* fileName, Probe& out);
 
-    // A track in the device format, decoded as it plays: the stream reads
-    // from the bytes held beside it.
-    struct Streamed {
-        std::vector<std::uint8_t> bytes;
-        Mp3Stream stream;
-    };
-
     // The probe started by prefetch: written by its worker, read after join.
     std::thread prefetchThread_;
     std::string prefetchName_;
@@ -111,23 +127,18 @@ private:
     int started_ = 0;
     std::uint32_t stream_ = 0;     // handle of the open stream, 0 when none
     std::uint32_t nextHandle_ = 1;
-    // The track, at the device rate and channel count: streamed_ when the
-    // file is in that format, otherwise track_ holds it converted.
-    std::unique_ptr<Streamed> streamed_;
-    PcmTrack track_;
     std::int64_t trackFrames_ = 0;
     std::int64_t latencyFrames_ = 0;
 
-    // Shared with the audio callback. playGeneration_ is written by the main
-    // thread (release) after the track is in place; the callback follows it.
-    std::atomic<std::uint32_t> playGeneration_{0};
+    // The track at the device rate and channel count, decoded ahead of the
+    // callback; the feeder's generation says which play request sounds.
+    TrackFeeder feeder_;
+    // Written by the callback, read by the main thread.
     AnchorSlot anchor_;
     ClockFollower follower_;
 
-    // Owned by the audio callback.
-    std::uint32_t callbackGeneration_ = 0;
-    std::int64_t cursorFrames_ = 0;
-    std::int64_t handedOutFrames_ = 0;
+    CallbackObserver observer_ = nullptr;
+    void* observerUser_ = nullptr;
 };
 
 // The program's one player (a static instance).

@@ -10,16 +10,32 @@
 //     mean, plus the drift of the device against the steady clock and the
 //     max / RMS left after removing that drift,
 //   - the time createStream takes (decode + conversion) for a long track
-//     (default: the 191.6 s shared sample), also scaled to 200 s.
+//     (default: the 191.6 s shared sample), also scaled to 200 s,
+//   - over the whole long track, and over a copy of it with three long runs
+//     of garbage (1 MiB of random bytes each) inside: the audio callback's
+//     own time (p50, p99, max) and its underruns, beside the time decoding
+//     one callback's worth of samples takes (the work the callback did when
+//     it decoded itself; on the worker now).
 //
-// Usage: bench_clock [short.mp3 [long.mp3]]
+// The whole-track runs play at N times a device's pace (--pace N, default 8)
+// through SDL's disk driver into /dev/null, so that underruns are counted
+// against a device N times faster than a real one; --pace 1 plays on the
+// dummy driver in real time.
+//
+// Usage: bench_clock [--pace N] [short.mp3 [long.mp3]]
+#include "audio/Mp3Decoder.h"
 #include "audio/MusicPlayer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,14 +56,162 @@ struct Reading {
     double position;  // getPosition
 };
 
+constexpr std::size_t kGarbageRunBytes = 1u << 20;
+constexpr int kGarbageRuns = 3;
+constexpr unsigned kGarbageSeed = 12345;
+constexpr int kDefaultPace = 8;
+constexpr std::int64_t kDecodeStepFrames = audio::MusicPlayer::kBufferFrames;
+
+struct Percentiles {
+    double p50 = 0.0, p99 = 0.0, max = 0.0;
+    std::size_t count = 0;
+};
+
+Percentiles percentiles(std::vector<double> values) {
+    Percentiles p;
+    p.count = values.size();
+    if (values.empty()) return p;
+    std::sort(values.begin(), values.end());
+    const auto at = [&values](double q) {
+        return values[std::min(values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size())))];
+    };
+    p.p50 = at(0.50);
+    p.p99 = at(0.99);
+    p.max = values.back();
+    return p;
+}
+
+// The track's bytes with kGarbageRuns runs of random bytes inserted at a
+// quarter, a half and three quarters of the file (mid-frame).
+std::vector<std::uint8_t> withGarbage(const std::vector<std::uint8_t>& bytes) {
+    std::mt19937 rng(kGarbageSeed);
+    std::vector<std::uint8_t> out;
+    std::size_t from = 0;
+    for (int k = 1; k <= kGarbageRuns; ++k) {
+        const std::size_t at = bytes.size() * static_cast<std::size_t>(k) / (kGarbageRuns + 1);
+        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        for (std::size_t i = 0; i < kGarbageRunBytes; ++i) out.push_back(static_cast<std::uint8_t>(rng()));
+        from = at;
+    }
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
+    return out;
+}
+
+// Seconds each read of one callback's worth of frames takes, decoding the
+// whole track.
+std::vector<double> decodeSteps(const std::vector<std::uint8_t>& bytes) {
+    std::vector<double> steps;
+    audio::Mp3Stream stream;
+    if (!stream.open(bytes.data(), bytes.size())) return steps;
+    std::vector<std::int16_t> block(static_cast<std::size_t>(kDecodeStepFrames * stream.channels()));
+    for (;;) {
+        const Clock::time_point start = Clock::now();
+        const std::int64_t n = stream.read(block.data(), kDecodeStepFrames);
+        steps.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        if (n < kDecodeStepFrames) break;
+    }
+    return steps;
+}
+
+// The callback's own times, written on the audio thread into room made
+// before playback.
+struct CallbackTimes {
+    std::vector<double> seconds;
+    std::atomic<std::size_t> count{0};
+    static void observe(void* user, double took) {
+        auto* self = static_cast<CallbackTimes*>(user);
+        const std::size_t i = self->count.load(std::memory_order_relaxed);
+        if (i < self->seconds.size()) {
+            self->seconds[i] = took;
+            self->count.store(i + 1, std::memory_order_release);
+        }
+    }
+};
+
+// SDL's disk driver waits this many whole milliseconds per buffer.
+int diskDelayMs(int pace) {
+    return std::max(1, audio::MusicPlayer::kBufferFrames * 1000 / audio::MusicPlayer::kDeviceRate / pace);
+}
+
+struct WholeTrack {
+    bool ok = false;
+    double seconds = 0.0;
+    double wall = 0.0;
+    float finalPosition = 0.0f;
+    Percentiles callback;
+    audio::MusicPlayer::Underruns underruns;
+};
+
+// Plays `file` from start to end at `pace` times a device's speed.
+WholeTrack playWholeTrack(const std::string& file, int pace) {
+    WholeTrack result;
+    if (pace <= 1) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    } else {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        setenv("SDL_DISKAUDIODELAY", std::to_string(diskDelayMs(pace)).c_str(), 1);
+    }
+    CallbackTimes times;
+    audio::MusicPlayer player;
+    player.setCallbackObserver(&CallbackTimes::observe, &times);
+    if (player.initDevice() == 0 && player.createStream(file.c_str()) != 0) {
+        result.seconds = player.trackSeconds();
+        // Room for every callback of the track and some silence around it.
+        times.seconds.resize(static_cast<std::size_t>(result.seconds * audio::MusicPlayer::kDeviceRate /
+                                                      audio::MusicPlayer::kBufferFrames) + 4096);
+        player.startPlayback();
+        player.playStream();
+        const Clock::time_point start = Clock::now();
+        while (!player.hasEnded() && secondsSince(start) < result.seconds * 3 + 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            player.getPosition();
+        }
+        result.wall = secondsSince(start);
+        result.ok = player.hasEnded();
+        result.finalPosition = player.getPosition();
+        result.underruns = player.underruns();
+    }
+    player.freeAudio();  // the audio thread has stopped: the times are complete
+    times.seconds.resize(times.count.load(std::memory_order_acquire));
+    result.callback = percentiles(times.seconds);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return result;
+}
+
+void printWholeTrack(const char* label, const std::string& file, const std::vector<std::uint8_t>& bytes, int pace) {
+    const Percentiles decode = percentiles(decodeSteps(bytes));
+    const WholeTrack run = playWholeTrack(file, pace);
+    if (!run.ok) {
+        std::printf("%s: can't play %s to its end\n", label, file.c_str());
+        return;
+    }
+    std::printf("%s (%.1f s, %.1f MB, played in %.1f s): final position %.6f s\n", label, run.seconds,
+                static_cast<double>(bytes.size()) / 1e6, run.wall, static_cast<double>(run.finalPosition));
+    std::printf("  audio callback: %zu calls, p50 %.1f us, p99 %.1f us, max %.1f us; underruns: %lld callbacks, %lld frames\n",
+                run.callback.count, run.callback.p50 * 1e6, run.callback.p99 * 1e6, run.callback.max * 1e6,
+                static_cast<long long>(run.underruns.callbacks), static_cast<long long>(run.underruns.frames));
+    std::printf("  decoding %lld frames (on the worker): p50 %.1f us, p99 %.1f us, max %.1f us\n",
+                static_cast<long long>(kDecodeStepFrames), decode.p50 * 1e6, decode.p99 * 1e6, decode.max * 1e6);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    int pace = kDefaultPace;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pace") == 0 && i + 1 < argc) {
+            pace = std::max(1, std::atoi(argv[++i]));
+        } else {
+            files.emplace_back(argv[i]);
+        }
+    }
     const std::string shortTrack =
-        argc > 1 ? argv[1] : std::string(MORUN_FIXTURE_DIR) + "/audio/tone3s.mp3";
+        files.size() > 0 ? files[0] : std::string(MORUN_FIXTURE_DIR) + "/audio/tone3s.mp3";
     const std::string longTrack =
-        argc > 2 ? argv[2] : std::string(MORUN_SHARED_DIR) + "/samples/mp3/taglib-go_BeatThee_44k_stereo.mp3";
+        files.size() > 1 ? files[1] : std::string(MORUN_SHARED_DIR) + "/samples/mp3/taglib-go_BeatThee_44k_stereo.mp3";
 
     std::vector<Reading> readings;
     double length = 0.0;
@@ -149,6 +313,28 @@ int main(int argc, char** argv) {
             }
             player.freeAudio();
         }
+    }
+
+    std::vector<std::uint8_t> bytes;
+    if (!audio::readMp3File(longTrack.c_str(), bytes)) {
+        std::printf("whole track: can't read %s\n", longTrack.c_str());
+        return maxBack > 0.0 ? 1 : 0;
+    }
+    const double bufferMs = 1000.0 * audio::MusicPlayer::kBufferFrames / audio::MusicPlayer::kDeviceRate;
+    if (pace > 1) {
+        std::printf("whole-track runs on the disk driver into /dev/null, %d ms per %.1f ms buffer (%.1fx a device's pace):\n",
+                    diskDelayMs(pace), bufferMs, bufferMs / diskDelayMs(pace));
+    } else {
+        std::printf("whole-track runs on the dummy driver, in real time:\n");
+    }
+    printWholeTrack("whole track", longTrack, bytes, pace);
+    const std::vector<std::uint8_t> damaged = withGarbage(bytes);
+    const std::string damagedFile = (std::filesystem::temp_directory_path() / "bench_clock_garbage.mp3").string();
+    if (std::FILE* f = std::fopen(damagedFile.c_str(), "wb")) {
+        const bool written = std::fwrite(damaged.data(), 1, damaged.size(), f) == damaged.size();
+        std::fclose(f);
+        if (written) printWholeTrack("with 3 garbage runs of 1 MiB", damagedFile, damaged, pace);
+        std::remove(damagedFile.c_str());
     }
     return maxBack > 0.0 ? 1 : 0;
 }

@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <thread>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -33,8 +36,15 @@ Uint32 sdlIconFlag(MessageIcon icon) {
     return 0;
 }
 
-MessageAnswer sdlMessageBox(const char* caption, const char* text, MessageButtons buttons,
-                            MessageIcon icon) {
+BoxFunction& boxFunction() {
+    static BoxFunction function;
+    return function;
+}
+
+// SDL reports a box closed with its window's close button as button id -1.
+constexpr int kClosedButtonId = -1;
+
+BoxResult sdlMessageBox(const char* caption, const char* text, MessageButtons buttons, MessageIcon icon) {
     SDL_MessageBoxButtonData data[2] = {};
     int count = 0;
     switch (buttons) {
@@ -61,12 +71,26 @@ MessageAnswer sdlMessageBox(const char* caption, const char* text, MessageButton
     box.message = text;
     box.numbuttons = count;
     box.buttons = data;
-    int pressed = -1;
-    if (gHeadlessBoxes || SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
-        return defaultAnswer(buttons);
+    int pressed = kClosedButtonId;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return BoxResult{BoxOutcome::NotShown, MessageAnswer::Ok};
+    if (pressed <= kClosedButtonId) return BoxResult{BoxOutcome::Closed, MessageAnswer::Ok};
+    return BoxResult{BoxOutcome::Pressed, static_cast<MessageAnswer>(pressed)};
+}
+
+MessageAnswer windowSystemBox(const char* caption, const char* text, MessageButtons buttons,
+                              MessageIcon icon) {
+    BoxResult result;  // headless: not shown
+    if (!gHeadlessBoxes) {
+        result = boxFunction() ? boxFunction()(caption, text, buttons, icon)
+                               : sdlMessageBox(caption, text, buttons, icon);
     }
-    return static_cast<MessageAnswer>(pressed);
+    switch (result.outcome) {
+        case BoxOutcome::Pressed: return result.pressed;
+        case BoxOutcome::Closed: return closedAnswer(buttons);
+        case BoxOutcome::NotShown: break;
+    }
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    return defaultAnswer(buttons);
 }
 
 }  // namespace
@@ -80,13 +104,23 @@ MessageAnswer defaultAnswer(MessageButtons buttons) {
     return MessageAnswer::Ok;
 }
 
+MessageAnswer closedAnswer(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::YesNo: return MessageAnswer::No;
+        case MessageButtons::RetryCancel: return MessageAnswer::Cancel;
+        case MessageButtons::Ok: break;
+    }
+    return MessageAnswer::Ok;
+}
+
 MessageAnswer showMessageBox(const char* caption, const char* text, MessageButtons buttons,
                              MessageIcon icon) {
     if (messageHandler()) return messageHandler()(caption, text, buttons, icon);
-    return sdlMessageBox(caption, text, buttons, icon);
+    return windowSystemBox(caption, text, buttons, icon);
 }
 
 void setMessageBoxHandler(MessageBoxHandler handler) { messageHandler() = std::move(handler); }
+void setBoxFunction(BoxFunction function) { boxFunction() = std::move(function); }
 void setHeadlessMessageBoxes(bool headless) { gHeadlessBoxes = headless; }
 
 void debugOutput(const char* text) {
@@ -137,5 +171,17 @@ std::string& dataDirText() {
 void setDataDir(const char* dir) { dataDirText() = (dir != nullptr && *dir != '\0') ? dir : "data"; }
 const char* dataDir() { return dataDirText().c_str(); }
 std::string dataPath(const char* name) { return dataDirText() + "/" + (name != nullptr ? name : ""); }
+
+#ifdef _WIN32
+bool pathTooLong(const char* path, int error) {
+    // Without the long-path setting the C library refuses paths of MAX_PATH
+    // characters and more, reporting them as missing or invalid.
+    constexpr std::size_t kMaxPath = 260;
+    if (error == ENAMETOOLONG) return true;
+    return path != nullptr && std::strlen(path) >= kMaxPath && (error == ENOENT || error == EINVAL);
+}
+#else
+bool pathTooLong(const char*, int error) { return error == ENAMETOOLONG; }
+#endif
 
 }  // namespace platform

@@ -20,14 +20,33 @@ using MessageBoxHandler =
 // Shows a modal box with no owner window and waits for the answer. Without a
 // display (or in headless mode) the text goes to stderr as "CAPTION: TEXT" and
 // the default answer is taken: Yes for Yes/No, Retry for Retry/Cancel, OK.
+// A box the viewer closes with its window's close button answers No, Cancel
+// or OK: closing the fullscreen question ends the program, closing a GL error
+// report ends the run.
 MessageAnswer showMessageBox(const char* caption, const char* text, MessageButtons buttons,
                              MessageIcon icon);
-// Replaces the box; an empty handler restores the SDL one.
+// Replaces the whole box, answer included (the recording sinks of tests); an
+// empty handler restores the real one.
 void setMessageBoxHandler(MessageBoxHandler handler);
 // Headless runs never try to show a real box.
 void setHeadlessMessageBoxes(bool headless);
 // The answer taken when no box can be shown.
 MessageAnswer defaultAnswer(MessageButtons buttons);
+// The answer of a box closed without pressing a button.
+MessageAnswer closedAnswer(MessageButtons buttons);
+
+// What the window system made of a box: a button pressed, the box closed
+// with its window's close button, or no box shown at all (no display).
+enum class BoxOutcome { Pressed, Closed, NotShown };
+struct BoxResult {
+    BoxOutcome outcome = BoxOutcome::NotShown;
+    MessageAnswer pressed = MessageAnswer::Ok;  // with Pressed: the button
+};
+using BoxFunction =
+    std::function<BoxResult(const char* caption, const char* text, MessageButtons, MessageIcon)>;
+// Replaces only the window system's box (SDL_ShowMessageBox), so that tests
+// drive the answers given for each outcome; empty restores SDL's.
+void setBoxFunction(BoxFunction function);
 
 using DebugSink = std::function<void(const char* text)>;
 
@@ -60,5 +79,9 @@ void setDataDir(const char* dir);
 const char* dataDir();
 // DATA/NAME for a file of the production.
 std::string dataPath(const char* name);
+// Whether opening `path` failed (with `error`, the errno of the failed open)
+// because the system refuses a path of its length, rather than because the
+// file is missing or unreadable.
+bool pathTooLong(const char* path, int error);
 
 }  // namespace platform

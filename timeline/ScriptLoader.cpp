@@ -3,9 +3,11 @@
 #include "app/LoadingBar.h"
 #include "effects/Effect.h"
 #include "scenes/Scene.h"
+#include "platform/Platform.h"
 #include "timeline/Demo.h"
 #include "timeline/Script.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@ constexpr double kSceneStretch = 33.0;  // the scenes fill it from 33 to 66
 constexpr float kBarOpened = 0.0f;
 constexpr float kBarEventsDone = 33.0f;
 constexpr float kBarScenesDone = 66.0f;
+constexpr const char* kPathTooLongLine = "morun: the script's path is too long for this system: %s\n";
 
 struct BlendFactor {
     const char* name;
@@ -51,18 +54,27 @@ ScriptLoader::ScriptLoader() : demo_(theDemo), progress_(app::drawLoadingBar) {}
 ScriptLoader::~ScriptLoader() { delete script_; }
 
 int ScriptLoader::setFileName(const char* text) {
-    if (text != nullptr) {
-        std::strncpy(fileName_, text, kTextCapacity - 1);
-        fileName_[kTextCapacity - 1] = '\0';
-    }
+    if (text != nullptr) fileName_ = text;
     return 0;
 }
 
 int ScriptLoader::open() {
-    if (fileName_[0] == '\0') return -1;
+    if (fileName_.empty()) return -1;
+    // The file is opened first only to tell why it cannot be read.
+    errno = 0;
+    std::FILE* file = std::fopen(fileName_.c_str(), "r");
+    if (file == nullptr) {
+        // A missing script is the production's business; a path too long for
+        // the system is the viewer's, who would otherwise watch a black screen.
+        if (platform::pathTooLong(fileName_.c_str(), errno)) {
+            std::fprintf(stderr, kPathTooLongLine, fileName_.c_str());
+        }
+        return -1;
+    }
+    std::fclose(file);
     delete script_;
     script_ = new Script;
-    return readScriptFile(fileName_, *script_).status == ScriptStatus::Ok ? 0 : -1;
+    return readScriptFile(fileName_.c_str(), *script_).status == ScriptStatus::Ok ? 0 : -1;
 }
 
 int ScriptLoader::load() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace timeline {
 
@@ -20,16 +21,18 @@ struct Script;
 
 class ScriptLoader {
 public:
-    static constexpr int kTextCapacity = 256;  // 255 characters and a terminator
-
     ScriptLoader();
     ~ScriptLoader();
     ScriptLoader(const ScriptLoader&) = delete;
     ScriptLoader& operator=(const ScriptLoader&) = delete;
 
-    int setFileName(const char* text);  // 0; null changes nothing
+    // The script's path, kept whole whatever its length, as the track's and
+    // the assets' paths are. 0; null changes nothing.
+    int setFileName(const char* text);
     // 1 when the script was read, -1 when it can't be opened or parsed
-    // (nothing is read then and no bar is drawn).
+    // (nothing is read then and no bar is drawn). A missing or malformed
+    // script is silent; a path the system refuses for its length gets one
+    // line on stderr naming the file.
     int load();
 
     // Where the script goes (theDemo unless set) and how progress is shown
@@ -49,7 +52,7 @@ private:
     void readScenes();
     void bar(double percent);
 
-    char fileName_[kTextCapacity] = {};
+    std::string fileName_;
     Script* script_ = nullptr;  // the records read by open()
     Demo* demo_ = nullptr;
     std::function<void(float)> progress_;

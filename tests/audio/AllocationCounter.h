@@ -1,8 +1,8 @@
-// Counts C++ allocations made by threads other than the main one (in this
-// test program: SDL's audio thread), to show that the audio callback
-// allocates nothing.
+// Counts C++ allocations made on SDL's audio threads (the threads that run
+// audio callbacks), to show that the audio callback allocates nothing. Other
+// threads (the main thread, the player's decoder worker) may allocate.
 #pragma once
 
 namespace audiotest {
-long allocationsOffMainThread();
+long allocationsOnAudioThreads();
 }  // namespace audiotest

@@ -200,6 +200,18 @@ TEST(ClockFollower, ResetStartsAgainFromZero) {
     EXPECT_EQ(clock.update(nullptr, 0.1), 0.0);
     const ClockAnchor first{1024, 1024, 0.2, 2};
     EXPECT_NEAR(clock.update(&first, 0.21), 0.01, 1e-9);
+
+    // From a later frame (anchors carry the track position): the answer
+    // holds at the start until the sound from there is heard, then follows.
+    clock.reset(2.0);
+    EXPECT_EQ(clock.update(nullptr, 1.0), 2.0);
+    const ClockAnchor seeked{2 * kRate + 512, 512, 1.0, 3};
+    EXPECT_EQ(clock.update(&seeked, 1.001), 2.0);  // its frames are not yet heard (1024 of latency)
+    const ClockAnchor heard{2 * kRate + 3072, 1024, 1.05, 3};
+    EXPECT_NEAR(clock.update(&heard, 1.06), 2.0 + 2048.0 / kRate + 0.01, 1e-9);
+    // A start past the end is the end.
+    clock.reset(20.0);
+    EXPECT_EQ(clock.update(nullptr, 2.0), 10.0);
 }
 
 TEST(AnchorSlot, ReaderNeverSeesAHalfWrittenAnchor) {

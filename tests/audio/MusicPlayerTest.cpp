@@ -149,7 +149,7 @@ TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
     EXPECT_FALSE(player.hasEnded());
 
     ASSERT_EQ(player.isStarted(), 0);
-    const long allocationsBefore = audiotest::allocationsOffMainThread();
+    const long allocationsBefore = audiotest::allocationsOnAudioThreads();
     player.startPlayback();
     EXPECT_EQ(player.playStream(), 1);
     EXPECT_EQ(player.isStarted(), 1);
@@ -170,8 +170,8 @@ TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
         last = p;
     }
     ASSERT_TRUE(player.hasEnded()) << "the track never ended";
-    // The audio thread decoded the whole track without one allocation.
-    EXPECT_EQ(audiotest::allocationsOffMainThread(), allocationsBefore);
+    // The audio callback played the whole track without one allocation.
+    EXPECT_EQ(audiotest::allocationsOnAudioThreads(), allocationsBefore);
     // Exact at the end, and it stays there.
     EXPECT_EQ(player.getPosition(), length);
     EXPECT_GT(rises, 100);  // moved in small steps, not in a few big ones
@@ -214,22 +214,26 @@ TEST_F(MusicPlayerTest, InstancesTakeTurnsAndPlayStreamRestarts) {
 
 // SDL's disk driver writes what the device is given to a file: the track
 // decoded as it plays must reach it sample for sample, as the whole-file
-// decode has it, and a replay starts again at the first sample.
+// decode has it; a replay starts again at the first sample, and a play from a
+// later frame gives the decode from that frame. The driver takes each buffer
+// at the pace of a real device (its default delay), so the worker has the
+// ring's half second to decode ahead, as on a real device.
 TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
     constexpr unsigned kSafetyLimitMs = 60000;
+    constexpr std::int64_t kLaterFrame = 2 * MusicPlayer::kDeviceRate + 77;
     const std::string out = ::testing::TempDir() + "morun_disk_audio.raw";
     AudioDriverOverride driver("disk");
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);  // as fast as it can: the clock is not under test here
     audio::PcmTrack expected;
     ASSERT_TRUE(audio::decodeMp3File(tone.c_str(), expected));
+    MusicPlayer::Underruns underruns;
     {
         MusicPlayer player;
         ASSERT_EQ(player.initDevice(), 0);
         ASSERT_NE(player.createStream(tone.c_str()), 0u);
         player.startPlayback();
         ASSERT_EQ(player.playStream(), 1);
-        for (int pass = 0; pass < 2; ++pass) {
+        for (int pass = 0; pass < 3; ++pass) {
             unsigned waited = 0;
             while (!player.hasEnded() && waited < kSafetyLimitMs) {
                 SDL_Delay(1);
@@ -238,24 +242,64 @@ TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
             ASSERT_TRUE(player.hasEnded());
             if (pass == 0) {
                 ASSERT_EQ(player.playStream(), 1);
+            } else if (pass == 1) {
+                ASSERT_EQ(player.playStreamFrom(kLaterFrame), 1);
             }
         }
+        underruns = player.underruns();
         player.freeAudio();
     }
     unsetenv("SDL_DISKAUDIOFILE");
-    unsetenv("SDL_DISKAUDIODELAY");
     const std::vector<std::uint8_t> bytes = audiotest::readBytes(out);
     std::remove(out.c_str());
     std::vector<std::int16_t> heard(bytes.size() / sizeof(std::int16_t));
     std::memcpy(heard.data(), bytes.data(), heard.size() * sizeof(std::int16_t));
-    // A paused device is given silence by SDL itself, so each play starts
-    // after some silence, on a buffer boundary.
+    // A paused device is given silence by SDL itself, and a request starts on
+    // a buffer boundary once enough is decoded, after some silence.
     const auto first = std::search(heard.begin(), heard.end(), expected.samples.begin(), expected.samples.end());
-    ASSERT_NE(first, heard.end()) << "the device never got the whole decoded track";
+    ASSERT_NE(first, heard.end()) << "the device never got the whole decoded track; underruns: "
+                                  << underruns.callbacks;
     EXPECT_EQ((first - heard.begin()) % (MusicPlayer::kBufferFrames * MusicPlayer::kDeviceChannels), 0);
     const auto afterFirst = first + static_cast<std::ptrdiff_t>(expected.samples.size());
     const auto replay = std::search(afterFirst, heard.end(), expected.samples.begin(), expected.samples.end());
-    EXPECT_NE(replay, heard.end()) << "the replay did not give the whole track again";
+    ASSERT_NE(replay, heard.end()) << "the replay did not give the whole track again";
+    const auto afterReplay = replay + static_cast<std::ptrdiff_t>(expected.samples.size());
+    const auto laterBegin = expected.samples.begin() + kLaterFrame * MusicPlayer::kDeviceChannels;
+    const auto later = std::search(afterReplay, heard.end(), laterBegin, expected.samples.end());
+    ASSERT_NE(later, heard.end()) << "the play from a later frame did not give the track from there";
+    EXPECT_EQ(underruns.callbacks, 0);
+}
+
+// A play from a later frame: the clock starts there, never goes below it or
+// backwards, and is exactly the track's length at the end.
+TEST_F(MusicPlayerTest, APlayFromALaterFrameStartsTheClockThere) {
+    constexpr unsigned kSafetyLimitMs = 60000;
+    constexpr float kStart = 2.0f;
+    MusicPlayer player;
+    ASSERT_EQ(player.initDevice(), 0);
+    ASSERT_NE(player.createStream(tone.c_str()), 0u);
+    const float length = static_cast<float>(player.trackSeconds());
+    player.startPlayback();
+    ASSERT_EQ(player.playStreamFrom(static_cast<std::int64_t>(kStart) * MusicPlayer::kDeviceRate), 1);
+    EXPECT_EQ(player.getPosition(), kStart);
+    float last = kStart;
+    unsigned waited = 0;
+    while (!player.hasEnded() && waited < kSafetyLimitMs) {
+        SDL_Delay(1);
+        ++waited;
+        const float p = player.getPosition();
+        ASSERT_GE(p, last);
+        ASSERT_LE(p, length);
+        last = p;
+    }
+    ASSERT_TRUE(player.hasEnded());
+    EXPECT_EQ(player.getPosition(), length);
+    // Past the end: ended as soon as the silence after it is heard.
+    ASSERT_EQ(player.playStreamFrom(2 * static_cast<std::int64_t>(player.trackSeconds() * MusicPlayer::kDeviceRate)), 1);
+    EXPECT_EQ(player.getPosition(), length);
+    for (waited = 0; !player.hasEnded() && waited < kSafetyLimitMs; ++waited) SDL_Delay(1);
+    EXPECT_TRUE(player.hasEnded());
+    EXPECT_EQ(player.getPosition(), length);
 }
 
 TEST_F(MusicPlayerTest, OtherRatesAndMonoKeepTheirLength) {

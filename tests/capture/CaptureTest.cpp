@@ -59,26 +59,30 @@ std::vector<std::string> listFiles(const fs::path& dir) {
 }
 
 // A production folder and an output folder of the test's own.
+// The data folder lies nested deep enough for its path to have at least
+// `minDataPathLength` characters.
 class Production {
 public:
-    Production() {
+    explicit Production(std::size_t minDataPathLength = 0) {
         static int serial = 0;
         root_ = fs::temp_directory_path() /
                 ("morun_capture_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-        fs::create_directories(root_ / "data");
+        data_ = root_;
+        while ((data_ / "data").string().size() < minDataPathLength) data_ /= std::string(50, 'n');
+        data_ /= "data";
+        fs::create_directories(data_);
     }
     ~Production() { fs::remove_all(root_); }
-    void script(const std::string& text) const { std::ofstream(root_ / "data" / "script.xml") << text; }
-    void music(const char* fixture) const {
-        fs::copy_file(testsupport::fixturePath(fixture), root_ / "data" / "tevino.mp3");
-    }
+    void script(const std::string& text) const { std::ofstream(data_ / "script.xml") << text; }
+    void music(const char* fixture) const { fs::copy_file(testsupport::fixturePath(fixture), data_ / "tevino.mp3"); }
+    fs::path data() const { return data_; }
     fs::path out() const { return root_ / "out"; }
     fs::path root() const { return root_; }
 
     // Runs the program; returns its exit code.
     int run(const std::string& options, const std::string& env = "") const {
         const std::string command = env + " \"" + std::string(MORUN_BINARY) + "\" --data \"" +
-                                    (root_ / "data").string() + "\" " + options + " > \"" +
+                                    data_.string() + "\" " + options + " > \"" +
                                     (root_ / "log.txt").string() + "\" 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -87,6 +91,7 @@ public:
 
 private:
     fs::path root_;
+    fs::path data_;
 };
 
 // One scene over the whole track: a dark-blue clear on every frame (with
@@ -141,6 +146,21 @@ TEST(Capture, WritesOneFramePerStepOfTheTrackWithTheScriptedPictures) {
         EXPECT_EQ(image.at(639, 479), c.colour) << c.file;
         EXPECT_EQ(image.at(320, 240), c.colour) << c.file;
     }
+}
+
+// A data folder 300 characters deep: the script loads as the track does, so
+// the flash is on the frame at t = 1.2 s (a lost script leaves it black).
+TEST(Capture, ADataFolderOfAnyDepthLoadsTheScriptAndTheTrack) {
+    constexpr std::size_t kDataPathLength = 300;
+    Production p(kDataPathLength);
+    ASSERT_GE(p.data().string().size(), kDataPathLength);
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 10 --start 1.2 --end 1.25"), 0) << p.log();
+    ASSERT_EQ(listFiles(p.out()), (std::vector<std::string>{"000010.png"}));
+    Image image;
+    ASSERT_TRUE(readPng(p.out() / "000010.png", image));
+    EXPECT_EQ(image.at(320, 240), (testsupport::Rgba{255, 255, 255, 255}));
 }
 
 TEST(Capture, StartEndAndEveryChooseTheWrittenFramesOnly) {
@@ -204,7 +224,7 @@ TEST(Capture, WithoutAPlayableTrackOneFrameIsWritten) {
         SCOPED_TRACE(c.name);
         Production p;
         p.script(kFlashScript);
-        if (c.present) std::ofstream(p.root() / "data" / "tevino.mp3", std::ios::binary) << c.music;
+        if (c.present) std::ofstream(p.data() / "tevino.mp3", std::ios::binary) << c.music;
         ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\""), 0) << p.log();
         EXPECT_EQ(listFiles(p.out()), (std::vector<std::string>{"000000.png"}));
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -232,6 +233,49 @@ TEST(ScriptLoader, UnreadableScriptsReadNothingAndDrawNoBar) {
     loader.setFileName(fs::temp_directory_path().c_str());  // a folder, not a file
     EXPECT_EQ(loader.load(), -1);
     EXPECT_TRUE(bars.empty());
+}
+
+// The script's path is kept whole, as the track's and the assets' are: a data
+// folder 300 characters deep loads; a missing script there stays silent; a
+// path the system refuses for its length says so in one line naming it.
+TEST(ScriptLoader, PathsOfAnyLengthLoadOrNameTheRefusedFile) {
+    constexpr std::size_t kFolderLength = 300;
+    const fs::path base = fs::temp_directory_path() / ("morun_deep_" + std::to_string(::getpid()));
+    fs::path folder = base;
+    while (folder.string().size() < kFolderLength) folder /= std::string(40, 'd');
+    ASSERT_GE(folder.string().size(), kFolderLength);
+    fs::create_directories(folder);
+    const fs::path script = folder / "script.xml";
+    std::ofstream(script, std::ios::binary)
+        << R"(<script><eventlists num="1"><l name="kick" num="1"><e start="1" length="2" vol="1"/></l></eventlists>)"
+           R"(<scenes num="1"><s name="a" type="Scene01" start="0" length="5"/></scenes></script>)";
+
+    Demo demo(640, 480);
+    ScriptLoader loader;
+    loader.setDemo(&demo);
+    loader.setProgress([](float) {});
+    loader.setFileName(script.c_str());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(loader.load(), 1);
+    EXPECT_EQ(demo.getEventListCount(), 1);
+    EXPECT_EQ(demo.getSceneCount(), 1);
+
+    loader.setFileName((folder / "missing.xml").c_str());
+    EXPECT_EQ(loader.load(), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    // Far beyond what any system takes in one path.
+    std::string refused = folder.string();
+    while (refused.size() < 70000) refused += "/" + std::string(200, 'r');
+    refused += "/script.xml";
+    loader.setFileName(refused.c_str());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(loader.load(), -1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(refused), std::string::npos);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(err.back(), '\n');
+    fs::remove_all(base);
 }
 
 TEST(ScriptLoader, MissingSectionsAreSkippedButTheFixedBarsAreStillDrawn) {

@@ -1,0 +1,54 @@
+#include "app/GlWindow.h"
+
+#include "platform/Platform.h"
+#include "support/WindowSystemBox.h"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using platform::BoxOutcome;
+using platform::MessageAnswer;
+using platform::MessageButtons;
+
+class FullscreenQuestion : public testsupport::WindowSystemBoxTest {
+protected:
+    void SetUp() override {
+        WindowSystemBoxTest::SetUp();
+        if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // The question is asked only on a display without a 640 x 480 mode.
+        for (int i = 0; i < SDL_GetNumDisplayModes(0); ++i) {
+            SDL_DisplayMode mode;
+            if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == kWidth && mode.h == kHeight)
+                GTEST_SKIP() << "this display has a 640 x 480 mode";
+        }
+    }
+    void TearDown() override {
+        app::killGlWindow();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        WindowSystemBoxTest::TearDown();
+    }
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 480;
+};
+
+TEST_F(FullscreenQuestion, AClosedQuestionIsNoAndTheProgramCloses) {
+    result = {BoxOutcome::Closed, MessageAnswer::Ok};
+    app::WindowSettings settings;
+    settings.hidden = true;
+    EXPECT_FALSE(app::createGlWindow("test", kWidth, kHeight, 32, true, settings));
+    EXPECT_FALSE(app::hasGlWindow());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].buttons, MessageButtons::YesNo);
+    EXPECT_NE(asked[0].text.find("Use Windowed Mode Instead?"), std::string::npos);
+    EXPECT_EQ(asked[1].caption, "ERROR");
+    EXPECT_EQ(asked[1].text, "Program Will Now Close.");
+    EXPECT_EQ(asked[1].buttons, MessageButtons::Ok);
+}
+
+}  // namespace
