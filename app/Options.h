@@ -1,5 +1,5 @@
-// Command-line options. With none given the program behaves as designed:
-// a fullscreen request and the production in ./data.
+// Command-line options. With none given the program fills the display at
+// its own resolution and reads the production in ./data.
 #pragma once
 
 #include <string>
@@ -8,7 +8,9 @@ namespace app {
 
 struct Options {
     std::string dataDir = "data";
-    bool windowed = false;
+    bool windowed = false;    // a resizable window instead of the desktop's fullscreen
+    bool modeSwitch = false;  // fullscreen by switching the display to 640 x 480
+    bool lowRes = false;      // draw at 640 x 480 and scale up (linear)
     bool vsync = true;
     bool verbose = false;
     // Headless, deterministic rendering.
@@ -19,6 +21,8 @@ struct Options {
     double end = -1.0;       // stop after the last frame with t < end (< 0: no end)
     bool hasEnd = false;
     int every = 1;           // with --capture: write frames whose number is a multiple
+    int width = 640;         // --size: the captured frames (the picture fits inside)
+    int height = 480;
     bool help = false;
     bool version = false;
 
