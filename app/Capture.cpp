@@ -117,7 +117,9 @@ public:
         if (!wav.empty()) {
             args.insert(args.end(), {"-i", wav, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
         }
-        args.insert(args.end(), {"-pix_fmt", "yuv420p"});
+        // A fast encoder preset: at 1080p the default one takes more of the
+        // machine than the rendering does.
+        args.insert(args.end(), {"-preset", "veryfast", "-pix_fmt", "yuv420p"});
         if (!wav.empty()) args.push_back("-shortest");
         args.push_back(file);
         std::vector<char*> argv;
