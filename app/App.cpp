@@ -5,6 +5,7 @@
 #include "app/GlWindow.h"
 #include "app/MainLoop.h"
 #include "app/Options.h"
+#include "app/Presentation.h"
 #include "platform/Platform.h"
 #include "timeline/Demo.h"
 
@@ -14,6 +15,7 @@ namespace app {
 namespace {
 constexpr const char* kTitle = "morun | nurom";
 constexpr int kColourBits = 32;
+constexpr int kWindowScale = 2;  // a window of 2 x 640 x 480 where the display holds one
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -33,15 +35,27 @@ int run(int argc, char** argv) {
     if (options.capturing()) return runCapture(options);
 
     theDemo->setTitle(kTitle);
-    // The program always asks for fullscreen unless told to open a window.
+    // Fullscreen unless told to open a window: at the desktop's own
+    // resolution, or (--mode-switch) by switching the display to 640 x 480.
     theDemo->setFullscreen(!options.windowed);
     WindowSettings settings;
     settings.vsync = options.vsync;
-    if (!createGlWindow(theDemo->getTitle(), theDemo->getWidth(), theDemo->getHeight(), kColourBits,
-                        theDemo->isFullscreen(), settings)) {
+    settings.desktopFullscreen = !options.modeSwitch;
+    settings.resizable = options.windowed;
+    int width = theDemo->getWidth();
+    int height = theDemo->getHeight();
+    int displayWidth = 0, displayHeight = 0;
+    if (options.windowed && usableDisplaySize(displayWidth, displayHeight) &&
+        displayWidth >= kWindowScale * width && displayHeight >= kWindowScale * height) {
+        width *= kWindowScale;
+        height *= kWindowScale;
+    }
+    if (!createGlWindow(theDemo->getTitle(), width, height, kColourBits, theDemo->isFullscreen(), settings)) {
         return 0;
     }
-    runLoop();
+    Presentation presentation(options.lowRes);
+    presentation.fit(false);
+    runLoop(&presentation);
     killGlWindow();
     shutDown();
 }

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -116,7 +117,9 @@ public:
         if (!wav.empty()) {
             args.insert(args.end(), {"-i", wav, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
         }
-        args.insert(args.end(), {"-pix_fmt", "yuv420p"});
+        // A fast encoder preset: at 1080p the default one takes more of the
+        // machine than the rendering does.
+        args.insert(args.end(), {"-preset", "veryfast", "-pix_fmt", "yuv420p"});
         if (!wav.empty()) args.push_back("-shortest");
         args.push_back(file);
         std::vector<char*> argv;
@@ -186,6 +189,19 @@ private:
     double start_ = 0;
     double lastPrint_ = -1e9;
 };
+
+// Whether the GL of the current context can draw a width x height frame: the
+// viewport, and a texture as wide and as high as the picture (the render
+// textures grow with it).
+bool withinGlLimits(int width, int height, int& maxWidth, int& maxHeight) {
+    GLint viewport[2] = {0, 0};
+    GLint texture = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    maxWidth = std::min(viewport[0], texture);
+    maxHeight = std::min(viewport[1], texture);
+    return width <= maxWidth && height <= maxHeight;
+}
 
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -313,6 +329,29 @@ int runCapture(const Options& options) {
                         settings)) {
         return 1;
     }
+    // The first window tells the GL's limits; a frame of another size gets a
+    // window of its own.
+    int maxWidth = 0, maxHeight = 0;
+    if (!withinGlLimits(options.width, options.height, maxWidth, maxHeight)) {
+        std::fprintf(stderr, "morun: a %dx%d frame is beyond this GL driver's limits (at most %dx%d)\n",
+                     options.width, options.height, maxWidth, maxHeight);
+        killGlWindow();
+        return 1;
+    }
+    if (options.width != theDemo->getWidth() || options.height != theDemo->getHeight()) {
+        killGlWindow();
+        if (!createGlWindow(theDemo->getTitle(), options.width, options.height, kColourBits, false, settings)) {
+            return 1;
+        }
+    }
+    int drawableWidth = 0, drawableHeight = 0;
+    glDrawableSize(drawableWidth, drawableHeight);
+    if (drawableWidth != options.width || drawableHeight != options.height) {
+        std::fprintf(stderr, "morun: got a %dx%d drawable for a %dx%d frame\n", drawableWidth, drawableHeight,
+                     options.width, options.height);
+        killGlWindow();
+        return 1;
+    }
 
     // Start-up as the live run does it, without the device and the pauses;
     // the track decodes on a worker meanwhile.
@@ -353,8 +392,8 @@ int runCapture(const Options& options) {
         frames = std::min(frames, endFrames);
     }
 
-    const int width = theDemo->getWidth();
-    const int height = theDemo->getHeight();
+    const int width = options.width;
+    const int height = options.height;
     std::int64_t firstWritten = 0;
     while (firstWritten < frames && captureTime(firstWritten, fps) < options.start) ++firstWritten;
 

@@ -23,6 +23,7 @@ constexpr const char* kFallbackQuestion =
 SDL_Window* gWindow = nullptr;
 SDL_GLContext gContext = nullptr;
 bool gVideoStarted = false;
+bool gResized = false;
 
 void report(const char* text) {
     platform::showMessageBox(kErrorCaption, text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
@@ -66,8 +67,9 @@ bool createGlWindow(const char* title, int width, int height, int bits, bool ful
         gVideoStarted = true;
     }
 
+    const bool modeSwitch = theDemo->isFullscreen() && !settings.desktopFullscreen;
     SDL_DisplayMode mode = {};
-    if (theDemo->isFullscreen() && !findFullscreenMode(width, height, mode)) {
+    if (modeSwitch && !findFullscreenMode(width, height, mode)) {
         const platform::MessageAnswer answer = platform::showMessageBox(
             kFallbackCaption, kFallbackQuestion, platform::MessageButtons::YesNo, platform::MessageIcon::Warning);
         if (answer == platform::MessageAnswer::Yes) {
@@ -92,14 +94,26 @@ bool createGlWindow(const char* title, int width, int height, int bits, bool ful
     SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (theDemo->isFullscreen()) {
-        flags |= SDL_WINDOW_FULLSCREEN;
+        flags |= settings.desktopFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
         SDL_ShowCursor(SDL_DISABLE);
     }
-    gWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect desktop;
+    if (theDemo->isFullscreen() && settings.desktopFullscreen && SDL_GetDisplayBounds(0, &desktop) == 0) {
+        // Made at the desktop's size and place from the start: without a
+        // window manager to honour the fullscreen request, it still covers
+        // the display.
+        x = desktop.x;
+        y = desktop.y;
+        width = desktop.w;
+        height = desktop.h;
+    }
+    gWindow = SDL_CreateWindow(title, x, y, width, height, flags);
     if (gWindow == nullptr) return failWith("Window Creation Error.");
-    if (theDemo->isFullscreen() && SDL_SetWindowDisplayMode(gWindow, &mode) != 0) {
+    if (modeSwitch && theDemo->isFullscreen() && SDL_SetWindowDisplayMode(gWindow, &mode) != 0) {
         return failWith("Can't Set The PixelFormat.");
     }
 
@@ -114,6 +128,39 @@ bool createGlWindow(const char* title, int width, int height, int bits, bool ful
     SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);  // a driver without vsync control keeps its own
     if (!settings.hidden) SDL_RaiseWindow(gWindow);
     windowActive = true;
+    int drawableWidth = 0, drawableHeight = 0;
+    glDrawableSize(drawableWidth, drawableHeight);
+    theDemo->setDrawableSize(drawableWidth, drawableHeight);
+    gResized = false;
+    return true;
+}
+
+void resizeGlWindow(int width, int height) {
+    if (gWindow != nullptr && width > 0 && height > 0) SDL_SetWindowSize(gWindow, width, height);
+}
+
+void glDrawableSize(int& width, int& height) {
+    width = 0;
+    height = 0;
+    if (gWindow != nullptr) SDL_GL_GetDrawableSize(gWindow, &width, &height);
+}
+
+bool takeWindowResized() {
+    const bool resized = gResized;
+    gResized = false;
+    return resized;
+}
+
+bool usableDisplaySize(int& width, int& height) {
+    if (!gVideoStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        gVideoStarted = true;
+    }
+    const int display = gWindow != nullptr ? SDL_GetWindowDisplayIndex(gWindow) : 0;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &bounds) != 0) return false;
+    width = bounds.w;
+    height = bounds.h;
     return true;
 }
 
@@ -163,6 +210,7 @@ EventResult pollOneEvent() {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: return EventResult::Quit;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: gResized = true; break;
                 case SDL_WINDOWEVENT_MINIMIZED: windowActive = false; break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:

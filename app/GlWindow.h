@@ -16,12 +16,17 @@ extern bool windowActive;          // false only while the window is minimised
 struct WindowSettings {
     bool hidden = false;  // never shown (capture modes)
     bool vsync = true;
+    // With a fullscreen request: cover the display at its own resolution
+    // (no mode switch, never the fallback question) instead of switching the
+    // display to width x height.
+    bool desktopFullscreen = false;
+    bool resizable = false;  // a window the user may resize
 };
 
 // Opens a window of client size width x height with a current double-buffered
 // RGBA context (8 alpha bits, 24 depth bits). The fullscreen request is kept
-// in theDemo's flag and cleared on the windowed fallback. False after a
-// reported failure.
+// in theDemo's flag and cleared on the windowed fallback. The Demo's picture
+// is fitted to the drawable. False after a reported failure.
 bool createGlWindow(const char* title, int width, int height, int bits, bool fullscreen,
                     const WindowSettings& settings = {});
 // Releases everything that exists; reports each failed release.
@@ -34,6 +39,15 @@ enum class EventResult { None, Handled, Quit };
 EventResult pollOneEvent();
 // Presents the back buffer (no-op without a window).
 void swapGlBuffers();
+// Asks for a new client size (the change arrives as an event).
+void resizeGlWindow(int width, int height);
+// The drawable's size in pixels (high-DPI aware); 0 x 0 without a window.
+void glDrawableSize(int& width, int& height);
+// True once after the window's size changed (an event handled by pollOneEvent).
+bool takeWindowResized();
+// The largest usable window size on the window's (or the first) display;
+// false when SDL can't tell.
+bool usableDisplaySize(int& width, int& height);
 
 // Windows virtual-key code of an SDL key, 0 when it has none.
 int virtualKeyCode(int sdlKeycode);

@@ -7,14 +7,16 @@
 
 namespace app {
 namespace {
-constexpr int kViewportWidth = 640;   // fixed, not the Demo's size
+constexpr int kViewportWidth = 640;   // the whole picture, in picture pixels
 constexpr int kViewportHeight = 480;
 constexpr float kBoxSize = 100.0f;    // the overlay box: 100 units = full width
 constexpr unsigned kBarPauseMs = 10;
 }  // namespace
 
 void drawLoadingBar(float percent) {
-    glViewport(0, 0, kViewportWidth, kViewportHeight);
+    const gfx::Picture& picture = theDemo->picture();
+    picture.beginFrame();
+    picture.viewport(0, 0, kViewportWidth, kViewportHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

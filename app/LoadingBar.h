@@ -3,7 +3,8 @@
 namespace app {
 
 // Draws and presents one picture of the loading bar at `percent` (0 to 100):
-// a bar along the bottom of a 640 x 480 viewport. Leaves the loading frustum
+// a bar along the bottom of the picture, bars
+// beside it black. Leaves the loading frustum
 // glFrustum(-1, 1, -1, 1, 1, 20) in the projection matrix: it stays the base
 // of the projection stack for the whole run. Costs at least 10 ms (paced
 // loading) unless pauses are off.

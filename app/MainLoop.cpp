@@ -1,8 +1,10 @@
 #include "app/MainLoop.h"
 
+#include "app/Capture.h"
 #include "app/GlWindow.h"
 #include "app/LoadingBar.h"
 #include "app/PlaybackClock.h"
+#include "app/Presentation.h"
 #include "audio/MusicPlayer.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
@@ -11,9 +13,12 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace app {
 namespace {
@@ -40,6 +45,48 @@ bool startSilently(const std::string& music) {
     std::fprintf(stderr, "morun: no sound device%s: playing in silence on the system clock\n", why.c_str());
     gClock = makeSteadyClock(seconds);
     return true;
+}
+
+void refitPicture() {
+    int width = 0, height = 0;
+    glDrawableSize(width, height);
+    theDemo->setDrawableSize(width, height);
+}
+
+// Hooks for the tests of the live path, from the environment:
+// MORUN_TEST_RESIZE=WxH resizes the window after the first frame, and
+// MORUN_TEST_SCREENSHOT=FILE writes the whole drawable as a PNG once the
+// pictures' clock has run 1 s (after the resize has been handled).
+constexpr double kScreenshotAfter = 1.0;
+constexpr const char* kResizeHook = "MORUN_TEST_RESIZE";
+constexpr const char* kScreenshotHook = "MORUN_TEST_SCREENSHOT";
+
+void runTestHooks(std::int64_t frame) {
+    static bool shot = false;
+    if (frame == 1) {
+        const char* size = std::getenv(kResizeHook);
+        int w = 0, h = 0;
+        if (size != nullptr && std::sscanf(size, "%dx%d", &w, &h) == 2) resizeGlWindow(w, h);
+    }
+    const char* file = std::getenv(kScreenshotHook);
+    if (file == nullptr || shot || gClock->seconds() < kScreenshotAfter) return;
+    shot = true;
+    int width = 0, height = 0;
+    glDrawableSize(width, height);
+    // Grey where the GL would leave a pixel unread: a drawable smaller than
+    // SDL says can't pass for black bars.
+    constexpr std::uint8_t kUnread = 0x7F;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, kUnread);
+    std::vector<std::uint8_t> flipped(pixels.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(flipped.data() + static_cast<std::size_t>(y) * row,
+                    pixels.data() + static_cast<std::size_t>(height - 1 - y) * row, row);
+    }
+    if (!writePng(file, flipped.data(), width, height)) std::fprintf(stderr, "morun: cannot write %s\n", file);
 }
 
 }  // namespace
@@ -88,17 +135,26 @@ void shutDown() {
     std::exit(0);
 }
 
-void runLoop() {
+void runLoop(Presentation* presentation) {
+    std::int64_t frames = 0;
     for (;;) {
         const EventResult event = pollOneEvent();
         if (event == EventResult::Quit) break;
+        if (takeWindowResized()) {
+            if (presentation != nullptr) presentation->fit(gDemoInitialised);
+            else refitPicture();
+        }
         if (event == EventResult::Handled) continue;
         if (!gDemoInitialised) {
             startUp();
+            if (presentation != nullptr) presentation->fit(true);
             continue;
         }
+        if (presentation != nullptr) presentation->beforeFrame();
         if (windowActive && frameStep() < 0) break;
         if (keyDown[kEscapeKey]) break;
+        if (presentation != nullptr) presentation->afterFrame();
+        runTestHooks(++frames);
         swapGlBuffers();
     }
 }

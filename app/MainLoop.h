@@ -6,6 +6,7 @@
 namespace app {
 
 struct Options;
+class Presentation;
 
 // Builds the timeline from DATA/script.xml, opens the audio device and the
 // track, shows the full bar and pauses 1 s. 1, or -1 when the audio device
@@ -21,8 +22,9 @@ int frameStep();
 [[noreturn]] void shutDown();
 
 // Runs the loop until Escape, a close request, the end of the music or a
-// cancelled GL error report.
-void runLoop();
+// cancelled GL error report. The presentation (optional) places the picture
+// after start-up and on every resize, and scales low-resolution frames up.
+void runLoop(Presentation* presentation = nullptr);
 
 bool demoInitialised();
 

@@ -10,6 +10,33 @@ namespace app {
 namespace {
 
 constexpr int kMaxFps = 1000;
+constexpr long kMaxSizeText = 1000000;  // a parse bound; the GL's limits come later
+
+// "WxH" with two positive whole numbers.
+bool parseSize(const char* text, int& width, int& height) {
+    if (text == nullptr) return false;
+    const char* p = text;
+    long values[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        if (*p < '0' || *p > '9') return false;
+        long v = 0;
+        while (*p >= '0' && *p <= '9') {
+            v = v * 10 + (*p - '0');
+            if (v > kMaxSizeText) return false;
+            ++p;
+        }
+        if (v <= 0) return false;
+        values[i] = v;
+        if (i == 0) {
+            if (*p != 'x' && *p != 'X') return false;
+            ++p;
+        }
+    }
+    if (*p != '\0') return false;
+    width = static_cast<int>(values[0]);
+    height = static_cast<int>(values[1]);
+    return true;
+}
 
 bool parseInt(const char* text, int low, int high, int& out) {
     if (text == nullptr || *text == '\0') return false;
@@ -41,7 +68,9 @@ ParseResult fail(const char* what, const char* arg) {
 const char* usageText() {
     return "usage: morun [options]\n"
            "  --data DIR     read the production from DIR (default ./data)\n"
-           "  --windowed     open a 640 x 480 window instead of asking for fullscreen\n"
+           "  --windowed     a resizable window (1280 x 960 where it fits) instead of fullscreen\n"
+           "  --mode-switch  fullscreen by switching the display to 640 x 480\n"
+           "  --low-res      draw at 640 x 480 and scale up to the screen (linear filtering)\n"
            "  --no-vsync     swap interval 0\n"
            "  --verbose      debug output to stderr\n"
            "  --capture DIR  headless render: frame k at t = 0.2 + k / FPS as DIR/NNNNNN.png\n"
@@ -52,12 +81,14 @@ const char* usageText() {
            "  --every K      with --capture: write every K-th frame\n"
            "  --check [DIR]  check the production in DIR (default: the --data folder) and exit:\n"
            "                 one line per finding, exit code 1 when any is an error\n"
+           "  --size WxH     with --capture / --video: frame size, picture centred (default 640x480)\n"
            "  --help         this text\n"
            "  --version      the program's version\n";
 }
 
 ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
     bool sawStartEndEvery = false;
+    bool sawSize = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -72,6 +103,10 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
             options.version = true;
         } else if (std::strcmp(arg, "--windowed") == 0) {
             options.windowed = true;
+        } else if (std::strcmp(arg, "--mode-switch") == 0) {
+            options.modeSwitch = true;
+        } else if (std::strcmp(arg, "--low-res") == 0) {
+            options.lowRes = true;
         } else if (std::strcmp(arg, "--no-vsync") == 0) {
             options.vsync = false;
         } else if (std::strcmp(arg, "--verbose") == 0) {
@@ -104,6 +139,13 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
         } else if (std::strcmp(arg, "--every") == 0) {
             if (!needValue() || !parseInt(value, 1, 1000000, options.every)) return fail("bad frame step", value ? value : arg);
             sawStartEndEvery = true;
+        } else if (std::strcmp(arg, "--size") == 0) {
+            if (!needValue() || !parseSize(value, options.width, options.height)) {
+                std::fprintf(stderr, "morun: bad size %s: expected WxH, two positive whole numbers (e.g. 1920x1080)\n",
+                             value != nullptr ? value : "(missing)");
+                return ParseResult::ExitUsage;
+            }
+            sawSize = true;
         } else {
             return fail("unknown option", arg);
         }
@@ -121,6 +163,15 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
     }
     if (sawStartEndEvery && !options.capturing()) {
         return fail("needs --capture or --video", "--start / --end / --every");
+    }
+    if (sawSize && !options.capturing()) {
+        std::fprintf(stderr, "morun: --size needs --capture or --video\n");
+        return ParseResult::ExitUsage;
+    }
+    if (!options.videoFile.empty() && (options.width % 2 != 0 || options.height % 2 != 0)) {
+        std::fprintf(stderr, "morun: --video needs an even width and height, not %dx%d\n", options.width,
+                     options.height);
+        return ParseResult::ExitUsage;
     }
     return ParseResult::Run;
 }

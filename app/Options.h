@@ -1,5 +1,5 @@
-// Command-line options. With none given the program behaves as designed:
-// a fullscreen request and the production in ./data.
+// Command-line options. With none given the program fills the display at
+// its own resolution and reads the production in ./data.
 #pragma once
 
 #include <string>
@@ -8,7 +8,9 @@ namespace app {
 
 struct Options {
     std::string dataDir = "data";
-    bool windowed = false;
+    bool windowed = false;    // a resizable window instead of the desktop's fullscreen
+    bool modeSwitch = false;  // fullscreen by switching the display to 640 x 480
+    bool lowRes = false;      // draw at 640 x 480 and scale up (linear)
     bool vsync = true;
     bool verbose = false;
     // Headless, deterministic rendering.
@@ -22,6 +24,8 @@ struct Options {
     // --check [DIR]: check the production in DIR (default: dataDir) and exit.
     bool check = false;
     std::string checkDir;
+    int width = 640;         // --size: the captured frames (the picture fits inside)
+    int height = 480;
     bool help = false;
     bool version = false;
 

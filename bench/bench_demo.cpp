@@ -2,7 +2,7 @@
 // on the machine's GL driver (llvmpipe without a GPU).
 //
 //   bench_demo [--data DIR] [--json FILE] [--fps N] [--start SECONDS] [--end SECONDS]
-//              [--png-every N] [--floor-frames N] [--frames-csv FILE]
+//              [--png-every N] [--floor-frames N] [--frames-csv FILE] [--size WxH]...
 //
 // One run measures, in this order:
 //   * start-up as the program does it, the music player decoding the track
@@ -24,6 +24,11 @@
 //     one demo second in N (default 10) with the capture's own writer (the
 //     encoding overlaps the next frames); those seconds are left out of the
 //     other figures;
+//   * with --size (repeatable, e.g. --size 1280x960 --size 1440x1080): the
+//     same pass again for each size, the picture fitted into a hidden window
+//     of that size on the same context; one row each beside the 640 x 480
+//     pass: frame times with and without the read-back of the whole frame,
+//     and the capture throughput without PNG;
 //   * peak memory: VmHWM of /proc/self/status at the end.
 //
 // Prints a table and, with --json, writes the same figures as JSON; with
@@ -34,12 +39,14 @@
 #include "app/LoadingBar.h"
 #include "audio/Mp3Decoder.h"
 #include "audio/MusicPlayer.h"
+#include "gfx/Picture.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
 #include "timeline/ScriptLoader.h"
 
+#include <SDL.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -156,6 +163,7 @@ struct Options {
     int pngEvery = kDefaultPngEvery;
     int floorFrames = kDefaultFloorFrames;
     std::string framesCsv;
+    std::vector<std::pair<int, int>> sizes;  // extra passes
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -178,28 +186,94 @@ bool parse(int argc, char** argv, Options& o) {
             o.floorFrames = std::atoi(argv[++i]);
         } else if (a == "--frames-csv" && hasValue) {
             o.framesCsv = argv[++i];
+        } else if (a == "--size" && hasValue) {
+            int w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &tail) != 2 || w <= 0 || h <= 0) {
+                std::fprintf(stderr, "bench_demo: bad size %s (WxH)\n", argv[i]);
+                return false;
+            }
+            o.sizes.emplace_back(w, h);
         } else {
             std::fprintf(stderr,
                          "usage: bench_demo [--data DIR] [--json FILE] [--fps N] [--start SECONDS] [--end SECONDS] "
-                         "[--png-every N] [--floor-frames N] [--frames-csv FILE]\n");
+                         "[--png-every N] [--floor-frames N] [--frames-csv FILE] [--size WxH]...\n");
             return false;
         }
     }
     return o.fps > 0 && o.pngEvery > 0 && o.floorFrames > 0;
 }
 
-void readBack(std::vector<std::uint8_t>& pixels) {
+void readBack(std::vector<std::uint8_t>& pixels, int width = kWidth, int height = kHeight) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 }
 
-void flipRows(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
-    const std::size_t row = static_cast<std::size_t>(kWidth) * 4;
-    for (int y = 0; y < kHeight; ++y) {
+void flipRows(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out, int width = kWidth,
+              int height = kHeight) {
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
         std::memcpy(out.data() + static_cast<std::size_t>(y) * row,
-                    in.data() + static_cast<std::size_t>(kHeight - 1 - y) * row, row);
+                    in.data() + static_cast<std::size_t>(height - 1 - y) * row, row);
     }
+}
+
+// One pass of frames [first, end) at another drawable size: a hidden window
+// of that size on the current context, the Demo's picture fitted to it (the
+// render textures follow), everything put back afterwards.
+struct SizeRow {
+    int width = 0, height = 0;
+    Section whole;
+    double throughput = 0;  // demo seconds per wall second, without PNG
+    bool ok = false;
+};
+
+SizeRow passAtSize(int width, int height, int fps, std::int64_t first, std::int64_t end) {
+    SizeRow row;
+    row.width = width;
+    row.height = height;
+    SDL_Window* mainWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    SDL_Window* window = SDL_CreateWindow("bench_demo", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window == nullptr || SDL_GL_MakeCurrent(window, context) != 0) {
+        std::fprintf(stderr, "bench_demo: no %dx%d window: %s\n", width, height, SDL_GetError());
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_GL_MakeCurrent(mainWindow, context);
+        return row;
+    }
+    theDemo->setDrawableSize(width, height);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    std::vector<std::uint8_t> flipped(pixels.size());
+    row.whole.name = std::to_string(width) + " x " + std::to_string(height);
+    double passSeconds = 0;
+    for (std::int64_t k = first; k < end; ++k) {
+        while (app::pollOneEvent() != app::EventResult::None) {
+        }
+        const float t = static_cast<float>(app::captureTime(k, fps));
+        const double t0 = platform::monotonicSeconds();
+        theDemo->render(t);
+        glFinish();
+        const double t1 = platform::monotonicSeconds();
+        readBack(pixels, width, height);
+        const double t2 = platform::monotonicSeconds();
+        flipRows(pixels, flipped, width, height);
+        SDL_GL_SwapWindow(window);
+        passSeconds += platform::monotonicSeconds() - t0;
+        row.whole.renderMs.push_back((t1 - t0) * 1000.0);
+        row.whole.readbackMs.push_back((t2 - t0) * 1000.0);
+        if (k % (static_cast<std::int64_t>(fps) * 10) == 0) {
+            std::fprintf(stderr, "\r%dx%d t = %.1f s", width, height, static_cast<double>(t));
+            std::fflush(stderr);
+        }
+    }
+    std::fprintf(stderr, "\r");
+    row.throughput = passSeconds > 0 ? static_cast<double>(end - first) / fps / passSeconds : 0.0;
+    row.ok = true;
+    SDL_GL_MakeCurrent(mainWindow, context);
+    theDemo->setDrawableSize(kWidth, kHeight);
+    SDL_DestroyWindow(window);
+    return row;
 }
 
 }  // namespace
@@ -445,6 +519,9 @@ int main(int argc, char** argv) {
     }
     sections.push_back(std::move(whole));
 
+    std::vector<SizeRow> sizeRows;
+    for (const auto& [w, h] : opt.sizes) sizeRows.push_back(passAtSize(w, h, opt.fps, firstFrame, frames));
+
     const double demoSeconds = static_cast<double>(frames - firstFrame) / opt.fps;
     const double throughput = passSeconds > 0 ? static_cast<double>(passFrames) / opt.fps / passSeconds : 0.0;
     const double throughputPng =
@@ -478,6 +555,27 @@ int main(int argc, char** argv) {
     std::printf("  (with PNG measured on %lld frames, one demo second in %d, encoding overlapped with rendering as\n"
                 "   the capture does it; those seconds are left out of the frame times and the figure without PNG)\n",
                 static_cast<long long>(pngFrames), opt.pngEvery);
+    if (!sizeRows.empty()) {
+        std::printf("\n%-32s %16s %7s %9s %9s %9s %9s %9s %9s %12s\n", "whole production at", "picture", "frames",
+                    "fps", "p50 ms", "p99 ms", "rb fps", "rb p50", "rb p99", "capture x");
+        auto sizeLine = [&](const std::string& name, const std::string& picture, const Section& s, double capture) {
+            const double m = mean(s.renderMs);
+            const double mr = mean(s.readbackMs);
+            std::printf("%-32s %16s %7zu %9.1f %9.2f %9.2f %9.1f %9.2f %9.2f %12.2f\n", name.c_str(), picture.c_str(),
+                        s.renderMs.size(), m > 0 ? 1000.0 / m : 0.0, percentile(s.renderMs, 0.5),
+                        percentile(s.renderMs, 0.99), mr > 0 ? 1000.0 / mr : 0.0, percentile(s.readbackMs, 0.5),
+                        percentile(s.readbackMs, 0.99), capture);
+        };
+        sizeLine("640 x 480", "640 x 480", sections.back(), throughput);
+        for (const SizeRow& r : sizeRows) {
+            if (!r.ok) continue;
+            const gfx::Picture p = gfx::Picture::fit(r.width, r.height);
+            sizeLine(r.whole.name, std::to_string(p.width()) + " x " + std::to_string(p.height()), r.whole,
+                     r.throughput);
+        }
+        std::printf("  (capture x: seconds of demo per wall second, without PNG; the 640 x 480 row leaves out the\n"
+                    "   PNG seconds, the others draw every frame)\n");
+    }
     std::printf("start-up: %.1f ms without pauses (the decode on the player's worker beside the loading, as the\n"
                 "  program does; %.1f ms if one after the other): script %.1f ms, assets %.1f ms, bars drawn %.1f ms,\n"
                 "  MP3 decode %.1f ms (timed alone); after the loading, the device and the stream took %.1f ms\n",
@@ -528,6 +626,17 @@ int main(int argc, char** argv) {
                      "\"device_and_stream\": %.2f, \"pauses\": %.0f, \"bars\": %d},\n",
                      parseSeconds * 1000, assetSeconds * 1000, decodeSeconds * 1000, barSeconds * 1000,
                      startupSeconds * 1000, sequentialSeconds * 1000, waitSeconds * 1000, pauseSeconds * 1000, bars);
+        std::fprintf(f, "  \"sizes\": [\n");
+        for (std::size_t i = 0; i < sizeRows.size(); ++i) {
+            const SizeRow& r = sizeRows[i];
+            std::fprintf(f,
+                         "    {\"width\": %d, \"height\": %d, \"frames\": %zu, \"p50_ms\": %.3f, \"p99_ms\": %.3f, "
+                         "\"readback_p50_ms\": %.3f, \"readback_p99_ms\": %.3f, \"demo_seconds_per_second\": %.3f}%s\n",
+                         r.width, r.height, r.whole.renderMs.size(), percentile(r.whole.renderMs, 0.5),
+                         percentile(r.whole.renderMs, 0.99), percentile(r.whole.readbackMs, 0.5),
+                         percentile(r.whole.readbackMs, 0.99), r.throughput, i + 1 < sizeRows.size() ? "," : "");
+        }
+        std::fprintf(f, "  ],\n");
         std::fprintf(f,
                      "  \"peak_rss_kb\": %ld, \"peak_rss_kb_after_context\": %ld, \"peak_rss_kb_after_script\": %ld, "
                      "\"peak_rss_kb_after_decode\": %ld\n}\n",

@@ -9,11 +9,14 @@ namespace effects {
 namespace {
 constexpr float kQuadDepth = -0.0121f;
 
-// Fixed by the first motion blur that draws in the run, shared by all.
+// Fixed by the first motion blur that draws in the run, shared by all: its
+// region and its texture. The texture extent of the quad follows that
+// texture's size at the picture's current scale.
 struct SharedValues {
     bool fixed = false;
-    float s = 0.0f;   // texture extent of the quad, across
-    float v = 0.0f;   // and up
+    float width = 0.0f;   // region of the first blur, picture pixels
+    float height = 0.0f;
+    std::int32_t textureId = 0;  // looked up in the Demo's table when drawing
     float hx = 0.0f;  // half size of the quad in overlay units
     float hy = 0.0f;
 };
@@ -46,24 +49,31 @@ void EffectMotionBlur::render(float) {
     glLoadIdentity();
 
     if (!gShared.fixed) {
-        gShared.s = width / static_cast<float>(texture_->width);
-        gShared.v = height / static_cast<float>(texture_->height);
+        gShared.width = width;
+        gShared.height = height;
+        gShared.textureId = texture_->id;
         gShared.hx = width * 0.5f;
         gShared.hy = height * 0.5f;
         gShared.fixed = true;
     }
     const SharedValues& k = gShared;
+    // The copied region covers width x scale texels (exactly width at scale 1).
+    const gfx::TgaTexture* first = theDemo->renderTextures().findRenderTexture(k.textureId);
+    if (first == nullptr) first = texture_;
+    const float scale = static_cast<float>(theDemo->picture().scale());
+    const float s = k.width * scale / static_cast<float>(first->width);
+    const float v = k.height * scale / static_cast<float>(first->height);
 
     glColor4f(params_.red, params_.green, params_.blue, params_.alpha);
     glBegin(GL_QUADS);
     glNormal3f(0.0f, 0.0f, 1.0f);
     glTexCoord2f(0.0f, 0.0f);
     glVertex3f(-k.hx, -k.hy, kQuadDepth);
-    glTexCoord2f(k.s, 0.0f);
+    glTexCoord2f(s, 0.0f);
     glVertex3f(k.hx, -k.hy, kQuadDepth);
-    glTexCoord2f(k.s, k.v);
+    glTexCoord2f(s, v);
     glVertex3f(k.hx, k.hy, kQuadDepth);
-    glTexCoord2f(0.0f, k.v);
+    glTexCoord2f(0.0f, v);
     glVertex3f(-k.hx, k.hy, kQuadDepth);
     glEnd();
 

@@ -4,10 +4,11 @@
 // through the new one.
 //
 // The quad sits at depth -0.0121 inside the Demo's width x height overlay and
-// shows the lower-left width x height texels. Its texture extent (s, v) and
-// half size (hx, hy) are shared by every motion blur: the first one that draws
-// in the run fixes them, and all later ones reuse them, even with another size
-// or texture. Texturing stays enabled and the texture bound afterwards.
+// shows the lower-left width x height picture pixels of the copy (width x
+// height texels at scale 1). Its texture extent (s, v) and half size (hx, hy)
+// are shared by every motion blur: the first one that draws in the run fixes
+// them (the extent through its region and texture, which follow the picture's
+// scale), and all later ones reuse them, even with another size or texture. Texturing stays enabled and the texture bound afterwards.
 //
 // Nothing is drawn (and nothing fixed) when init found no texture for the id
 // or the region's size is 0.

@@ -41,8 +41,9 @@ void EffectRender2Texture::init() {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     const std::uint32_t maxTextureSize = maxSize > 0 ? static_cast<std::uint32_t>(maxSize) : 0;
+    // The sizes above are those at scale 1; the table scales them with the picture.
     texture_ = theDemo->renderTextures().createRenderTexture(textureWidthFor(width_, maxTextureSize),
-                                                             textureHeightFor(height_), id_);
+                                                             textureHeightFor(height_), id_, width_, height_);
 }
 
 void EffectRender2Texture::render(float) {
@@ -50,13 +51,14 @@ void EffectRender2Texture::render(float) {
     if (texture_ == nullptr || theDemo == nullptr) return;
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture_->textureName);
-    // The copy never reaches past the texture: a texture shared with an
-    // earlier effect of the same id, or one capped at the GL's largest size,
-    // may be smaller than the region asked for; its lower-left part is copied.
-    const std::uint32_t copyWidth = std::min(width_, texture_->width);
-    const std::uint32_t copyHeight = std::min(height_, texture_->height);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(copyWidth),
-                        static_cast<GLsizei>(copyHeight));
+    // The region is in picture pixels. The copy never reaches past the
+    // texture: a texture shared with an earlier effect of the same id, or one
+    // capped at the GL's largest size, may be smaller than the region asked
+    // for; its lower-left part is copied. Nor past the picture.
+    const gfx::Picture& picture = theDemo->picture();
+    const std::uint32_t copyWidth = std::min(picture.toPixelCount(width_), texture_->width);
+    const std::uint32_t copyHeight = std::min(picture.toPixelCount(height_), texture_->height);
+    picture.copyToTexture(static_cast<int>(copyWidth), static_cast<int>(copyHeight));
     theDemo->checkGlError(kCopyErrorWhere);
     // Texturing stays enabled with this texture bound.
 }

@@ -12,10 +12,10 @@ namespace {
 constexpr float kBoxSize = 512.0f;           // the orthographic box of the copy passes
 constexpr double kBoxNear = -1.0;
 constexpr double kBoxFar = 1000.0;
-constexpr std::uint32_t kCopySize = 512;     // frame region copied on each pass
+constexpr std::uint32_t kCopySize = 512;     // frame region copied on each pass, picture pixels
 constexpr int kFirstStep = 1;
 constexpr int kLastStep = 512;               // i = 1, 2, 4, ..., 512: ten passes
-constexpr int kViewportWidth = 640;          // fixed, whatever the window's size
+constexpr int kViewportWidth = 640;          // the whole picture, whatever the window's size
 constexpr int kViewportHeight = 480;
 
 // One white strip through (0, 0), (w, 0), (w, h), (0, h), with the texture's
@@ -58,11 +58,13 @@ void EffectWeirdBlur::render(float) {
     glLoadIdentity();
 
     // The copies never reach past the texture (a 512 x 256 one takes the
-    // lower 256 rows), so they raise no GL error.
-    const GLsizei copyWidth = static_cast<GLsizei>(std::min(kCopySize, texture_->width));
-    const GLsizei copyHeight = static_cast<GLsizei>(std::min(kCopySize, texture_->height));
+    // lower 256 rows), so they raise no GL error; nor past the picture.
+    const gfx::Picture& picture = theDemo->picture();
+    const std::uint32_t copySize = picture.toPixelCount(kCopySize);
+    const int copyWidth = static_cast<int>(std::min(copySize, texture_->width));
+    const int copyHeight = static_cast<int>(std::min(copySize, texture_->height));
     for (int i = kFirstStep; i <= kLastStep; i *= 2) {
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, copyWidth, copyHeight);
+        picture.copyToTexture(copyWidth, copyHeight);
         const float size = static_cast<float>(i) + kBoxSize;
         drawStrip(size, size);
     }
@@ -75,7 +77,7 @@ void EffectWeirdBlur::render(float) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glViewport(0, 0, kViewportWidth, kViewportHeight);
+    picture.viewport(0, 0, kViewportWidth, kViewportHeight);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();

@@ -1,12 +1,13 @@
-// Copies the frame into the render texture of its id ten times while drawing
+// Copies the frame (its lower left 512 x 512 picture pixels, cut at the
+// picture's top) into the render texture of its id ten times while drawing
 // white line strips of doubling size over a 512 x 512 box, then one more strip
-// and the Demo's coordinate axes with identity matrices in a fixed 640 x 480
-// viewport.
+// and the Demo's coordinate axes with identity matrices in a viewport over the
+// whole 640 x 480 picture.
 //
 // Of its parameters only the texture and the blend factors are used; the blend
 // function is set but blending is never enabled, and texturing is off while it
 // draws. State left behind: texturing and blending off, texture 0 bound, the
-// viewport 640 x 480, the blend function set, and the projection matrix as the
+// viewport on the whole picture, the blend function set, and the projection matrix as the
 // current matrix mode. When init found no texture for the id the whole pass
 // is skipped.
 #pragma once

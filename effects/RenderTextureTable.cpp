@@ -1,5 +1,6 @@
 #include "effects/RenderTextureTable.h"
 
+#include "gfx/Picture.h"
 #include "platform/Gl.h"
 
 #include <memory>
@@ -27,12 +28,27 @@ gfx::TgaTexture* RenderTextureTable::findRenderTexture(std::int32_t id) {
     return i >= 0 ? &entries_[i] : nullptr;
 }
 
+void RenderTextureTable::texelSize(const Request& r, std::uint32_t& width, std::uint32_t& height) const {
+    GLint maxSize = 0;
+    if (scale_ != 1.0) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    const std::uint32_t cap = maxSize > 0 ? static_cast<std::uint32_t>(maxSize) : 0;
+    width = gfx::scaledTextureSize(r.requestedWidth, r.width, scale_, cap);
+    height = gfx::scaledTextureSize(r.requestedHeight, r.height, scale_, cap);
+}
+
 gfx::TgaTexture* RenderTextureTable::createRenderTexture(std::uint32_t width, std::uint32_t height,
-                                                         std::int32_t id) {
+                                                         std::int32_t id, std::uint32_t requestedWidth,
+                                                         std::uint32_t requestedHeight) {
     if (gfx::TgaTexture* existing = findRenderTexture(id)) return existing;
     // A full table refuses the new id rather than writing past its 50 entries;
     // effects that asked for it then draw nothing.
     if (count_ >= kCapacity) return nullptr;
+    Request request;
+    request.width = width;
+    request.height = height;
+    request.requestedWidth = requestedWidth != 0 ? requestedWidth : width;
+    request.requestedHeight = requestedHeight != 0 ? requestedHeight : height;
+    texelSize(request, width, height);
     const unsigned int name = createEmptyTexture(width, height);
     // A size no texture can have takes no slot either.
     if (name == 0) return nullptr;
@@ -42,8 +58,32 @@ gfx::TgaTexture* RenderTextureTable::createRenderTexture(std::uint32_t width, st
     entry.height = height;
     entry.bitsPerPixel = kRenderTextureBitsPerPixel;
     entry.id = id;
+    requests_[count_] = request;
     ++count_;
     return &entry;
+}
+
+void RenderTextureTable::setScale(double scale) {
+    if (!(scale > 0.0) || scale == scale_) return;
+    scale_ = scale;
+    GLint bound = 0;
+    if (count_ > 0) glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    for (int i = 0; i < count_; ++i) {
+        gfx::TgaTexture& entry = entries_[i];
+        std::uint32_t width = 0, height = 0;
+        texelSize(requests_[i], width, height);
+        if (width == entry.width && height == entry.height) continue;
+        const unsigned int name = createEmptyTexture(width, height);
+        // A size the GL refuses keeps the old texture: its copies are cut.
+        if (name == 0) continue;
+        const GLuint old = entry.textureName;
+        glDeleteTextures(1, &old);
+        if (static_cast<GLint>(old) == bound) bound = static_cast<GLint>(name);
+        entry.textureName = name;
+        entry.width = width;
+        entry.height = height;
+    }
+    if (count_ > 0) glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 
 unsigned int RenderTextureTable::createEmptyTexture(std::uint32_t width, std::uint32_t height) {

@@ -32,7 +32,7 @@ constexpr float kRingScale = 0.85f;
 constexpr int kRingCount = 8;
 constexpr float kJitter = 4.0f;
 constexpr float kOuterRing = 2.0f;
-constexpr GLint kStippleFactor = 2;
+constexpr GLint kStippleFactor = 2;  // picture pixels per pattern bit
 constexpr GLushort kStipplePattern = 0xCCCC;
 
 // The angle and its sine and cosine are doubles, the vertex a float sum; the
@@ -54,7 +54,8 @@ void disc(float cx, float cz, float r) {
 
 void dashedRing(float cx, float cz, float r) {
     glEnable(GL_LINE_STIPPLE);
-    glLineStipple(kStippleFactor, kStipplePattern);
+    glLineStipple(theDemo != nullptr ? theDemo->picture().stippleFactor(kStippleFactor) : kStippleFactor,
+                  kStipplePattern);
     glBegin(GL_LINE_STRIP);
     circleVertices(cx, cz, r);
     glEnd();

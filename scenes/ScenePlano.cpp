@@ -129,7 +129,8 @@ constexpr float kSquareMinHalfSize = 5.0f;
 // Fan of lines.
 constexpr int kLineCount = 40;
 constexpr float kLineRadiusExtra = 10.0f;
-constexpr float kLineWidth = 0.25f;  // stays after the scene
+constexpr float kLineWidth = 0.25f;  // stays after the scene; picture pixels
+constexpr float kPointSize = 1.0f;   // picture pixels
 constexpr float kLineColour[4] = {0.0f, 0.5f, 0.75f, 0.5f};
 
 // Cube grid.
@@ -589,7 +590,8 @@ void ScenePlano::drawSquares(float t) const {
 void ScenePlano::drawLines(float t) const {
     addBlend();
     glEnable(GL_LINE_SMOOTH);
-    glLineWidth(kLineWidth);  // left at 0.25 after the scene
+    // Left at 0.25 picture pixels after the scene.
+    glLineWidth(theDemo != nullptr ? theDemo->picture().lineWidth(kLineWidth) : kLineWidth);
     glColor4fv(kLineColour);
     glBegin(GL_LINES);
     for (int i = 0; i < kLineCount; ++i) {
@@ -611,7 +613,7 @@ void ScenePlano::drawCubeGrid(float t) const {
     glPushMatrix();
     addBlend();
     glColor4fv(kCubeGridColour);
-    glPointSize(1.0f);
+    glPointSize(theDemo != nullptr ? theDemo->picture().lineWidth(kPointSize) : kPointSize);
     glEnable(GL_DEPTH_TEST);
     // 2t is a float product (exact either way); the division is double, by
     // the threshold constant.

@@ -19,6 +19,10 @@ namespace {
 constexpr float kOverlayNear = 0.1f;
 constexpr float kOverlayFar = 200.0f;
 constexpr float kAxisLength = 1000.0f;
+constexpr float kAxisLineWidth = 3.0f;  // picture pixels
+constexpr float kDefaultLineWidth = 1.0f;
+constexpr int kAxisStippleFactor = 1;             // picture pixels per pattern bit
+constexpr unsigned short kAxisStipple = 0xAAAA;  // every other pixel
 constexpr const char* kGlErrorCaption = "Opengl error";
 constexpr std::size_t kGlErrorMessageCapacity = 512;  // 511 characters and a terminator
 }  // namespace
@@ -102,7 +106,20 @@ effects::Effect* Demo::createEffect(const char* typeName) {
     return effects_.back().get();
 }
 
+void Demo::setDrawableSize(int width, int height) { setPicture(gfx::Picture::fit(width, height)); }
+
+void Demo::setPicture(const gfx::Picture& picture) {
+    picture_ = picture;
+    renderTextures_.setScale(picture_.scale());
+    // Lines and points no scene has sized yet are one picture pixel wide.
+    if (!picture_.isUnscaled()) {
+        glLineWidth(picture_.lineWidth(kDefaultLineWidth));
+        glPointSize(picture_.lineWidth(kDefaultLineWidth));
+    }
+}
+
 int Demo::render(float t) {
+    picture_.beginFrame();
     int drawn = 0;
     const double time = t;
     for (std::size_t i = 0; i < scenes_.size(); ++i) {
@@ -119,7 +136,7 @@ int Demo::render(float t) {
 void Demo::pushOverlay(float w, float h) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    glViewport(0, 0, width_, height_);
+    picture_.viewportWhole();
     glOrtho(-w / 2, w / 2, -h / 2, h / 2, static_cast<double>(kOverlayNear), kOverlayFar);
     glMatrixMode(GL_MODELVIEW);
 }
@@ -136,7 +153,7 @@ void Demo::drawAxes() {
         float x, y, z;
     };
     static const Axis kAxes[] = {{1, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 1, 0}, {0, 0, 1, 0, 0, 1}};
-    glLineWidth(3.0f);
+    glLineWidth(picture_.lineWidth(kAxisLineWidth));
     for (const Axis& axis : kAxes) {
         glColor3f(axis.r, axis.g, axis.b);
         glBegin(GL_LINES);
@@ -144,14 +161,14 @@ void Demo::drawAxes() {
         glVertex3f(axis.x * kAxisLength, axis.y * kAxisLength, axis.z * kAxisLength);
         glEnd();
         glEnable(GL_LINE_STIPPLE);
-        glLineStipple(1, 0xAAAA);
+        glLineStipple(picture_.stippleFactor(kAxisStippleFactor), kAxisStipple);
         glBegin(GL_LINES);
         glVertex3f(0, 0, 0);
         glVertex3f(-axis.x * kAxisLength, -axis.y * kAxisLength, -axis.z * kAxisLength);
         glEnd();
         glDisable(GL_LINE_STIPPLE);
     }
-    glLineWidth(1.0f);
+    glLineWidth(picture_.lineWidth(kDefaultLineWidth));
 }
 
 int Demo::checkGlError(const char* where) {

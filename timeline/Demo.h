@@ -10,6 +10,7 @@
 
 #include "effects/EffectFactory.h"
 #include "effects/RenderTextureTable.h"
+#include "gfx/Picture.h"
 #include "scenes/SceneFactory.h"
 #include "timeline/EventList.h"
 
@@ -27,7 +28,7 @@ namespace timeline {
 
 class Demo {
 public:
-    static constexpr int kDefaultWidth = 640;
+    static constexpr int kDefaultWidth = 640;   // the picture, in picture pixels
     static constexpr int kDefaultHeight = 480;
     static constexpr int kTitleCapacity = 255;  // 254 characters and a terminator
 
@@ -66,14 +67,23 @@ public:
     // A new effect, owned by the Demo for the whole run.
     effects::Effect* createEffect(const char* typeName);
 
+    // Where the picture lies in the drawable, in window pixels. A new
+    // drawable size refits the picture (largest 4:3, centred) and resizes the
+    // render textures to the new scale.
+    void setDrawableSize(int width, int height);
+    // Places the picture as given (the low-resolution presentation).
+    void setPicture(const gfx::Picture& picture);
+    const gfx::Picture& picture() const { return picture_; }
+
     // Renders every scene whose window start <= t < start + length (the sum
     // in double precision), in script order; returns how many were drawn.
+    // The frame starts with the bars cleared and the viewport on the picture.
     int render(float t);
 
     // Pushes the projection and multiplies an orthographic box of w x h
     // (near 0.1, far 200) onto the projection beneath it: overlays are always
     // composed with the base frustum, never a plain orthographic projection.
-    // Sets the viewport to the Demo's size and leaves the modelview current.
+    // Sets the viewport to the whole picture and leaves the modelview current.
     void pushOverlay(float w, float h);
     void popOverlay();
     // The three coordinate axes, solid towards + and stippled towards -.
@@ -98,6 +108,7 @@ private:
     scenes::SceneFactory sceneFactory_;
     effects::EffectFactory effectFactory_;
     effects::RenderTextureTable renderTextures_;
+    gfx::Picture picture_;
     std::vector<std::unique_ptr<effects::Effect>> effects_;
     int quitRequested_ = 0;
 };

@@ -26,6 +26,10 @@ TEST(Options, NoOptionsGiveTheDesignedBehaviour) {
     EXPECT_EQ(parse({}, o), ParseResult::Run);
     EXPECT_EQ(o.dataDir, "data");
     EXPECT_FALSE(o.windowed);
+    EXPECT_FALSE(o.modeSwitch);  // fullscreen at the desktop's own resolution
+    EXPECT_FALSE(o.lowRes);
+    EXPECT_EQ(o.width, 640);
+    EXPECT_EQ(o.height, 480);
     EXPECT_TRUE(o.vsync);
     EXPECT_FALSE(o.verbose);
     EXPECT_FALSE(o.capturing());
@@ -49,6 +53,50 @@ TEST(Options, KnownOptionsAreTaken) {
     EXPECT_EQ(c.end, 9.0);
     EXPECT_EQ(c.every, 4);
     EXPECT_TRUE(c.capturing());
+
+    Options m;
+    ASSERT_EQ(parse({"--mode-switch", "--low-res"}, m), ParseResult::Run);
+    EXPECT_TRUE(m.modeSwitch);
+    EXPECT_TRUE(m.lowRes);
+}
+
+// --size takes a positive WxH for the capture modes only; a video needs even
+// sides (its encoder's colour format halves them).
+TEST(Options, SizeIsAPositiveWidthByHeightForTheCaptureModes) {
+    struct Good {
+        std::vector<const char*> args;
+        int width, height;
+    };
+    for (const Good& g : {Good{{"--capture", "x", "--size", "1920x1080"}, 1920, 1080},
+                          Good{{"--capture", "x", "--size", "2880X2160"}, 2880, 2160},
+                          Good{{"--capture", "x", "--size", "1x1"}, 1, 1},
+                          Good{{"--video", "v.mp4", "--size", "1280x960"}, 1280, 960}}) {
+        Options o;
+        ASSERT_EQ(parse(g.args, o), ParseResult::Run) << g.args[3];
+        EXPECT_EQ(o.width, g.width) << g.args[3];
+        EXPECT_EQ(o.height, g.height) << g.args[3];
+    }
+    for (const char* bad : {"", "1920", "1920x", "x1080", "0x480", "640x0", "-640x480", "640x-480", "640*480",
+                            "640x480x2", " 640x480", "640x480 ", "1e3x480", "99999999999x480", "640x480.5"}) {
+        Options o;
+        EXPECT_EQ(parse({"--capture", "x", "--size", bad}, o), ParseResult::ExitUsage) << "'" << bad << "'";
+    }
+    Options o;
+    EXPECT_EQ(parse({"--size", "1920x1080"}, o), ParseResult::ExitUsage);  // only with a capture mode
+    EXPECT_EQ(parse({"--capture", "x", "--size"}, o), ParseResult::ExitUsage);
+    EXPECT_EQ(parse({"--video", "v.mp4", "--size", "1921x1080"}, o), ParseResult::ExitUsage);
+    Options odd;
+    EXPECT_EQ(parse({"--capture", "x", "--size", "1921x1081"}, odd), ParseResult::Run);
+}
+
+TEST(Options, BadSizeIsReportedOnOneLine) {
+    const char* args[] = {"morun", "--capture", "x", "--size", "wide"};
+    Options o;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app::parseOptions(5, args, o), ParseResult::ExitUsage);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_NE(err.find("wide"), std::string::npos) << err;
 }
 
 TEST(Options, HelpAndVersionExitZeroAndBadInputExitsWithUsage) {

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -161,6 +162,82 @@ TEST(Capture, ADataFolderOfAnyDepthLoadsTheScriptAndTheTrack) {
     Image image;
     ASSERT_TRUE(readPng(p.out() / "000010.png", image));
     EXPECT_EQ(image.at(320, 240), (testsupport::Rgba{255, 255, 255, 255}));
+}
+
+// Frames of any size hold the picture at the largest 4:3 size, centred
+// between black bars; the flash's overhanging quad and the clear stay inside
+// the picture. A second run gives the same bytes.
+TEST(Capture, FramesOfAnySizeHoldTheCentredPictureBetweenBlackBars) {
+    struct Case {
+        const char* size;
+        int width, height;
+        int left, bottom, pictureWidth, pictureHeight;  // the picture, rows top first
+    };
+    const Case cases[] = {
+        {"1920x1080", 1920, 1080, 240, 0, 1440, 1080},  // two 240-pixel columns
+        {"1280x960", 1280, 960, 0, 0, 1280, 960},       // no bars
+        {"800x1000", 800, 1000, 0, 200, 800, 600},      // bars above and below
+    };
+    const testsupport::Rgba blue{0, 0, 128, 255}, white{255, 255, 255, 255}, black{0, 0, 0, 255};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Production p;
+        p.script(kFlashScript);
+        p.music(kToneTrack);
+        // Frame 0 (t = 0.2): blue; frame 1 (t = 1.2): the white flash.
+        ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 1 --size " + c.size), 0) << p.log();
+        for (const auto& [file, colour] : {std::pair{"000000.png", blue}, std::pair{"000001.png", white}}) {
+            Image image;
+            ASSERT_TRUE(readPng(p.out() / file, image)) << file;
+            ASSERT_EQ(image.width, c.width);
+            ASSERT_EQ(image.height, c.height);
+            const int right = c.left + c.pictureWidth - 1, top = c.bottom, bottom = c.bottom + c.pictureHeight - 1;
+            EXPECT_EQ(image.at(c.left, top), colour) << file;
+            EXPECT_EQ(image.at(right, bottom), colour) << file;
+            EXPECT_EQ(image.at(c.left + c.pictureWidth / 2, top + c.pictureHeight / 2), colour) << file;
+            if (c.left > 0) {
+                EXPECT_EQ(image.at(c.left - 1, top), black) << file;
+                EXPECT_EQ(image.at(right + 1, bottom), black) << file;
+                EXPECT_EQ(image.at(0, 0), black) << file;
+                EXPECT_EQ(image.at(c.width - 1, c.height - 1), black) << file;
+            }
+            if (c.bottom > 0) {
+                EXPECT_EQ(image.at(c.left, top - 1), black) << file;
+                EXPECT_EQ(image.at(right, bottom + 1), black) << file;
+                EXPECT_EQ(image.at(0, 0), black) << file;
+                EXPECT_EQ(image.at(c.width - 1, c.height - 1), black) << file;
+            }
+        }
+    }
+    Production p;
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    const fs::path a = p.root() / "a", b = p.root() / "b";
+    ASSERT_EQ(p.run("--capture \"" + a.string() + "\" --fps 2 --every 3 --size 1920x1080"), 0) << p.log();
+    ASSERT_EQ(p.run("--capture \"" + b.string() + "\" --fps 2 --every 3 --size 1920x1080"), 0) << p.log();
+    const std::vector<std::string> files = listFiles(a);
+    ASSERT_EQ(files, listFiles(b));
+    ASSERT_FALSE(files.empty());
+    for (const std::string& f : files) EXPECT_EQ(readBytes(a / f), readBytes(b / f)) << f;
+}
+
+// A size that is no WxH exits 2, one the GL can't draw exits 1; either with
+// one line and no frame written.
+TEST(Capture, ASizeItCannotTakeEndsTheRunWithOneLine) {
+    struct Case {
+        const char* size;
+        int code;
+    };
+    for (const Case& c : {Case{"0x480", 2}, Case{"640by480", 2}, Case{"100000x100000", 1}, Case{"640x999999", 1}}) {
+        SCOPED_TRACE(c.size);
+        Production p;
+        p.script(kFlashScript);
+        p.music(kToneTrack);
+        EXPECT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 1 --size " + c.size), c.code);
+        const std::string log = p.log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_TRUE(listFiles(p.out()).empty());
+    }
 }
 
 TEST(Capture, StartEndAndEveryChooseTheWrittenFramesOnly) {

@@ -12,6 +12,12 @@ namespace {
 
 SDL_Window* gWindow = nullptr;
 SDL_GLContext gContext = nullptr;
+SDL_Window* gCurrent = nullptr;  // the window the context draws into
+struct SizedWindow {
+    int width, height;
+    SDL_Window* window;
+};
+std::vector<SizedWindow> gSizedWindows;
 
 void installSinks(std::string& debugText, std::vector<MessageRecord>& boxes,
                   platform::MessageAnswer& answer) {
@@ -41,6 +47,7 @@ void PrintTo(const Rgba& c, std::ostream* os) {
 bool ensureGlContext() {
     if (gContext != nullptr) {
         SDL_GL_MakeCurrent(gWindow, gContext);
+        gCurrent = gWindow;
         return true;
     }
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -66,11 +73,34 @@ bool ensureGlContext() {
         return false;
     }
     SDL_GL_MakeCurrent(gWindow, gContext);
+    gCurrent = gWindow;
+    return true;
+}
+
+bool useGlWindowOfSize(int width, int height) {
+    if (!ensureGlContext()) return false;
+    SDL_Window* window = nullptr;
+    for (const SizedWindow& w : gSizedWindows) {
+        if (w.width == width && w.height == height) window = w.window;
+    }
+    if (window == nullptr) {
+        window = SDL_CreateWindow("morun tests", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window == nullptr) {
+            ADD_FAILURE() << "SDL window " << width << "x" << height << ": " << SDL_GetError();
+            return false;
+        }
+        gSizedWindows.push_back({width, height, window});
+    }
+    if (SDL_GL_MakeCurrent(window, gContext) != 0) {
+        ADD_FAILURE() << "GL context on a " << width << "x" << height << " window: " << SDL_GetError();
+        return false;
+    }
+    gCurrent = window;
     return true;
 }
 
 void swapGlBuffers() {
-    if (gWindow != nullptr) SDL_GL_SwapWindow(gWindow);
+    if (gCurrent != nullptr) SDL_GL_SwapWindow(gCurrent);
 }
 
 Rgba readPixel(int x, int y) {
@@ -126,6 +156,7 @@ void resetGlState() {
         glPopMatrix();
     }
     glViewport(0, 0, 640, 480);
+    glDisable(GL_SCISSOR_TEST);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glFrustum(-1, 1, -1, 1, 1, 20);

@@ -25,6 +25,11 @@ void PrintTo(const Rgba& c, std::ostream* os);
 // make it current again. Fails the test (returns false) when no context can
 // be made.
 bool ensureGlContext();
+// Makes the shared context current on a hidden window of width x height
+// (made once per size and kept), for drawing at another picture size; the
+// next ensureGlContext() returns to the 640 x 480 window. False (and a test
+// failure) when no such window can be made.
+bool useGlWindowOfSize(int width, int height);
 // Swaps the shared window's buffers.
 void swapGlBuffers();
 

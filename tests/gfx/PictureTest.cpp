@@ -1,0 +1,174 @@
+#include "gfx/Picture.h"
+
+#include "effects/RenderTextureTable.h"
+#include "platform/Gl.h"
+#include "support/GlTest.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+using gfx::Picture;
+using testsupport::GlTest;
+using testsupport::Rgba;
+
+namespace {
+
+std::array<int, 4> viewportNow() {
+    GLint v[4] = {};
+    glGetIntegerv(GL_VIEWPORT, v);
+    return {v[0], v[1], v[2], v[3]};
+}
+
+}  // namespace
+
+// The largest picture of whole 4 x 3 blocks, centred.
+TEST(Picture, FitsTheLargestCentredFourByThreePicture) {
+    struct Case {
+        int dw, dh;
+        int x, y, w, h;
+    };
+    const Case cases[] = {
+        {640, 480, 0, 0, 640, 480},       {1280, 960, 0, 0, 1280, 960},  {1920, 1080, 240, 0, 1440, 1080},
+        {2880, 2160, 0, 0, 2880, 2160},   {3840, 2160, 480, 0, 2880, 2160}, {1000, 500, 168, 1, 664, 498},
+        {800, 1000, 0, 200, 800, 600},    {641, 481, 0, 0, 640, 480},    {3, 2, 1, 1, 0, 0},
+        {0, 0, 0, 0, 0, 0},               {-5, 100, 0, 50, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Picture p = Picture::fit(c.dw, c.dh);
+        EXPECT_EQ((std::array<int, 4>{p.x(), p.y(), p.width(), p.height()}),
+                  (std::array<int, 4>{c.x, c.y, c.w, c.h}))
+            << c.dw << "x" << c.dh;
+    }
+    EXPECT_TRUE(Picture().isUnscaled());
+    EXPECT_FALSE(Picture().hasBars());
+    EXPECT_EQ(Picture::fit(1920, 1080).scale(), 2.25);
+    EXPECT_TRUE(Picture::fit(1920, 1080).hasBars());
+}
+
+// A render texture holds the scaled copy region: the same size at scale 1,
+// the next power of two beyond it, never above the GL's largest texture.
+TEST(Picture, RenderTexturesGrowToThePowerOfTwoThatHoldsTheScaledRegion) {
+    struct Case {
+        std::uint32_t requested, unscaled;
+        double scale;
+        std::uint32_t max, expected;
+    };
+    const Case cases[] = {
+        {640, 1024, 1.0, 16384, 1024},  {480, 512, 1.0, 16384, 512},    {100, 512, 1.0, 16384, 512},
+        {640, 1024, 2.0, 16384, 2048},  {480, 512, 2.0, 16384, 1024},   {640, 1024, 2.25, 16384, 2048},
+        {480, 512, 2.25, 16384, 2048},  {640, 1024, 4.5, 16384, 4096},  {480, 512, 4.5, 16384, 4096},
+        {640, 1024, 4.5, 2048, 2048},   {100, 512, 2.25, 16384, 512},   {640, 1024, 0.5, 16384, 1024},
+        {0xFFFFFFFFu, 1024, 3.0, 16384, 4096},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gfx::scaledTextureSize(c.requested, c.unscaled, c.scale, c.max), c.expected)
+            << c.requested << " at " << c.scale;
+    }
+}
+
+class PictureGlTest : public GlTest {};
+
+// Viewports given in picture pixels land on the picture's window pixels.
+TEST_F(PictureGlTest, ViewportsAndWidthsFollowTheScale) {
+    const Picture wide = Picture::fit(1920, 1080);
+    wide.viewportWhole();
+    EXPECT_EQ(viewportNow(), (std::array<int, 4>{240, 0, 1440, 1080}));
+    wide.viewport(0, 0, 640, 480);
+    EXPECT_EQ(viewportNow(), (std::array<int, 4>{240, 0, 1440, 1080}));
+    wide.viewport(320, 240, 320, 240);
+    EXPECT_EQ(viewportNow(), (std::array<int, 4>{960, 540, 720, 540}));
+    EXPECT_FLOAT_EQ(wide.lineWidth(3.0f), 6.75f);
+    EXPECT_FLOAT_EQ(wide.lineWidth(0.25f), 2.25f);  // thinner than a pixel: one picture pixel
+    EXPECT_EQ(wide.stippleFactor(2), 5);
+    EXPECT_EQ(wide.toPixelCount(512), 1152u);
+
+    const Picture unscaled;
+    unscaled.viewport(0, 0, 640, 480);
+    EXPECT_EQ(viewportNow(), (std::array<int, 4>{0, 0, 640, 480}));
+    EXPECT_EQ(unscaled.lineWidth(0.25f), 0.25f);
+    EXPECT_EQ(unscaled.stippleFactor(1), 1);
+    EXPECT_EQ(unscaled.toPixelCount(0xFFFFFFFFu), 0xFFFFFFFFu);
+    EXPECT_EQ(testsupport::drainGlErrors(), 0u);
+}
+
+// A frame starts with black bars; the scissor then keeps a scene's clear
+// inside the picture, and the clear colour is left as it was.
+TEST_F(PictureGlTest, BarsAreClearedAndAScenesClearStaysInsideThePicture) {
+    const Picture small = Picture::placed(80, 60, 480, 640, 480);  // 480 x 360 at (80, 60)
+    ASSERT_EQ(small.height(), 360);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(1, 0, 0, 1);
+    small.beginFrame();
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[0], 1.0f);
+    EXPECT_TRUE(testsupport::isEnabled(GL_SCISSOR_TEST));
+    glClear(GL_COLOR_BUFFER_BIT);  // the scene's clear
+    const Rgba black{0, 0, 0, 0}, red{255, 0, 0, 255};
+    EXPECT_EQ(testsupport::readPixel(79, 240), black);
+    EXPECT_EQ(testsupport::readPixel(80, 60), red);
+    EXPECT_EQ(testsupport::readPixel(559, 419), red);
+    EXPECT_EQ(testsupport::readPixel(560, 419), black);
+    EXPECT_EQ(testsupport::readPixel(300, 59), black);
+    EXPECT_EQ(testsupport::readPixel(300, 420), black);
+    EXPECT_EQ(viewportNow(), (std::array<int, 4>{80, 60, 480, 360}));
+
+    Picture().beginFrame();  // no bars: no scissor, nothing cleared
+    EXPECT_FALSE(testsupport::isEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(testsupport::readPixel(80, 60), red);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// A copy takes the picture's own pixels from its corner, cut at its edges.
+TEST_F(PictureGlTest, CopiesStartAtThePicturesCornerAndStopAtItsEdges) {
+    const Picture small = Picture::placed(80, 60, 480, 640, 480);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(80, 60, 1, 1);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);  // the picture's corner pixel is green
+    glDisable(GL_SCISSOR_TEST);
+    effects::RenderTextureTable table;
+    gfx::TgaTexture* t = table.createRenderTexture(512, 512, 0);
+    ASSERT_NE(t, nullptr);
+    glBindTexture(GL_TEXTURE_2D, t->textureName);
+    small.copyToTexture(1000, 1000);  // beyond the picture and the texture: cut, no error
+    EXPECT_EQ(testsupport::drainGlErrors(), 0u);
+    std::vector<std::uint8_t> texels(512 * 512 * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(texels[1], 255);                                  // (0, 0): the corner, green
+    EXPECT_EQ(texels[(1 * 512 + 1) * 4 + 2], 255);              // (1, 1): blue
+    EXPECT_EQ(texels[(359 * 512 + 479) * 4 + 2], 255);          // the picture's last pixel
+    EXPECT_EQ(texels[(360 * 512 + 0) * 4 + 2], 0);              // above the picture: untouched
+    EXPECT_EQ(texels[(0 * 512 + 480) * 4 + 2], 0);              // right of it: untouched
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// A new scale resizes every render texture in place: same entry and id, new
+// texels, and the bound texture follows its entry.
+TEST_F(PictureGlTest, ANewScaleResizesTheRenderTexturesInPlace) {
+    effects::RenderTextureTable table;
+    gfx::TgaTexture* a = table.createRenderTexture(1024, 512, 0, 640, 480);
+    ASSERT_NE(a, nullptr);
+    glBindTexture(GL_TEXTURE_2D, a->textureName);
+    table.setScale(2.25);
+    EXPECT_EQ(table.findRenderTexture(0), a);
+    EXPECT_EQ(a->width, 2048u);
+    EXPECT_EQ(a->height, 2048u);
+    EXPECT_EQ(testsupport::getInteger(GL_TEXTURE_BINDING_2D), static_cast<int>(a->textureName));
+    gfx::TgaTexture* b = table.createRenderTexture(512, 256, 1, 300, 200);  // made at the new scale
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->width, 1024u);  // 675 pixels
+    EXPECT_EQ(b->height, 512u);  // 450 pixels
+    table.setScale(1.0);
+    EXPECT_EQ(a->width, 1024u);
+    EXPECT_EQ(a->height, 512u);
+    EXPECT_EQ(b->width, 512u);
+    EXPECT_EQ(b->height, 256u);
+    EXPECT_EQ(testsupport::drainGlErrors(), 0u);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
