@@ -18,7 +18,7 @@ public:
     // A 640 x 480 picture filling a 640 x 480 drawable: scale 1, no bars.
     Picture() = default;
     // The largest picture of whole 4 x 3 blocks that fits in the drawable,
-    // centred (the odd pixel of a bar goes below or left). A drawable smaller
+    // centred (an odd pixel of the bars goes right or above). A drawable smaller
     // than one block gives an empty picture.
     static Picture fit(int drawableWidth, int drawableHeight);
     // A picture `width` pixels wide (rounded down to whole blocks) with its
