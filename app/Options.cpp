@@ -40,7 +40,7 @@ ParseResult fail(const char* what, const char* arg) {
 
 const char* usageText() {
     return "usage: morun [options]\n"
-           "  --data DIR     read the production from DIR (default ./data)\n"
+           "  --data DIR     read the production from DIR (default ./data, else the bundled one)\n"
            "  --windowed     open a 640 x 480 window instead of asking for fullscreen\n"
            "  --no-vsync     swap interval 0\n"
            "  --verbose      debug output to stderr\n"
@@ -77,6 +77,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
         } else if (std::strcmp(arg, "--data") == 0) {
             if (!needValue() || *value == '\0') return fail("missing folder after", arg);
             options.dataDir = value;
+            options.dataGiven = true;
         } else if (std::strcmp(arg, "--capture") == 0) {
             if (!needValue() || *value == '\0') return fail("missing folder after", arg);
             options.captureDir = value;

@@ -8,6 +8,7 @@ namespace app {
 
 struct Options {
     std::string dataDir = "data";
+    bool dataGiven = false;  // --data DIR; otherwise the bundled production is looked for
     bool windowed = false;
     bool vsync = true;
     bool verbose = false;

@@ -14,6 +14,7 @@
 //
 // Usage: bench_clock [short.mp3 [long.mp3]]
 #include "audio/MusicPlayer.h"
+#include "platform/System.h"
 
 #include <chrono>
 #include <cmath>
@@ -43,7 +44,7 @@ struct Reading {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::setEnv("SDL_AUDIODRIVER", "dummy");
     const std::string shortTrack =
         argc > 1 ? argv[1] : std::string(MORUN_FIXTURE_DIR) + "/audio/tone3s.mp3";
     const std::string longTrack =

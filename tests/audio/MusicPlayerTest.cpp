@@ -2,6 +2,7 @@
 
 #include "audio/Mp3Decoder.h"
 
+#include "platform/System.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,11 @@ public:
             hadOld_ = true;
             old_ = old;
         }
-        setenv("SDL_AUDIODRIVER", driver, 1);
+        platform::setEnv("SDL_AUDIODRIVER", driver);
     }
     ~AudioDriverOverride() {
-        if (hadOld_) setenv("SDL_AUDIODRIVER", old_.c_str(), 1);
-        else unsetenv("SDL_AUDIODRIVER");
+        if (hadOld_) platform::setEnv("SDL_AUDIODRIVER", old_.c_str());
+        else platform::unsetEnv("SDL_AUDIODRIVER");
     }
 
 private:
@@ -46,7 +47,7 @@ class MusicPlayerTest : public testsupport::SinkTest {
 protected:
     void SetUp() override {
         SinkTest::SetUp();
-        setenv("SDL_AUDIODRIVER", "dummy", 0);  // CTest sets it; a manual run may not
+        platform::setEnv("SDL_AUDIODRIVER", "dummy", false);  // CTest sets it; a manual run may not
     }
     std::string tone = testsupport::fixturePath("audio/tone3s.mp3");
 };
@@ -219,8 +220,8 @@ TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
     constexpr unsigned kSafetyLimitMs = 60000;
     const std::string out = ::testing::TempDir() + "morun_disk_audio.raw";
     AudioDriverOverride driver("disk");
-    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);  // as fast as it can: the clock is not under test here
+    platform::setEnv("SDL_DISKAUDIOFILE", out.c_str());
+    platform::setEnv("SDL_DISKAUDIODELAY", "0");  // as fast as it can: the clock is not under test here
     audio::PcmTrack expected;
     ASSERT_TRUE(audio::decodeMp3File(tone.c_str(), expected));
     {
@@ -242,8 +243,8 @@ TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
         }
         player.freeAudio();
     }
-    unsetenv("SDL_DISKAUDIOFILE");
-    unsetenv("SDL_DISKAUDIODELAY");
+    platform::unsetEnv("SDL_DISKAUDIOFILE");
+    platform::unsetEnv("SDL_DISKAUDIODELAY");
     const std::vector<std::uint8_t> bytes = audiotest::readBytes(out);
     std::remove(out.c_str());
     std::vector<std::int16_t> heard(bytes.size() / sizeof(std::int16_t));
@@ -259,6 +260,7 @@ TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
 }
 
 TEST_F(MusicPlayerTest, OtherRatesAndMonoKeepTheirLength) {
+    MORUN_NEEDS_SAMPLES();
     struct Case {
         std::string path;
         double seconds;

@@ -2,12 +2,11 @@
 // productions made by each test.
 #include "app/Capture.h"
 
+#include "platform/System.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kToneTrack = "audio/tone3s.mp3";  // 3.000 s
+// A hang shows as a run far beyond this; no run here takes more than seconds.
+constexpr int kRunLimitSeconds = 300;
 
 struct Image {
     int width = 0, height = 0;
@@ -64,24 +65,29 @@ public:
     Production() {
         static int serial = 0;
         root_ = fs::temp_directory_path() /
-                ("morun_capture_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+                ("morun_capture_" + std::to_string(platform::processId()) + "_" + std::to_string(serial++));
         fs::create_directories(root_ / "data");
     }
     ~Production() { fs::remove_all(root_); }
-    void script(const std::string& text) const { std::ofstream(root_ / "data" / "script.xml") << text; }
+    void script(const std::string& text) const { std::ofstream(root_ / "data" / "script.xml", std::ios::binary) << text; }
     void music(const char* fixture) const {
         fs::copy_file(testsupport::fixturePath(fixture), root_ / "data" / "tevino.mp3");
     }
     fs::path out() const { return root_ / "out"; }
     fs::path root() const { return root_; }
 
-    // Runs the program; returns its exit code.
-    int run(const std::string& options, const std::string& env = "") const {
-        const std::string command = env + " \"" + std::string(MORUN_BINARY) + "\" --data \"" +
-                                    (root_ / "data").string() + "\" " + options + " > \"" +
-                                    (root_ / "log.txt").string() + "\" 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Runs the program (no shell) with its output in log.txt; returns its
+    // exit code, -1 when it did not end by itself.
+    static platform::RunLimits limits() {
+        platform::RunLimits l;
+        l.timeoutSeconds = kRunLimitSeconds;
+        return l;
+    }
+    int run(const std::vector<std::string>& options, const platform::RunLimits& limits = Production::limits()) const {
+        std::vector<std::string> args = {MORUN_BINARY, "--data", (root_ / "data").string()};
+        args.insert(args.end(), options.begin(), options.end());
+        const platform::RunOutcome outcome = platform::runProgram(args, (root_ / "log.txt").string(), limits);
+        return outcome.finished && !outcome.crashed ? outcome.exitCode : -1;
     }
     std::string log() const { return readBytes(root_ / "log.txt"); }
 
@@ -119,7 +125,7 @@ TEST(Capture, WritesOneFramePerStepOfTheTrackWithTheScriptedPictures) {
     Production p;
     p.script(kFlashScript);
     p.music(kToneTrack);
-    ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 10"), 0) << p.log();
+    ASSERT_EQ(p.run({"--capture", p.out().string(), "--fps", "10"}), 0) << p.log();
     const std::vector<std::string> files = listFiles(p.out());
     ASSERT_EQ(files.size(), 30u);  // k / 10 below 3.000 s
     EXPECT_EQ(files.front(), "000000.png");
@@ -148,7 +154,7 @@ TEST(Capture, StartEndAndEveryChooseTheWrittenFramesOnly) {
     p.script(kFlashScript);
     p.music(kToneTrack);
     // t = 0.2 + k / 10: t >= 1.0 from k = 8; t < 1.95 up to k = 17.
-    ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 10 --start 1.0 --end 1.95 --every 3"), 0)
+    ASSERT_EQ(p.run({"--capture", p.out().string(), "--fps", "10", "--start", "1.0", "--end", "1.95", "--every", "3"}), 0)
         << p.log();
     EXPECT_EQ(listFiles(p.out()), (std::vector<std::string>{"000009.png", "000012.png", "000015.png"}));
 }
@@ -158,8 +164,8 @@ TEST(Capture, SameCaptureGivesTheSameBytes) {
     p.script(kFlashScript);
     p.music(kToneTrack);
     const fs::path a = p.root() / "a", b = p.root() / "b";
-    ASSERT_EQ(p.run("--capture \"" + a.string() + "\" --fps 5 --every 2"), 0) << p.log();
-    ASSERT_EQ(p.run("--capture \"" + b.string() + "\" --fps 5 --every 2"), 0) << p.log();
+    ASSERT_EQ(p.run({"--capture", a.string(), "--fps", "5", "--every", "2"}), 0) << p.log();
+    ASSERT_EQ(p.run({"--capture", b.string(), "--fps", "5", "--every", "2"}), 0) << p.log();
     const std::vector<std::string> files = listFiles(a);
     ASSERT_EQ(files, listFiles(b));
     ASSERT_FALSE(files.empty());
@@ -177,7 +183,7 @@ TEST(Capture, AFrameThatCannotBeWrittenEndsTheRunNamingIt) {
         char name[32];
         std::snprintf(name, sizeof name, "%06d.png", blocked);
         fs::create_directories(p.out() / name);  // a folder where the frame's file should go
-        EXPECT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 10"), 1) << blocked;
+        EXPECT_EQ(p.run({"--capture", p.out().string(), "--fps", "10"}), 1) << blocked;
         EXPECT_NE(p.log().find("cannot write frame " + std::to_string(blocked) + "\n"), std::string::npos)
             << p.log();
         for (int k = 0; k < blocked; ++k) {
@@ -205,11 +211,11 @@ TEST(Capture, WithoutAPlayableTrackOneFrameIsWritten) {
         Production p;
         p.script(kFlashScript);
         if (c.present) std::ofstream(p.root() / "data" / "tevino.mp3", std::ios::binary) << c.music;
-        ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\""), 0) << p.log();
+        ASSERT_EQ(p.run({"--capture", p.out().string()}), 0) << p.log();
         EXPECT_EQ(listFiles(p.out()), (std::vector<std::string>{"000000.png"}));
     }
     Production noScript;  // neither script nor music: the loading bar's last picture
-    ASSERT_EQ(noScript.run("--capture \"" + noScript.out().string() + "\""), 0) << noScript.log();
+    ASSERT_EQ(noScript.run({"--capture", noScript.out().string()}), 0) << noScript.log();
     EXPECT_EQ(listFiles(noScript.out()).size(), 1u);
 }
 
@@ -218,7 +224,9 @@ TEST(Capture, VideoWithoutFfmpegFailsBeforeRendering) {
     p.script(kFlashScript);
     p.music(kToneTrack);
     const fs::path video = p.root() / "demo.mp4";
-    EXPECT_EQ(p.run("--video \"" + video.string() + "\"", "PATH=/nonexistent"), 1);
+    platform::RunLimits noPath = Production::limits();
+    noPath.environment = {{"PATH", std::string("/nonexistent")}};
+    EXPECT_EQ(p.run({"--video", video.string()}, noPath), 1);
     EXPECT_NE(p.log().find("ffmpeg"), std::string::npos) << p.log();
     EXPECT_FALSE(fs::exists(video));
 }
@@ -229,7 +237,7 @@ TEST(Capture, VideoCarriesTheFramesAndTheTrack) {
     p.script(kFlashScript);
     p.music(kToneTrack);
     const fs::path video = p.root() / "demo.mp4";
-    ASSERT_EQ(p.run("--video \"" + video.string() + "\" --fps 10"), 0) << p.log();
+    ASSERT_EQ(p.run({"--video", video.string(), "--fps", "10"}), 0) << p.log();
     ASSERT_TRUE(fs::exists(video));
     const std::string probe = "ffprobe -v error -show_entries stream=codec_type,nb_frames -of csv=p=0 \"" +
                               video.string() + "\" > \"" + (p.root() / "probe.txt").string() + "\"";

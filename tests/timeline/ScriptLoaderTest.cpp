@@ -3,6 +3,7 @@
 #include "effects/Effect.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "platform/System.h"
 #include "scenes/Scene.h"
 #include "support/GlTest.h"
 #include "timeline/Demo.h"
@@ -29,7 +30,7 @@ class ScriptFile {
 public:
     explicit ScriptFile(const std::string& text) {
         static int serial = 0;
-        path_ = fs::temp_directory_path() / ("morun_script_" + std::to_string(::getpid()) + "_" +
+        path_ = fs::temp_directory_path() / ("morun_script_" + std::to_string(platform::processId()) + "_" +
                                              std::to_string(serial++) + ".xml");
         std::ofstream(path_, std::ios::binary) << text;
     }
