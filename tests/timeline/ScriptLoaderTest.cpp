@@ -43,7 +43,7 @@ public:
         loader.setProgress([bars](float p) {
             if (bars) bars->push_back(p);
         });
-        loader.setFileName(path_.c_str());
+        loader.setFileName(path_.string().c_str());
         return loader.load();
     }
 
@@ -230,7 +230,7 @@ TEST(ScriptLoader, UnreadableScriptsReadNothingAndDrawNoBar) {
     EXPECT_EQ(loader.load(), -1);  // no file name
     loader.setFileName("/nonexistent/morun/script.xml");
     EXPECT_EQ(loader.load(), -1);
-    loader.setFileName(fs::temp_directory_path().c_str());  // a folder, not a file
+    loader.setFileName(fs::temp_directory_path().string().c_str());  // a folder, not a file
     EXPECT_EQ(loader.load(), -1);
     EXPECT_TRUE(bars.empty());
 }
