@@ -79,6 +79,7 @@ struct RunLimits {
 };
 struct RunOutcome {
     bool started = false;
+    std::string startError;  // why it could not be started
     bool finished = false;   // false: it hit the time limit and was killed
     int exitCode = -1;
     bool crashed = false;    // ended by a signal or an unhandled exception

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -158,7 +159,10 @@ RunOutcome runProgram(const std::vector<std::string>& args, const std::string& l
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    if (pid < 0) return outcome;
+    if (pid < 0) {
+        outcome.startError = std::string("fork: ") + std::strerror(errno);
+        return outcome;
+    }
     outcome.started = true;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.timeoutSeconds);

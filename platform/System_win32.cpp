@@ -13,6 +13,7 @@
 #include <io.h>
 
 #include <atomic>
+#include <string>
 #include <cstdlib>
 #include <filesystem>
 
@@ -245,9 +246,11 @@ RunOutcome runProgram(const std::vector<std::string>& args, const std::string& l
     const Environment previous = swapEnvironment(limits.environment);
     const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
                                         nullptr, nullptr, &startup, &info);
+    const DWORD startError = GetLastError();
     swapEnvironment(previous);
     if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
     if (!started) {
+        outcome.startError = "CreateProcess error " + std::to_string(startError);
         if (job != nullptr) CloseHandle(job);
         return outcome;
     }

@@ -221,7 +221,12 @@ TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
     const std::string out = ::testing::TempDir() + "morun_disk_audio.raw";
     AudioDriverOverride driver("disk");
     platform::setEnv("SDL_DISKAUDIOFILE", out.c_str());
-    platform::setEnv("SDL_DISKAUDIODELAY", "0");  // as fast as it can: the clock is not under test here
+    // No delay between buffers (the clock is not under test here). SDL reads
+    // the delay as a number: the file's path, which starts with no digit,
+    // reads as 0. The same text serves where SDL's getenv hands back one
+    // shared buffer (Windows) and the file name would otherwise become the
+    // delay's text.
+    platform::setEnv("SDL_DISKAUDIODELAY", out.c_str());
     audio::PcmTrack expected;
     ASSERT_TRUE(audio::decodeMp3File(tone.c_str(), expected));
     {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,7 +90,12 @@ public:
         const platform::RunOutcome outcome = platform::runProgram(args, (root_ / "log.txt").string(), limits);
         return outcome.finished && !outcome.crashed ? outcome.exitCode : -1;
     }
-    std::string log() const { return readBytes(root_ / "log.txt"); }
+    // The program's output, lines ending in "\n" (Windows' text mode writes "\r\n").
+    std::string log() const {
+        std::string text = readBytes(root_ / "log.txt");
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    }
 
 private:
     fs::path root_;

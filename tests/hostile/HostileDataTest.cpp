@@ -255,7 +255,8 @@ std::vector<Row> makeRows() {
 struct RunResult {
     bool finished = false;
     int exitCode = -1;
-    std::string crash;  // how it died, when it did
+    std::string crash;       // how it died, when it did
+    std::string startError;  // why it could not be started
     std::string output;
 };
 
@@ -278,6 +279,7 @@ RunResult runProgram(const std::vector<std::string>& args, const fs::path& log) 
     result.finished = outcome.finished;
     result.exitCode = outcome.exitCode;
     result.crash = outcome.crash;
+    result.startError = outcome.startError;
     result.output = readFile(log.string());
     return result;
 }
@@ -318,6 +320,7 @@ TEST_P(HostileData, RunEndsCleanlyWithWhatItHas) {
     const RunResult run = runProgram({MORUN_BINARY, "--data", data_.string(), "--capture", frames.string(), "--fps",
                                       "10", "--end", "1.0"},
                                      root_ / "log.txt");
+    ASSERT_EQ(run.startError, "") << "the program could not be started";
     ASSERT_TRUE(run.finished) << "no end within " << kRunLimitSeconds << " s\n" << run.output;
     EXPECT_EQ(run.crash, "") << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
