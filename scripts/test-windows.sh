@@ -71,9 +71,14 @@ for exe in "$build"/tests/test_*.exe; do
   # Each skipped test with the reason it gave.
   awk '/: Skipped$/ { getline why; reason = why }
        /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ { print "    skipped " $4 ": " reason }' "$log"
-  if [ "$code" -ne 0 ] || [ -z "$p" ]; then
+  if [ "$code" -ne 0 ] && [ -n "$p" ] && [ -z "$f" ] && [ "$code" -ge 128 ] &&
+     grep -q '^\[==========\] .* ran\.' "$log"; then
+    # Every test ran and passed and the summary is out; the process was
+    # ended by a signal while Wine tore it down.
+    echo "    note: $name ended by signal $((code - 128)) after its summary"
+  elif [ "$code" -ne 0 ] || [ -z "$p" ]; then
     fail "$name exited with $code"
-    grep -E '^\[  FAILED  \] [A-Za-z]|Failure|error' "$log" | head -n 40 | sed 's/^/    /'
+    { grep -E '^\[  FAILED  \] [A-Za-z]|Failure|error' "$log" || true; } | head -n 40 | sed 's/^/    /'
     cp "$log" "$build/$name.wine.log"
   fi
 done

@@ -221,12 +221,10 @@ TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
     const std::string out = ::testing::TempDir() + "morun_disk_audio.raw";
     AudioDriverOverride driver("disk");
     platform::setEnv("SDL_DISKAUDIOFILE", out.c_str());
-    // No delay between buffers (the clock is not under test here). SDL reads
-    // the delay as a number: the file's path, which starts with no digit,
-    // reads as 0. The same text serves where SDL's getenv hands back one
-    // shared buffer (Windows) and the file name would otherwise become the
-    // delay's text.
-    platform::setEnv("SDL_DISKAUDIODELAY", out.c_str());
+    // The driver keeps its own pace (one buffer's time per buffer, about 7 s
+    // for both plays): SDL_DISKAUDIODELAY is left unset, as SDL's Windows
+    // getenv hands back one shared buffer and reading the delay there would
+    // turn the file name into the delay's text.
     audio::PcmTrack expected;
     ASSERT_TRUE(audio::decodeMp3File(tone.c_str(), expected));
     {
@@ -249,7 +247,6 @@ TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
         player.freeAudio();
     }
     platform::unsetEnv("SDL_DISKAUDIOFILE");
-    platform::unsetEnv("SDL_DISKAUDIODELAY");
     const std::vector<std::uint8_t> bytes = audiotest::readBytes(out);
     std::remove(out.c_str());
     std::vector<std::int16_t> heard(bytes.size() / sizeof(std::int16_t));
