@@ -30,8 +30,9 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "morun: out of memory\n");
         return 1;
     }
-    platform::setDataDir(options.dataDir.c_str());
     platform::setVerboseDebug(options.verbose);
+    platform::setDataDir(options.dataGiven ? options.dataDir.c_str() : platform::findDefaultDataDir().c_str());
+    platform::debugPrintf("morun: reading the production from %s\n", platform::dataDir());
     if (options.capturing()) return runCapture(options);
 
     theDemo->setTitle(kTitle);

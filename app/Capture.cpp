@@ -7,30 +7,22 @@
 #include "audio/PcmTrack.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "platform/System.h"
 #include "timeline/Demo.h"
 #include "timeline/ScriptLoader.h"
 
 #include <SDL.h>
 #include <png.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <future>
 #include <system_error>
-
-extern char** environ;
 
 namespace app {
 namespace {
@@ -108,8 +100,6 @@ class VideoSink : public FrameSink {
 public:
     VideoSink(const std::string& ffmpeg, const std::string& file, int fps, const std::string& wav, int width,
               int height) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         const std::string rate = std::to_string(fps);
         std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-loglevel", "error",
@@ -122,51 +112,24 @@ public:
         args.insert(args.end(), {"-preset", "veryfast", "-pix_fmt", "yuv420p"});
         if (!wav.empty()) args.push_back("-shortest");
         args.push_back(file);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        if (posix_spawn(&pid_, ffmpeg.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[0]);
-        if (pid_ > 0) {
-            pipe_ = fdopen(fds[1], "wb");
-        } else {
-            close(fds[1]);
-        }
+        started_ = encoder_.start(args);
     }
-    ~VideoSink() override {
-        if (pid_ > 0) finish();
-    }
-    bool ok() const { return pipe_ != nullptr; }
+    bool ok() const { return started_; }
     bool write(std::int64_t, const std::uint8_t* rgba, int width, int height) override {
         const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
-        return pipe_ != nullptr && std::fwrite(rgba, 1, bytes, pipe_) == bytes;
+        return encoder_.input() != nullptr && std::fwrite(rgba, 1, bytes, encoder_.input()) == bytes;
     }
-    bool finish() override {
-        if (pid_ <= 0) return false;
-        if (pipe_ != nullptr) std::fclose(pipe_);
-        pipe_ = nullptr;
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    bool finish() override { return encoder_.finish(); }
 
 private:
-    pid_t pid_ = -1;
-    std::FILE* pipe_ = nullptr;
+    platform::ChildProcess encoder_;
+    bool started_ = false;
 };
 
 // The progress line: updated in place on a terminal, plain lines otherwise.
 class Progress {
 public:
-    explicit Progress(std::int64_t totalFrames) : total_(totalFrames), tty_(isatty(STDERR_FILENO) != 0) {
+    explicit Progress(std::int64_t totalFrames) : total_(totalFrames), tty_(platform::stderrIsTerminal()) {
         start_ = platform::monotonicSeconds();
     }
     void update(std::int64_t k, double t, bool last) {
@@ -203,12 +166,6 @@ bool withinGlLimits(int width, int height, int& maxWidth, int& maxHeight) {
     return width <= maxWidth && height <= maxHeight;
 }
 
-bool hasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
 }  // namespace
 
 double captureTime(std::int64_t k, int fps) { return kClockLead + static_cast<double>(k) / fps; }
@@ -217,23 +174,7 @@ bool frameInsideTrack(std::int64_t k, int fps, double trackSeconds) {
     return static_cast<double>(k) < trackSeconds * fps;
 }
 
-std::string findProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return {};
-    std::string dirs = path;
-    std::size_t begin = 0;
-    while (begin <= dirs.size()) {
-        std::size_t end = dirs.find(':', begin);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(begin, end - begin);
-        if (candidate.empty()) candidate = ".";
-        candidate += "/";
-        candidate += name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        begin = end + 1;
-    }
-    return {};
-}
+std::string findProgram(const char* name) { return platform::findProgram(name); }
 
 PngFrameWriter::~PngFrameWriter() { collect(); }
 
@@ -313,12 +254,12 @@ int runCapture(const Options& options) {
     }
 
     // Headless by itself: without a display the offscreen driver renders.
-    if (!hasDisplay()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!platform::hasDisplay()) platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
     platform::setHeadlessMessageBoxes(true);
     platform::setPausesEnabled(false);
     // A video whose encoder stops early must end the run with a message, not
     // kill it on the next write.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignoreBrokenPipe();
 
     theDemo->setTitle(kTitle);
     theDemo->setFullscreen(false);
@@ -401,11 +342,8 @@ int runCapture(const Options& options) {
     std::unique_ptr<FrameSink> sink;
     if (video) {
         if (playable) {
-            char tmpl[] = "/tmp/morun_audio_XXXXXX";
-            const int fd = mkstemp(tmpl);
-            if (fd >= 0) {
-                close(fd);
-                wavPath = std::string(tmpl);
+            wavPath = platform::makeTempFile("morun_audio_");
+            if (!wavPath.empty()) {
                 // The first written frame shows music position k / fps.
                 const std::int64_t offset =
                     static_cast<std::int64_t>(std::llround(static_cast<double>(firstWritten) * track.sampleRate / fps));

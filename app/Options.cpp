@@ -67,7 +67,7 @@ ParseResult fail(const char* what, const char* arg) {
 
 const char* usageText() {
     return "usage: morun [options]\n"
-           "  --data DIR     read the production from DIR (default ./data)\n"
+           "  --data DIR     read the production from DIR (default ./data, else the bundled one)\n"
            "  --windowed     a resizable window (1280 x 960 where it fits) instead of fullscreen\n"
            "  --mode-switch  fullscreen by switching the display to 640 x 480\n"
            "  --low-res      draw at 640 x 480 and scale up to the screen (linear filtering)\n"
@@ -121,6 +121,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
         } else if (std::strcmp(arg, "--data") == 0) {
             if (!needValue() || *value == '\0') return fail("missing folder after", arg);
             options.dataDir = value;
+            options.dataGiven = true;
         } else if (std::strcmp(arg, "--capture") == 0) {
             if (!needValue() || *value == '\0') return fail("missing folder after", arg);
             options.captureDir = value;

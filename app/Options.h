@@ -8,6 +8,7 @@ namespace app {
 
 struct Options {
     std::string dataDir = "data";
+    bool dataGiven = false;   // --data DIR; otherwise the bundled production is looked for
     bool windowed = false;    // a resizable window instead of the desktop's fullscreen
     bool modeSwitch = false;  // fullscreen by switching the display to 640 x 480
     bool lowRes = false;      // draw at 640 x 480 and scale up (linear)

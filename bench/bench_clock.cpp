@@ -25,6 +25,7 @@
 // Usage: bench_clock [--pace N] [short.mp3 [long.mp3]]
 #include "audio/Mp3Decoder.h"
 #include "audio/MusicPlayer.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <atomic>
@@ -146,11 +147,11 @@ struct WholeTrack {
 WholeTrack playWholeTrack(const std::string& file, int pace) {
     WholeTrack result;
     if (pace <= 1) {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        platform::setEnv("SDL_AUDIODRIVER", "dummy");
     } else {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-        setenv("SDL_DISKAUDIODELAY", std::to_string(diskDelayMs(pace)).c_str(), 1);
+        platform::setEnv("SDL_AUDIODRIVER", "disk");
+        platform::setEnv("SDL_DISKAUDIOFILE", "/dev/null");
+        platform::setEnv("SDL_DISKAUDIODELAY", std::to_string(diskDelayMs(pace)).c_str());
     }
     CallbackTimes times;
     audio::MusicPlayer player;
@@ -175,7 +176,7 @@ WholeTrack playWholeTrack(const std::string& file, int pace) {
     player.freeAudio();  // the audio thread has stopped: the times are complete
     times.seconds.resize(times.count.load(std::memory_order_acquire));
     result.callback = percentiles(times.seconds);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::setEnv("SDL_AUDIODRIVER", "dummy");
     return result;
 }
 
@@ -198,7 +199,7 @@ void printWholeTrack(const char* label, const std::string& file, const std::vect
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::setEnv("SDL_AUDIODRIVER", "dummy");
     int pace = kDefaultPace;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {

@@ -29,7 +29,7 @@
 //     of that size on the same context; one row each beside the 640 x 480
 //     pass: frame times with and without the read-back of the whole frame,
 //     and the capture throughput without PNG;
-//   * peak memory: VmHWM of /proc/self/status at the end.
+//   * peak memory: the resident high-water mark at the end.
 //
 // Prints a table and, with --json, writes the same figures as JSON; with
 // --frames-csv, one line per frame timed (t, render ms, render + read-back ms) to
@@ -42,6 +42,7 @@
 #include "gfx/Picture.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "platform/System.h"
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
 #include "timeline/ScriptLoader.h"
@@ -134,15 +135,8 @@ double mean(const std::vector<double>& v) {
 }
 
 long peakRssKb() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::strtol(line + 6, nullptr, 10);
-    }
-    std::fclose(f);
-    return kb;
+    const std::uint64_t bytes = platform::peakResidentBytes();
+    return bytes > 0 ? static_cast<long>(bytes / 1024) : -1;
 }
 
 std::string jsonEscape(const std::string& s) {
@@ -282,8 +276,8 @@ int main(int argc, char** argv) {
     Options opt;
     if (!parse(argc, argv, opt)) return 2;
     if (theDemo == nullptr) return 1;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
+    platform::setEnv("SDL_AUDIODRIVER", "dummy", false);
     platform::setDataDir(opt.dataDir.c_str());
     platform::setHeadlessMessageBoxes(true);
     platform::setPausesEnabled(false);

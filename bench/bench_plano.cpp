@@ -10,6 +10,7 @@
 #include "effects/EffectTest.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "platform/System.h"
 #include "scenes/ScenePlano.h"
 #include "timeline/Demo.h"
 
@@ -68,7 +69,7 @@ Figures timeFrames(scenes::ScenePlano& scene, double from, int frames) {
 int main(int argc, char** argv) {
     const std::string dataDir = argc > 1 ? argv[1] : std::string(MORUN_SOURCE_DIR) + "/data";
     const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 240;
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "bench_plano: SDL video: %s\n", SDL_GetError());
         return 1;

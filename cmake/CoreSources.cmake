@@ -1,6 +1,7 @@
 # The program's units: every .cpp of its folders except the entry point. The
 # default build and the fuzz build (a configuration of its own) compile the
-# same list.
+# same list. A unit named *_posix.cpp or *_win32.cpp is the body of one
+# system only (platform/System_*.cpp): the target's is kept.
 function(morun_core_sources out root)
   file(GLOB sources CONFIGURE_DEPENDS
     ${root}/app/*.cpp
@@ -11,5 +12,10 @@ function(morun_core_sources out root)
     ${root}/gfx/*.cpp
     ${root}/scenes/*.cpp)
   list(REMOVE_ITEM sources ${root}/app/main.cpp)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()

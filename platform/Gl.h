@@ -1,5 +1,21 @@
 // The one place that includes the system's OpenGL 1.1 and GLU headers.
 #pragma once
 
+#ifdef _WIN32
+// Windows' gl.h needs windows.h; only its core, and without the min / max macros.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#endif
+
 #include <GL/gl.h>
 #include <GL/glu.h>
+
+#ifdef _WIN32
+// windows.h defines these as empty words; the program uses them as names.
+#undef near
+#undef far
+#endif

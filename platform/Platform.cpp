@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 #include <thread>
 #include <utility>
 
@@ -162,13 +164,42 @@ double monotonicSeconds() {
 
 namespace platform {
 namespace {
+constexpr const char* kDefaultDataDir = "data";
+constexpr const char* kScriptFileName = "script.xml";
+
 std::string& dataDirText() {
-    static std::string dir = "data";
+    static std::string dir = kDefaultDataDir;
     return dir;
 }
 }  // namespace
 
-void setDataDir(const char* dir) { dataDirText() = (dir != nullptr && *dir != '\0') ? dir : "data"; }
+std::string findDefaultDataDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(kDefaultDataDir, ec)) return kDefaultDataDir;
+    std::vector<fs::path> candidates;
+    if (char* base = SDL_GetBasePath()) {
+        const std::string utf8 = base;  // SDL gives UTF-8
+        const fs::path exeDir = fs::path(std::u8string(utf8.begin(), utf8.end()));
+        SDL_free(base);
+        candidates = {exeDir / kDefaultDataDir, exeDir / ".." / kDefaultDataDir,
+                      exeDir / ".." / "share" / "morun" / kDefaultDataDir};
+    }
+#ifdef MORUN_SOURCE_DATA_DIR
+    candidates.push_back(fs::path(MORUN_SOURCE_DATA_DIR));
+#endif
+    for (const fs::path& dir : candidates) {
+        // The script marks a production; an unrelated "data" folder is passed over.
+        if (fs::is_regular_file(dir / kScriptFileName, ec)) {
+            // Narrow as the C runtime's fopen takes it.
+            const fs::path found = fs::weakly_canonical(dir, ec);
+            return ec ? dir.string() : found.string();
+        }
+    }
+    return kDefaultDataDir;
+}
+
+void setDataDir(const char* dir) { dataDirText() = (dir != nullptr && *dir != '\0') ? dir : kDefaultDataDir; }
 const char* dataDir() { return dataDirText().c_str(); }
 std::string dataPath(const char* name) { return dataDirText() + "/" + (name != nullptr ? name : ""); }
 

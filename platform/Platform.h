@@ -77,6 +77,12 @@ namespace platform {
 // set otherwise (--data DIR). File names keep their exact case.
 void setDataDir(const char* dir);
 const char* dataDir();
+// The folder read when no --data is given: ./data when it exists, else the
+// bundled production beside the executable (EXE_DIR/data as in the Windows
+// package, EXE_DIR/../data for build/ inside the source tree,
+// EXE_DIR/../share/morun/data when installed), else the source tree the
+// program was built from. "data" when none of them exists.
+std::string findDefaultDataDir();
 // DATA/NAME for a file of the production.
 std::string dataPath(const char* name);
 // Whether opening `path` failed (with `error`, the errno of the failed open)

@@ -1,6 +1,7 @@
 #include "app/GlWindow.h"
 
 #include "platform/Platform.h"
+#include "platform/System.h"
 #include "support/WindowSystemBox.h"
 
 #include <SDL.h>
@@ -19,7 +20,7 @@ class FullscreenQuestion : public testsupport::WindowSystemBoxTest {
 protected:
     void SetUp() override {
         WindowSystemBoxTest::SetUp();
-        if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         // The question is asked only on a display without a 640 x 480 mode.
         for (int i = 0; i < SDL_GetNumDisplayModes(0); ++i) {

@@ -114,6 +114,7 @@ TEST_F(AseHostile, FaceCornersOutsideTheVertexListAreNotDrawable) {
 }
 
 TEST_F(AseHostile, EveryCutOfRealExportsLoadsBounded) {
+    MORUN_NEEDS_SAMPLES();
     // Cutting a file at any point leaves blocks open, counts unbacked and
     // lines half written; each cut must load into bounded records.
     for (const char* name : {"samples/ase/assimp_anim2.ASE", "samples/ase/cafu_TonneTest_LoD5.ase"}) {

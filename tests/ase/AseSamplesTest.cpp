@@ -49,7 +49,19 @@ const SceneSample kScenes[] = {
      {-0.7836f, 0.6171f, 0.0714f}, {15.0488f, -12.4884f, 3.6964f}, {1, 1, 1}},
 };
 
-class AseSamples : public testsupport::GlTest {};
+// Both suites read the shared samples.
+class AseSamples : public testsupport::GlTest {
+protected:
+    void SetUp() override {
+        MORUN_NEEDS_SAMPLES();
+        GlTest::SetUp();
+    }
+};
+
+class AseSamplePaths : public ::testing::Test {
+protected:
+    void SetUp() override { MORUN_NEEDS_SAMPLES(); }
+};
 
 }  // namespace
 
@@ -161,7 +173,7 @@ TEST_F(AseSamples, ExportsDrawWithoutGlErrors) {
     glDisable(GL_LIGHT0);
 }
 
-TEST(AseSamplePaths, SplineShapesWithOneLineLoadAsPaths) {
+TEST_F(AseSamplePaths, SplineShapesWithOneLineLoadAsPaths) {
     struct Case {
         const char* file;
         int points;

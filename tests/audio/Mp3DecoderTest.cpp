@@ -71,6 +71,7 @@ TEST(Mp3Decoder, GaplessDecodeStartsAtTheFirstEncodedSample) {
 }
 
 TEST(Mp3Decoder, RealFilesKeepTheirRateChannelsAndLength) {
+    MORUN_NEEDS_SAMPLES();
     struct Case {
         const char* file;
         int rate, channels;

@@ -2,6 +2,7 @@
 
 #include "audio/Mp3Decoder.h"
 
+#include "platform/System.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,11 @@ public:
             hadOld_ = true;
             old_ = old;
         }
-        setenv("SDL_AUDIODRIVER", driver, 1);
+        platform::setEnv("SDL_AUDIODRIVER", driver);
     }
     ~AudioDriverOverride() {
-        if (hadOld_) setenv("SDL_AUDIODRIVER", old_.c_str(), 1);
-        else unsetenv("SDL_AUDIODRIVER");
+        if (hadOld_) platform::setEnv("SDL_AUDIODRIVER", old_.c_str());
+        else platform::unsetEnv("SDL_AUDIODRIVER");
     }
 
 private:
@@ -46,7 +47,7 @@ class MusicPlayerTest : public testsupport::SinkTest {
 protected:
     void SetUp() override {
         SinkTest::SetUp();
-        setenv("SDL_AUDIODRIVER", "dummy", 0);  // CTest sets it; a manual run may not
+        platform::setEnv("SDL_AUDIODRIVER", "dummy", false);  // CTest sets it; a manual run may not
     }
     std::string tone = testsupport::fixturePath("audio/tone3s.mp3");
 };
@@ -223,7 +224,10 @@ TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
     constexpr std::int64_t kLaterFrame = 2 * MusicPlayer::kDeviceRate + 77;
     const std::string out = ::testing::TempDir() + "morun_disk_audio.raw";
     AudioDriverOverride driver("disk");
-    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    platform::setEnv("SDL_DISKAUDIOFILE", out.c_str());
+    // SDL_DISKAUDIODELAY stays unset: SDL's Windows getenv hands back one
+    // shared buffer, and reading the delay there would turn the file name
+    // into the delay's text.
     audio::PcmTrack expected;
     ASSERT_TRUE(audio::decodeMp3File(tone.c_str(), expected));
     MusicPlayer::Underruns underruns;
@@ -249,7 +253,7 @@ TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
         underruns = player.underruns();
         player.freeAudio();
     }
-    unsetenv("SDL_DISKAUDIOFILE");
+    platform::unsetEnv("SDL_DISKAUDIOFILE");
     const std::vector<std::uint8_t> bytes = audiotest::readBytes(out);
     std::remove(out.c_str());
     std::vector<std::int16_t> heard(bytes.size() / sizeof(std::int16_t));
@@ -303,6 +307,7 @@ TEST_F(MusicPlayerTest, APlayFromALaterFrameStartsTheClockThere) {
 }
 
 TEST_F(MusicPlayerTest, OtherRatesAndMonoKeepTheirLength) {
+    MORUN_NEEDS_SAMPLES();
     struct Case {
         std::string path;
         double seconds;

@@ -2,12 +2,11 @@
 // productions made by each test.
 #include "app/Capture.h"
 
+#include "platform/System.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kToneTrack = "audio/tone3s.mp3";  // 3.000 s
+// A hang shows as a run far beyond this; no run here takes more than seconds.
+constexpr int kRunLimitSeconds = 300;
 
 struct Image {
     int width = 0, height = 0;
@@ -37,7 +38,7 @@ struct Image {
 bool readPng(const fs::path& path, Image& out) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    if (!png_image_begin_read_from_file(&image, path.string().c_str())) return false;
     out.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_RGBA;
     out.width = static_cast<int>(image.width);
@@ -67,28 +68,38 @@ public:
     explicit Production(std::size_t minDataPathLength = 0) {
         static int serial = 0;
         root_ = fs::temp_directory_path() /
-                ("morun_capture_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+                ("morun_capture_" + std::to_string(platform::processId()) + "_" + std::to_string(serial++));
         data_ = root_;
         while ((data_ / "data").string().size() < minDataPathLength) data_ /= std::string(50, 'n');
         data_ /= "data";
         fs::create_directories(data_);
     }
     ~Production() { fs::remove_all(root_); }
-    void script(const std::string& text) const { std::ofstream(data_ / "script.xml") << text; }
+    void script(const std::string& text) const { std::ofstream(data_ / "script.xml", std::ios::binary) << text; }
     void music(const char* fixture) const { fs::copy_file(testsupport::fixturePath(fixture), data_ / "tevino.mp3"); }
     fs::path data() const { return data_; }
     fs::path out() const { return root_ / "out"; }
     fs::path root() const { return root_; }
 
-    // Runs the program; returns its exit code.
-    int run(const std::string& options, const std::string& env = "") const {
-        const std::string command = env + " \"" + std::string(MORUN_BINARY) + "\" --data \"" +
-                                    data_.string() + "\" " + options + " > \"" +
-                                    (root_ / "log.txt").string() + "\" 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Runs the program (no shell) with its output in log.txt; returns its
+    // exit code, -1 when it did not end by itself.
+    static platform::RunLimits limits() {
+        platform::RunLimits l;
+        l.timeoutSeconds = kRunLimitSeconds;
+        return l;
     }
-    std::string log() const { return readBytes(root_ / "log.txt"); }
+    int run(const std::vector<std::string>& options, const platform::RunLimits& limits = Production::limits()) const {
+        std::vector<std::string> args = {MORUN_BINARY, "--data", data_.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        const platform::RunOutcome outcome = platform::runProgram(args, (root_ / "log.txt").string(), limits);
+        return outcome.finished && !outcome.crashed ? outcome.exitCode : -1;
+    }
+    // The program's output, lines ending in "\n" (Windows' text mode writes "\r\n").
+    std::string log() const {
+        std::string text = readBytes(root_ / "log.txt");
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    }
 
 private:
     fs::path root_;
@@ -125,7 +136,7 @@ TEST(Capture, WritesOneFramePerStepOfTheTrackWithTheScriptedPictures) {
     Production p;
     p.script(kFlashScript);
     p.music(kToneTrack);
-    ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 10"), 0) << p.log();
+    ASSERT_EQ(p.run({"--capture", p.out().string(), "--fps", "10"}), 0) << p.log();
     const std::vector<std::string> files = listFiles(p.out());
     ASSERT_EQ(files.size(), 30u);  // k / 10 below 3.000 s
     EXPECT_EQ(files.front(), "000000.png");
@@ -157,7 +168,7 @@ TEST(Capture, ADataFolderOfAnyDepthLoadsTheScriptAndTheTrack) {
     ASSERT_GE(p.data().string().size(), kDataPathLength);
     p.script(kFlashScript);
     p.music(kToneTrack);
-    ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 10 --start 1.2 --end 1.25"), 0) << p.log();
+    ASSERT_EQ(p.run({"--capture", p.out().string(), "--fps", "10", "--start", "1.2", "--end", "1.25"}), 0) << p.log();
     ASSERT_EQ(listFiles(p.out()), (std::vector<std::string>{"000010.png"}));
     Image image;
     ASSERT_TRUE(readPng(p.out() / "000010.png", image));
@@ -185,7 +196,7 @@ TEST(Capture, FramesOfAnySizeHoldTheCentredPictureBetweenBlackBars) {
         p.script(kFlashScript);
         p.music(kToneTrack);
         // Frame 0 (t = 0.2): blue; frame 1 (t = 1.2): the white flash.
-        ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 1 --size " + c.size), 0) << p.log();
+        ASSERT_EQ(p.run({"--capture", p.out().string(), "--fps", "1", "--size", c.size}), 0) << p.log();
         for (const auto& [file, colour] : {std::pair{"000000.png", blue}, std::pair{"000001.png", white}}) {
             Image image;
             ASSERT_TRUE(readPng(p.out() / file, image)) << file;
@@ -213,8 +224,8 @@ TEST(Capture, FramesOfAnySizeHoldTheCentredPictureBetweenBlackBars) {
     p.script(kFlashScript);
     p.music(kToneTrack);
     const fs::path a = p.root() / "a", b = p.root() / "b";
-    ASSERT_EQ(p.run("--capture \"" + a.string() + "\" --fps 2 --every 3 --size 1920x1080"), 0) << p.log();
-    ASSERT_EQ(p.run("--capture \"" + b.string() + "\" --fps 2 --every 3 --size 1920x1080"), 0) << p.log();
+    ASSERT_EQ(p.run({"--capture", a.string(), "--fps", "2", "--every", "3", "--size", "1920x1080"}), 0) << p.log();
+    ASSERT_EQ(p.run({"--capture", b.string(), "--fps", "2", "--every", "3", "--size", "1920x1080"}), 0) << p.log();
     const std::vector<std::string> files = listFiles(a);
     ASSERT_EQ(files, listFiles(b));
     ASSERT_FALSE(files.empty());
@@ -233,7 +244,7 @@ TEST(Capture, ASizeItCannotTakeEndsTheRunWithOneLine) {
         Production p;
         p.script(kFlashScript);
         p.music(kToneTrack);
-        EXPECT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 1 --size " + c.size), c.code);
+        EXPECT_EQ(p.run({"--capture", p.out().string(), "--fps", "1", "--size", c.size}), c.code);
         const std::string log = p.log();
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
         EXPECT_TRUE(listFiles(p.out()).empty());
@@ -245,7 +256,7 @@ TEST(Capture, StartEndAndEveryChooseTheWrittenFramesOnly) {
     p.script(kFlashScript);
     p.music(kToneTrack);
     // t = 0.2 + k / 10: t >= 1.0 from k = 8; t < 1.95 up to k = 17.
-    ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 10 --start 1.0 --end 1.95 --every 3"), 0)
+    ASSERT_EQ(p.run({"--capture", p.out().string(), "--fps", "10", "--start", "1.0", "--end", "1.95", "--every", "3"}), 0)
         << p.log();
     EXPECT_EQ(listFiles(p.out()), (std::vector<std::string>{"000009.png", "000012.png", "000015.png"}));
 }
@@ -255,8 +266,8 @@ TEST(Capture, SameCaptureGivesTheSameBytes) {
     p.script(kFlashScript);
     p.music(kToneTrack);
     const fs::path a = p.root() / "a", b = p.root() / "b";
-    ASSERT_EQ(p.run("--capture \"" + a.string() + "\" --fps 5 --every 2"), 0) << p.log();
-    ASSERT_EQ(p.run("--capture \"" + b.string() + "\" --fps 5 --every 2"), 0) << p.log();
+    ASSERT_EQ(p.run({"--capture", a.string(), "--fps", "5", "--every", "2"}), 0) << p.log();
+    ASSERT_EQ(p.run({"--capture", b.string(), "--fps", "5", "--every", "2"}), 0) << p.log();
     const std::vector<std::string> files = listFiles(a);
     ASSERT_EQ(files, listFiles(b));
     ASSERT_FALSE(files.empty());
@@ -274,7 +285,7 @@ TEST(Capture, AFrameThatCannotBeWrittenEndsTheRunNamingIt) {
         char name[32];
         std::snprintf(name, sizeof name, "%06d.png", blocked);
         fs::create_directories(p.out() / name);  // a folder where the frame's file should go
-        EXPECT_EQ(p.run("--capture \"" + p.out().string() + "\" --fps 10"), 1) << blocked;
+        EXPECT_EQ(p.run({"--capture", p.out().string(), "--fps", "10"}), 1) << blocked;
         EXPECT_NE(p.log().find("cannot write frame " + std::to_string(blocked) + "\n"), std::string::npos)
             << p.log();
         for (int k = 0; k < blocked; ++k) {
@@ -302,11 +313,11 @@ TEST(Capture, WithoutAPlayableTrackOneFrameIsWritten) {
         Production p;
         p.script(kFlashScript);
         if (c.present) std::ofstream(p.data() / "tevino.mp3", std::ios::binary) << c.music;
-        ASSERT_EQ(p.run("--capture \"" + p.out().string() + "\""), 0) << p.log();
+        ASSERT_EQ(p.run({"--capture", p.out().string()}), 0) << p.log();
         EXPECT_EQ(listFiles(p.out()), (std::vector<std::string>{"000000.png"}));
     }
     Production noScript;  // neither script nor music: the loading bar's last picture
-    ASSERT_EQ(noScript.run("--capture \"" + noScript.out().string() + "\""), 0) << noScript.log();
+    ASSERT_EQ(noScript.run({"--capture", noScript.out().string()}), 0) << noScript.log();
     EXPECT_EQ(listFiles(noScript.out()).size(), 1u);
 }
 
@@ -315,7 +326,9 @@ TEST(Capture, VideoWithoutFfmpegFailsBeforeRendering) {
     p.script(kFlashScript);
     p.music(kToneTrack);
     const fs::path video = p.root() / "demo.mp4";
-    EXPECT_EQ(p.run("--video \"" + video.string() + "\"", "PATH=/nonexistent"), 1);
+    platform::RunLimits noPath = Production::limits();
+    noPath.environment = {{"PATH", std::string("/nonexistent")}};
+    EXPECT_EQ(p.run({"--video", video.string()}, noPath), 1);
     EXPECT_NE(p.log().find("ffmpeg"), std::string::npos) << p.log();
     EXPECT_FALSE(fs::exists(video));
 }
@@ -326,7 +339,7 @@ TEST(Capture, VideoCarriesTheFramesAndTheTrack) {
     p.script(kFlashScript);
     p.music(kToneTrack);
     const fs::path video = p.root() / "demo.mp4";
-    ASSERT_EQ(p.run("--video \"" + video.string() + "\" --fps 10"), 0) << p.log();
+    ASSERT_EQ(p.run({"--video", video.string(), "--fps", "10"}), 0) << p.log();
     ASSERT_TRUE(fs::exists(video));
     const std::string probe = "ffprobe -v error -show_entries stream=codec_type,nb_frames -of csv=p=0 \"" +
                               video.string() + "\" > \"" + (p.root() / "probe.txt").string() + "\"";

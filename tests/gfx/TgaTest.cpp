@@ -321,6 +321,7 @@ TEST_F(TgaLoad, EachSuccessMakesANewTextureAndReplacesTheRecordsPixels) {
 
 // Real files made by other tools, read from the shared samples at test time.
 TEST_F(TgaLoad, RealSampleFiles) {
+    MORUN_NEEDS_SAMPLES();
     struct Sample {
         const char* file;
         TgaStatus status;

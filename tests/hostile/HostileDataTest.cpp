@@ -6,6 +6,7 @@
 // The base folder is a small production that opens every file the program
 // reads (script, music, the scroller's picture, the test scene's model, the
 // plano scene's model, paths and pictures); each row replaces one of them.
+#include "platform/System.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -26,11 +26,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -49,7 +44,7 @@ constexpr int kRunLimitSeconds = kSanitized ? 300 : 120;
 // so the cap is generous; what it catches is a reader that believes a count
 // of four thousand million. Under AddressSanitizer (which reserves terabytes
 // of shadow) the resident size is capped by the sanitizer itself instead.
-constexpr rlim_t kAddressSpaceLimit = rlim_t{6} << 30;
+constexpr std::uint64_t kAddressSpaceLimit = std::uint64_t{6} << 30;
 constexpr int kSanitizedRssLimitMb = 1536;
 
 const char* const kPictures[] = {"greetings.tga", "tobal.tga", "light.tga", "nurom.tga", "circle.tga",
@@ -260,57 +255,31 @@ std::vector<Row> makeRows() {
 struct RunResult {
     bool finished = false;
     int exitCode = -1;
-    int signal = 0;
+    std::string crash;       // how it died, when it did
+    std::string startError;  // why it could not be started
     std::string output;
 };
 
 RunResult runProgram(const std::vector<std::string>& args, const fs::path& log) {
+    platform::RunLimits limits;
+    limits.timeoutSeconds = kRunLimitSeconds;
+    if (!kSanitized) limits.memoryBytes = kAddressSpaceLimit;
+    limits.environment = {{"SDL_VIDEODRIVER", std::string(platform::hiddenGlVideoDriver())},
+                          {"SDL_AUDIODRIVER", std::string("dummy")},
+                          {"DISPLAY", std::nullopt}};
+    if (kSanitized) {
+        const char* inherited = std::getenv("ASAN_OPTIONS");
+        std::string options = inherited != nullptr ? inherited : "";
+        options += std::string(options.empty() ? "" : ":") +
+                   "hard_rss_limit_mb=" + std::to_string(kSanitizedRssLimitMb);
+        limits.environment.emplace_back("ASAN_OPTIONS", options);
+    }
+    const platform::RunOutcome outcome = platform::runProgram(args, log.string(), limits);
     RunResult result;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        if (!kSanitized) {
-            rlimit limit{kAddressSpaceLimit, kAddressSpaceLimit};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("DISPLAY");
-        if (kSanitized) {
-            const char* inherited = std::getenv("ASAN_OPTIONS");
-            std::string options = inherited != nullptr ? inherited : "";
-            options += std::string(options.empty() ? "" : ":") +
-                       "hard_rss_limit_mb=" + std::to_string(kSanitizedRssLimitMb);
-            setenv("ASAN_OPTIONS", options.c_str(), 1);
-        }
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (pid < 0) return result;
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            result.output = readFile(log.string());
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    result.finished = true;
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    result.finished = outcome.finished;
+    result.exitCode = outcome.exitCode;
+    result.crash = outcome.crash;
+    result.startError = outcome.startError;
     result.output = readFile(log.string());
     return result;
 }
@@ -318,9 +287,8 @@ RunResult runProgram(const std::vector<std::string>& args, const fs::path& log) 
 class HostileData : public ::testing::TestWithParam<Row> {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/morun_hostile_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        root_ = platform::makeTempDir("morun_hostile_");
+        ASSERT_FALSE(root_.empty());
         data_ = root_ / "data";
         fs::create_directories(data_);
         writeFile(data_ / "script.xml", baseScript());
@@ -352,8 +320,9 @@ TEST_P(HostileData, RunEndsCleanlyWithWhatItHas) {
     const RunResult run = runProgram({MORUN_BINARY, "--data", data_.string(), "--capture", frames.string(), "--fps",
                                       "10", "--end", "1.0"},
                                      root_ / "log.txt");
+    ASSERT_EQ(run.startError, "") << "the program could not be started";
     ASSERT_TRUE(run.finished) << "no end within " << kRunLimitSeconds << " s\n" << run.output;
-    EXPECT_EQ(run.signal, 0) << run.output;
+    EXPECT_EQ(run.crash, "") << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
         EXPECT_EQ(run.output.find(report), std::string::npos) << run.output;

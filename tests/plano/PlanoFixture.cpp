@@ -3,6 +3,7 @@
 #include "gfx/Random.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "platform/System.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -73,9 +74,8 @@ bool near(const testsupport::Rgba& a, const testsupport::Rgba& b, int tolerance)
 
 void PlanoTest::SetUp() {
     GlTest::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "plano-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dataDir_ = pattern;
+    dataDir_ = platform::makeTempDir("plano-");
+    ASSERT_FALSE(dataDir_.empty());
     platform::setDataDir(dataDir_.c_str());
     savedRandomState_ = gfx::randomState();
     scenes::ScenePlano::resetFrameState();

@@ -1,14 +1,20 @@
 #include "support/GlTest.h"
 
 #include "platform/Gl.h"
+#include "platform/System.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 namespace testsupport {
 namespace {
+
+constexpr const char* kSharedDirVariable = "MORUN_SHARED_DIR";
+constexpr const char* kRequireSamplesVariable = "MORUN_REQUIRE_SAMPLES";
+constexpr const char* kSamplesFolder = "samples";
 
 SDL_Window* gWindow = nullptr;
 SDL_GLContext gContext = nullptr;
@@ -50,7 +56,8 @@ bool ensureGlContext() {
         gCurrent = gWindow;
         return true;
     }
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // Hidden windows of the system's own driver where there is no offscreen one.
+    platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         ADD_FAILURE() << "SDL video: " << SDL_GetError();
         return false;
@@ -178,7 +185,25 @@ void resetGlState() {
     drainGlErrors();
 }
 
-std::string sharedPath(const std::string& relative) { return std::string(MORUN_SHARED_DIR) + "/" + relative; }
+std::string sharedDir() {
+    const char* fromEnv = std::getenv(kSharedDirVariable);
+    return fromEnv != nullptr && *fromEnv != '\0' ? fromEnv : MORUN_SHARED_DIR;
+}
+
+std::string sharedPath(const std::string& relative) { return sharedDir() + "/" + relative; }
+
+std::string missingSamplesMessage() {
+    const std::string samples = sharedPath(kSamplesFolder);
+    std::error_code ec;
+    if (std::filesystem::is_directory(samples, ec)) return {};
+    return "reference samples not found in " + samples + " (set " + kSharedDirVariable +
+           " to the folder that holds samples/)";
+}
+
+bool samplesRequired() {
+    const char* required = std::getenv(kRequireSamplesVariable);
+    return required != nullptr && std::string(required) == "1";
+}
 std::string fixturePath(const std::string& relative) { return std::string(MORUN_FIXTURE_DIR) + "/" + relative; }
 
 void GlTest::SetUp() {

@@ -55,8 +55,16 @@ struct MessageRecord {
     platform::MessageIcon icon;
 };
 
-// Path of a file in the shared reference material (samples, ...).
+// The shared reference material (samples/, ...): MORUN_SHARED_DIR from the
+// environment at test time, else the folder the build was configured with.
+std::string sharedDir();
+// Path of a file in the shared reference material.
 std::string sharedPath(const std::string& relative);
+// Empty when the reference samples are present; otherwise the one line that
+// says where they were looked for and which variable points there.
+std::string missingSamplesMessage();
+// MORUN_REQUIRE_SAMPLES=1 (as in CI): missing samples fail instead of skip.
+bool samplesRequired();
 // Path of a fixture file under tests/fixtures.
 std::string fixturePath(const std::string& relative);
 
@@ -85,3 +93,14 @@ protected:
 };
 
 }  // namespace testsupport
+
+// First statement of a test (or SetUp) that reads the reference samples: a
+// fresh clone without them skips the test with one line, CI fails it.
+#define MORUN_NEEDS_SAMPLES()                                                       \
+    do {                                                                            \
+        const std::string morunMissingSamples = ::testsupport::missingSamplesMessage(); \
+        if (!morunMissingSamples.empty()) {                                         \
+            if (::testsupport::samplesRequired()) FAIL() << morunMissingSamples;    \
+            GTEST_SKIP() << morunMissingSamples;                                    \
+        }                                                                           \
+    } while (false)

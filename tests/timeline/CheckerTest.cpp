@@ -2,11 +2,11 @@
 // fault per case, and the findings it must give (and no others).
 #include "timeline/Checker.h"
 
+#include "platform/System.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,7 +27,7 @@ class Folder {
 public:
     Folder() {
         static int serial = 0;
-        dir_ = fs::temp_directory_path() / ("morun_check_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+        dir_ = fs::temp_directory_path() / ("morun_check_" + std::to_string(platform::processId()) + "_" + std::to_string(serial++));
         fs::create_directories(dir_);
         fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), dir_ / "tevino.mp3");
     }

@@ -3,6 +3,7 @@
 #include "effects/Effect.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "platform/System.h"
 #include "scenes/Scene.h"
 #include "support/GlTest.h"
 #include "timeline/Demo.h"
@@ -30,7 +31,7 @@ class ScriptFile {
 public:
     explicit ScriptFile(const std::string& text) {
         static int serial = 0;
-        path_ = fs::temp_directory_path() / ("morun_script_" + std::to_string(::getpid()) + "_" +
+        path_ = fs::temp_directory_path() / ("morun_script_" + std::to_string(platform::processId()) + "_" +
                                              std::to_string(serial++) + ".xml");
         std::ofstream(path_, std::ios::binary) << text;
     }
@@ -43,7 +44,7 @@ public:
         loader.setProgress([bars](float p) {
             if (bars) bars->push_back(p);
         });
-        loader.setFileName(path_.c_str());
+        loader.setFileName(path_.string().c_str());
         return loader.load();
     }
 
@@ -230,7 +231,7 @@ TEST(ScriptLoader, UnreadableScriptsReadNothingAndDrawNoBar) {
     EXPECT_EQ(loader.load(), -1);  // no file name
     loader.setFileName("/nonexistent/morun/script.xml");
     EXPECT_EQ(loader.load(), -1);
-    loader.setFileName(fs::temp_directory_path().c_str());  // a folder, not a file
+    loader.setFileName(fs::temp_directory_path().string().c_str());  // a folder, not a file
     EXPECT_EQ(loader.load(), -1);
     EXPECT_TRUE(bars.empty());
 }
@@ -240,7 +241,7 @@ TEST(ScriptLoader, UnreadableScriptsReadNothingAndDrawNoBar) {
 // path the system refuses for its length says so in one line naming it.
 TEST(ScriptLoader, PathsOfAnyLengthLoadOrNameTheRefusedFile) {
     constexpr std::size_t kFolderLength = 300;
-    const fs::path base = fs::temp_directory_path() / ("morun_deep_" + std::to_string(::getpid()));
+    const fs::path base = fs::temp_directory_path() / ("morun_deep_" + std::to_string(platform::processId()));
     fs::path folder = base;
     while (folder.string().size() < kFolderLength) folder /= std::string(40, 'd');
     ASSERT_GE(folder.string().size(), kFolderLength);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <unistd.h>
+#include "platform/System.h"
 
 #include "DataFiles.h"
 #include "generator/Music.h"
@@ -45,7 +45,7 @@ void expectSameTrack(const std::string& fresh, const std::string& committed) {
 
 // One run of the generator (it takes seconds) checked file by file.
 TEST(Regenerate, GivesBackDataByteForByte) {
-    const fs::path outDir = fs::temp_directory_path() / ("morun_generate_test_" + std::to_string(::getpid()));
+    const fs::path outDir = fs::temp_directory_path() / ("morun_generate_test_" + std::to_string(platform::processId()));
     fs::remove_all(outDir);
     const std::string command = std::string("\"") + MORUN_GENERATOR + "\" \"" + outDir.string() + "\" > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);

@@ -1,0 +1,188 @@
+#include "platform/System.h"
+
+#include <fcntl.h>
+#include <csignal>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+constexpr char kPathSeparator = ':';
+constexpr std::chrono::milliseconds kPollInterval{50};
+
+std::string tempPattern(const char* prefix) {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    if (ec) dir = "/tmp";
+    return (dir / (std::string(prefix) + "XXXXXX")).string();
+}
+}  // namespace
+
+void setEnv(const char* name, const char* value, bool overwrite) { ::setenv(name, value, overwrite ? 1 : 0); }
+void unsetEnv(const char* name) { ::unsetenv(name); }
+
+bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+
+bool hasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+const char* hiddenGlVideoDriver() { return "offscreen"; }
+
+std::string findProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return {};
+    const std::string dirs = path;
+    std::size_t begin = 0;
+    while (begin <= dirs.size()) {
+        std::size_t end = dirs.find(kPathSeparator, begin);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(begin, end - begin);
+        if (candidate.empty()) candidate = ".";
+        candidate += "/";
+        candidate += name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        begin = end + 1;
+    }
+    return {};
+}
+
+long processId() { return static_cast<long>(::getpid()); }
+
+std::string makeTempFile(const char* prefix) {
+    std::string pattern = tempPattern(prefix);
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return {};
+    ::close(fd);
+    return pattern;
+}
+
+std::string makeTempDir(const char* prefix) {
+    std::string pattern = tempPattern(prefix);
+    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::uint64_t peakResidentBytes() {
+    // VmHWM: the resident high-water mark, in kB.
+    std::FILE* f = std::fopen("/proc/self/status", "rb");
+    if (f == nullptr) return 0;
+    char line[256];
+    std::uint64_t kb = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::strtoull(line + 6, nullptr, 10);
+    }
+    std::fclose(f);
+    return kb * 1024;
+}
+
+ChildProcess::~ChildProcess() {
+    if (process_ > 0) finish();
+}
+
+bool ChildProcess::start(const std::vector<std::string>& args) {
+    if (args.empty() || process_ > 0) return false;
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    if (pid <= 0) {
+        ::close(fds[1]);
+        return false;
+    }
+    process_ = pid;
+    input_ = ::fdopen(fds[1], "wb");
+    if (input_ == nullptr) {
+        ::close(fds[1]);
+        finish();
+        return false;
+    }
+    return true;
+}
+
+bool ChildProcess::finish() {
+    if (process_ <= 0) return false;
+    if (input_ != nullptr) std::fclose(input_);
+    input_ = nullptr;
+    int status = 0;
+    ::waitpid(static_cast<pid_t>(process_), &status, 0);
+    process_ = 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+RunOutcome runProgram(const std::vector<std::string>& args, const std::string& logFile, const RunLimits& limits) {
+    RunOutcome outcome;
+    if (args.empty()) return outcome;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, STDOUT_FILENO);
+            ::dup2(fd, STDERR_FILENO);
+        }
+        if (limits.memoryBytes > 0) {
+            const rlimit limit{static_cast<rlim_t>(limits.memoryBytes), static_cast<rlim_t>(limits.memoryBytes)};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        for (const auto& [name, value] : limits.environment) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        outcome.startError = std::string("fork: ") + std::strerror(errno);
+        return outcome;
+    }
+    outcome.started = true;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.timeoutSeconds);
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return outcome;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    outcome.finished = true;
+    if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) {
+        outcome.crashed = true;
+        outcome.crash = "signal " + std::to_string(WTERMSIG(status));
+    }
+    return outcome;
+}
+
+}  // namespace platform
