@@ -168,6 +168,17 @@ bool withinGlLimits(int width, int height, int& maxWidth, int& maxHeight) {
 
 }  // namespace
 
+void readBackTopDown(int width, int height, std::uint8_t* scratch, std::uint8_t* topDown) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, scratch);
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(topDown + static_cast<std::size_t>(y) * row, scratch + static_cast<std::size_t>(height - 1 - y) * row,
+                    row);
+    }
+}
+
 double captureTime(std::int64_t k, int fps) { return kClockLead + static_cast<double>(k) / fps; }
 
 bool frameInsideTrack(std::int64_t k, int fps, double trackSeconds) {
@@ -376,14 +387,7 @@ int runCapture(const Options& options) {
         glFlush();
         const bool wanted = k >= firstWritten && (video || k % options.every == 0);
         if (wanted) {
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadBuffer(GL_BACK);
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            const std::size_t row = static_cast<std::size_t>(width) * 4;
-            for (int y = 0; y < height; ++y) {
-                std::memcpy(flipped.data() + static_cast<std::size_t>(y) * row,
-                            pixels.data() + static_cast<std::size_t>(height - 1 - y) * row, row);
-            }
+            readBackTopDown(width, height, pixels.data(), flipped.data());
             if (!sink->write(k, flipped.data(), width, height)) {
                 // PNG frames are written behind the rendering: the failure may be an earlier frame's.
                 const std::int64_t failed = sink->failedFrame() >= 0 ? sink->failedFrame() : k;

@@ -21,6 +21,11 @@ int runCapture(const Options& options);
 // channel is dropped, as on screen). False on failure.
 bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int height);
 
+// Reads the back buffer's width x height pixels from the lower-left corner
+// into `topDown` as RGBA rows top first (`scratch` takes the GL's bottom-up
+// rows). Both hold width x height x 4 bytes; nothing is allocated.
+void readBackTopDown(int width, int height, std::uint8_t* scratch, std::uint8_t* topDown);
+
 // Writes PNG frames on a worker thread, so that encoding one frame overlaps
 // rendering the next. One frame is in flight at a time: write() waits for the
 // previous frame, copies the pixels and returns. A failed file is reported by

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -78,14 +77,7 @@ void runTestHooks(std::int64_t frame) {
     constexpr std::uint8_t kUnread = 0x7F;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, kUnread);
     std::vector<std::uint8_t> flipped(pixels.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    const std::size_t row = static_cast<std::size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(flipped.data() + static_cast<std::size_t>(y) * row,
-                    pixels.data() + static_cast<std::size_t>(height - 1 - y) * row, row);
-    }
+    readBackTopDown(width, height, pixels.data(), flipped.data());
     if (!writePng(file, flipped.data(), width, height)) std::fprintf(stderr, "morun: cannot write %s\n", file);
 }
 
