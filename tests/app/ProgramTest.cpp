@@ -98,7 +98,8 @@ TEST(ProgramCheck, TheBundledProductionIsCleanAndAFaultyOneExitsOne) {
                                                    "</effects></s>\n</scenes>\n</script>\n";
     // The folder from --data, as the live run would read it.
     EXPECT_EQ(faulty({"--data", faulty.data().string(), "--check"}), 1) << faulty.err;
-    const std::string script = (faulty.data() / "script.xml").string();
+    // The script's path as the program forms it from the data folder.
+    const std::string script = faulty.data().string() + "/script.xml";
     const std::vector<std::string> expected = {
         script + ":5: error: event list \"missing\" is not defined: effect \"\" is never on",
     };
