@@ -76,6 +76,7 @@ struct RunLimits {
     int timeoutSeconds = 120;              // killed after this
     std::uint64_t memoryBytes = 0;         // address space (POSIX) or commit (Windows) cap; 0: none
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;  // set, or unset when empty
+    std::string errorFile;                 // standard error goes here; empty: into the log with standard output
 };
 struct RunOutcome {
     bool started = false;
@@ -85,7 +86,8 @@ struct RunOutcome {
     bool crashed = false;    // ended by a signal or an unhandled exception
     std::string crash;       // the signal or exception code, for messages
 };
-// Runs the program with standard output and error going to `logFile`, waits
+// Runs the program with standard output (and error, unless limits.errorFile
+// names its own file) going to `logFile`, waits
 // for it within the limits and reports how it ended.
 RunOutcome runProgram(const std::vector<std::string>& args, const std::string& logFile, const RunLimits& limits);
 

@@ -145,6 +145,10 @@ RunOutcome runProgram(const std::vector<std::string>& args, const std::string& l
             ::dup2(fd, STDOUT_FILENO);
             ::dup2(fd, STDERR_FILENO);
         }
+        if (!limits.errorFile.empty()) {
+            const int errFd = ::open(limits.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (errFd >= 0) ::dup2(errFd, STDERR_FILENO);
+        }
         if (limits.memoryBytes > 0) {
             const rlimit limit{static_cast<rlim_t>(limits.memoryBytes), static_cast<rlim_t>(limits.memoryBytes)};
             ::setrlimit(RLIMIT_AS, &limit);

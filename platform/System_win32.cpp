@@ -226,7 +226,12 @@ RunOutcome runProgram(const std::vector<std::string>& args, const std::string& l
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = log != INVALID_HANDLE_VALUE ? log : GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = startup.hStdOutput;
+    HANDLE errorLog = INVALID_HANDLE_VALUE;
+    if (!limits.errorFile.empty()) {
+        errorLog = CreateFileW(wide(limits.errorFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    startup.hStdError = errorLog != INVALID_HANDLE_VALUE ? errorLog : startup.hStdOutput;
 
     // The memory cap: a job around the child (it dies with the job, too).
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -249,6 +254,7 @@ RunOutcome runProgram(const std::vector<std::string>& args, const std::string& l
     const DWORD startError = GetLastError();
     swapEnvironment(previous);
     if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+    if (errorLog != INVALID_HANDLE_VALUE) CloseHandle(errorLog);
     if (!started) {
         outcome.startError = "CreateProcess error " + std::to_string(startError);
         if (job != nullptr) CloseHandle(job);

@@ -4,20 +4,20 @@
 // The program writes its drawable as a PNG after 1 s of music
 // (MORUN_TEST_SCREENSHOT) and can resize its own window after the first frame
 // (MORUN_TEST_RESIZE), so the check reads what the live loop presents.
-#include "app/Capture.h"
+#include "platform/System.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -25,6 +25,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // A blue clear over the whole picture on every frame, for the 3 s track.
+constexpr int kRunLimitSeconds = 60;
+constexpr int kStoppedExitCode = 124;  // as timeout(1) reports a run it had to stop
+const char* const kVirtualScreen = "-screen 0 1920x1080x24";
+
 const char* const kBlueScript = R"(<script>
 <eventlists num="1"><l name="always" num="1"><e start="0" length="1000" vol="1"/></l></eventlists>
 <scenes num="1"><s name="main" type="Scene01" start="0" length="1000"><effects num="1">
@@ -46,7 +50,7 @@ struct Image {
 bool readPng(const fs::path& path, Image& out) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    if (!png_image_begin_read_from_file(&image, path.string().c_str())) return false;
     image.format = PNG_FORMAT_RGBA;
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
@@ -57,8 +61,13 @@ bool readPng(const fs::path& path, Image& out) {
 class LivePresentation : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (app::findProgram("xvfb-run").empty()) GTEST_SKIP() << "xvfb-run is not installed";
-        root_ = fs::temp_directory_path() / ("morun_live_" + std::to_string(::getpid()));
+        xvfbRun_ = platform::findProgram("xvfb-run");
+        if (xvfbRun_.empty()) {
+            // Windows has no X server to start; a Windows build meets xvfb-run only under Wine, where it is not
+            // on the Windows PATH either.
+            GTEST_SKIP() << "xvfb-run is not installed: the live runs need their own virtual 1920 x 1080 X display";
+        }
+        root_ = fs::temp_directory_path() / ("morun_live_" + std::to_string(platform::processId()));
         fs::create_directories(root_ / "data");
         std::ofstream(root_ / "data" / "script.xml") << kBlueScript;
         fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), root_ / "data" / "tevino.mp3");
@@ -69,13 +78,18 @@ protected:
 
     // Runs the program on a 1920 x 1080 virtual screen; its exit code (124
     // when it had to be stopped, as a blocking message box would make it).
-    int run(const std::string& options, const std::string& env = "") {
-        const std::string command =
-            "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy MORUN_TEST_SCREENSHOT=\"" + shot().string() + "\" " + env +
-            " timeout 60 xvfb-run -a -s \"-screen 0 1920x1080x24\" \"" + std::string(MORUN_BINARY) + "\" --data \"" +
-            (root_ / "data").string() + "\" " + options + " > \"" + (root_ / "log.txt").string() + "\" 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int run(const std::vector<std::string>& options, const std::optional<std::string>& resize = std::nullopt) {
+        std::vector<std::string> args = {xvfbRun_, "-a", "-s", kVirtualScreen, MORUN_BINARY, "--data", (root_ / "data").string()};
+        args.insert(args.end(), options.begin(), options.end());
+        platform::RunLimits limits;
+        limits.timeoutSeconds = kRunLimitSeconds;
+        limits.environment = {{"SDL_VIDEODRIVER", std::nullopt},
+                              {"SDL_AUDIODRIVER", "dummy"},
+                              {"MORUN_TEST_SCREENSHOT", shot().string()},
+                              {"MORUN_TEST_RESIZE", resize}};
+        const platform::RunOutcome outcome = platform::runProgram(args, (root_ / "log.txt").string(), limits);
+        if (outcome.started && !outcome.finished) return kStoppedExitCode;
+        return outcome.finished && !outcome.crashed ? outcome.exitCode : -1;
     }
     std::string log() const {
         std::ifstream in(root_ / "log.txt");
@@ -101,12 +115,13 @@ protected:
         EXPECT_EQ(outsideLit, 0);
     }
 
+    std::string xvfbRun_;
     fs::path root_;
 };
 
 TEST_F(LivePresentation, FullscreenFillsTheDisplayWithTheCentredPictureAndAsksNothing) {
-    for (const char* options : {"", "--low-res"}) {
-        SCOPED_TRACE(options);
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"--low-res"}}) {
+        SCOPED_TRACE(options.empty() ? "" : options[0]);
         fs::remove(shot());
         ASSERT_EQ(run(options), 0) << log();
         EXPECT_EQ(log().find("Fullscreen Mode"), std::string::npos) << log();
@@ -120,7 +135,7 @@ TEST_F(LivePresentation, FullscreenFillsTheDisplayWithTheCentredPictureAndAsksNo
 
 TEST_F(LivePresentation, AWindowIsTwiceTheSizeWhereItFitsAndRefitsWhenResized) {
     Image image;
-    ASSERT_EQ(run("--windowed"), 0) << log();
+    ASSERT_EQ(run({"--windowed"}), 0) << log();
     ASSERT_TRUE(readPng(shot(), image)) << log();
     ASSERT_EQ(image.width, 1280);
     ASSERT_EQ(image.height, 960);
@@ -128,7 +143,7 @@ TEST_F(LivePresentation, AWindowIsTwiceTheSizeWhereItFitsAndRefitsWhenResized) {
 
     // 1000 x 500: 166 blocks of 4 x 3, a 664 x 498 picture from x = 168, y = 1.
     fs::remove(shot());
-    ASSERT_EQ(run("--windowed", "MORUN_TEST_RESIZE=1000x500"), 0) << log();
+    ASSERT_EQ(run({"--windowed"}, "1000x500"), 0) << log();
     ASSERT_TRUE(readPng(shot(), image)) << log();
     ASSERT_EQ(image.width, 1000);
     ASSERT_EQ(image.height, 500);

@@ -2,19 +2,19 @@
 // code, and a live run on a machine without a sound device.
 #include "app/PlaybackClock.h"
 
+#include "platform/System.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -26,18 +26,33 @@ std::string readFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The lines of a program's output; a Windows program ends them with CR LF.
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
     return out;
 }
+
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// A live run on a machine without a sound device: GL through the video driver
+// that needs no visible display, and a sound driver that does not exist.
+Environment withoutSound() {
+    return {{"SDL_VIDEODRIVER", std::string(platform::hiddenGlVideoDriver())}, {"SDL_AUDIODRIVER", "no_such_driver"}};
+}
+
+constexpr int kRunLimitSeconds = 120;
 
 class Program {
 public:
     Program() {
         static int serial = 0;
-        root_ = fs::temp_directory_path() / ("morun_program_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+        root_ = fs::temp_directory_path() /
+                ("morun_program_" + std::to_string(platform::processId()) + "_" + std::to_string(serial++));
         fs::create_directories(root_ / "data");
     }
     ~Program() { fs::remove_all(root_); }
@@ -45,14 +60,22 @@ public:
     Program& operator=(const Program&) = delete;
 
     fs::path data() const { return root_ / "data"; }
-    // Runs the program with `arguments` (and `env` before it); returns the exit code.
-    int operator()(const std::string& arguments, const std::string& env = "") {
-        const std::string command = env + " timeout 120 \"" + std::string(MORUN_BINARY) + "\" " + arguments + " > \"" +
-                                    (root_ / "out.txt").string() + "\" 2> \"" + (root_ / "err.txt").string() + "\"";
-        const int status = std::system(command.c_str());
+    // Runs the program with `arguments` in `environment`; returns the exit
+    // code (-1 when it did not start, crashed or ran past the limit).
+    int operator()(const std::vector<std::string>& arguments, const Environment& environment = {}) {
+        std::vector<std::string> args = {MORUN_BINARY};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        platform::RunLimits limits;
+        limits.timeoutSeconds = kRunLimitSeconds;
+        limits.environment = environment;
+        limits.errorFile = (root_ / "err.txt").string();
+        const platform::RunOutcome outcome = platform::runProgram(args, (root_ / "out.txt").string(), limits);
         out = readFile(root_ / "out.txt");
         err = readFile(root_ / "err.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (!outcome.started) err += "not started: " + outcome.startError + "\n";
+        if (outcome.started && !outcome.finished) err += "killed after " + std::to_string(kRunLimitSeconds) + " s\n";
+        if (outcome.crashed) err += "crashed: " + outcome.crash + "\n";
+        return outcome.finished && !outcome.crashed ? outcome.exitCode : -1;
     }
     std::string out, err;
 
@@ -64,7 +87,7 @@ private:
 
 TEST(ProgramCheck, TheBundledProductionIsCleanAndAFaultyOneExitsOne) {
     Program clean;
-    EXPECT_EQ(clean("--check " + std::string(MORUN_SOURCE_DIR) + "/data"), 0) << clean.out << clean.err;
+    EXPECT_EQ(clean({"--check", std::string(MORUN_SOURCE_DIR) + "/data"}), 0) << clean.out << clean.err;
     EXPECT_EQ(clean.out, "");
 
     Program faulty;
@@ -74,8 +97,9 @@ TEST(ProgramCheck, TheBundledProductionIsCleanAndAFaultyOneExitsOne) {
                                                    "<effect type=\"effecttest\" eventlist=\"missing\"/>\n"
                                                    "</effects></s>\n</scenes>\n</script>\n";
     // The folder from --data, as the live run would read it.
-    EXPECT_EQ(faulty("--data " + faulty.data().string() + " --check"), 1) << faulty.err;
-    const std::string script = (faulty.data() / "script.xml").string();
+    EXPECT_EQ(faulty({"--data", faulty.data().string(), "--check"}), 1) << faulty.err;
+    // The script's path as the program forms it from the data folder.
+    const std::string script = faulty.data().string() + "/script.xml";
     const std::vector<std::string> expected = {
         script + ":5: error: event list \"missing\" is not defined: effect \"\" is never on",
     };
@@ -83,7 +107,7 @@ TEST(ProgramCheck, TheBundledProductionIsCleanAndAFaultyOneExitsOne) {
 
     // Warnings alone exit 0.
     std::ofstream(faulty.data() / "script.xml") << "<script><eventlists/><scenes num=\"2\"/></script>\n";
-    EXPECT_EQ(faulty("--check " + faulty.data().string()), 0) << faulty.err;
+    EXPECT_EQ(faulty({"--check", faulty.data().string()}), 0) << faulty.err;
     EXPECT_EQ(lines(faulty.out), std::vector<std::string>{script + ":1: warning: num=\"2\" but 0 scenes follow (only the loading bar uses it)"});
 }
 
@@ -94,9 +118,7 @@ TEST(ProgramWithoutSound, PlaysTheTrackSilentlyToItsEndAndExitsZero) {
     fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), run.data() / "tevino.mp3");
     std::ofstream(run.data() / "script.xml") << "<script><scenes><s name=\"late\" type=\"SceneTest\" start=\"2.5\" "
                                                 "length=\"10\"/></scenes></script>\n";
-    ASSERT_EQ(run("--windowed --verbose --data " + run.data().string(),
-                  "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no_such_driver"),
-              0)
+    ASSERT_EQ(run({"--windowed", "--verbose", "--data", run.data().string()}, withoutSound()), 0)
         << run.err;
     int noDeviceLines = 0;
     double firstLate = -1.0;
@@ -117,7 +139,7 @@ TEST(ProgramWithoutSound, PlaysTheTrackSilentlyToItsEndAndExitsZero) {
 TEST(ProgramWithoutSound, WithoutAPlayableTrackTheRunStillEndsAtTheFirstFrame) {
     Program run;
     std::ofstream(run.data() / "tevino.mp3") << std::string(2048, 'x');
-    EXPECT_EQ(run("--windowed --data " + run.data().string(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no_such_driver"), 0)
+    EXPECT_EQ(run({"--windowed", "--data", run.data().string()}, withoutSound()), 0)
         << run.err;
     EXPECT_EQ(run.err.find("no sound device"), std::string::npos) << run.err;
 }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -60,6 +61,9 @@ std::vector<std::string> listFiles(const fs::path& dir) {
     return names;
 }
 
+// The length of each folder name on the way down to a deep data folder.
+constexpr std::size_t kDeepFolderName = 50;
+
 // A production folder and an output folder of the test's own.
 // The data folder lies nested deep enough for its path to have at least
 // `minDataPathLength` characters.
@@ -70,11 +74,14 @@ public:
         root_ = fs::temp_directory_path() /
                 ("morun_capture_" + std::to_string(platform::processId()) + "_" + std::to_string(serial++));
         data_ = root_;
-        while ((data_ / "data").string().size() < minDataPathLength) data_ /= std::string(50, 'n');
+        while ((data_ / "data").string().size() < minDataPathLength) data_ /= std::string(kDeepFolderName, 'n');
         data_ /= "data";
         fs::create_directories(data_);
     }
-    ~Production() { fs::remove_all(root_); }
+    ~Production() {
+        std::error_code ignored;  // a destructor must not throw; a folder left in the temporary folder is harmless
+        fs::remove_all(root_, ignored);
+    }
     void script(const std::string& text) const { std::ofstream(data_ / "script.xml", std::ios::binary) << text; }
     void music(const char* fixture) const { fs::copy_file(testsupport::fixturePath(fixture), data_ / "tevino.mp3"); }
     fs::path data() const { return data_; }
@@ -164,6 +171,14 @@ TEST(Capture, WritesOneFramePerStepOfTheTrackWithTheScriptedPictures) {
 // the flash is on the frame at t = 1.2 s (a lost script leaves it black).
 TEST(Capture, ADataFolderOfAnyDepthLoadsTheScriptAndTheTrack) {
     constexpr std::size_t kDataPathLength = 300;
+    fs::path probe = fs::temp_directory_path();  // as deep as the production's folder, in names of common length
+    while (probe.string().size() < kDataPathLength) probe /= std::string(kDeepFolderName, 'n');
+    probe /= "script.xml";
+    if (testsupport::pathRefusedForLength(probe.string())) {
+        GTEST_SKIP() << "this system's C library refuses paths of " << kDataPathLength
+                     << " characters (Windows without the long-path setting); there the program names the refused "
+                        "file in one line (ScriptLoader.PathsOfAnyLengthLoadOrNameTheRefusedFile)";
+    }
     Production p(kDataPathLength);
     ASSERT_GE(p.data().string().size(), kDataPathLength);
     p.script(kFlashScript);

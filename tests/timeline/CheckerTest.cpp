@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -31,7 +31,10 @@ public:
         fs::create_directories(dir_);
         fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), dir_ / "tevino.mp3");
     }
-    ~Folder() { fs::remove_all(dir_); }
+    ~Folder() {
+        std::error_code ignored;  // a destructor must not throw
+        fs::remove_all(dir_, ignored);
+    }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 
@@ -50,7 +53,8 @@ public:
         }
     }
     std::string dir() const { return dir_.string(); }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    // A file's path as the checker names it: the folder, "/", the name.
+    std::string path(const std::string& name) const { return dir_.string() + "/" + name; }
 
 private:
     fs::path dir_;

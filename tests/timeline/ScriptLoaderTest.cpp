@@ -245,25 +245,10 @@ TEST(ScriptLoader, PathsOfAnyLengthLoadOrNameTheRefusedFile) {
     fs::path folder = base;
     while (folder.string().size() < kFolderLength) folder /= std::string(40, 'd');
     ASSERT_GE(folder.string().size(), kFolderLength);
-    fs::create_directories(folder);
-    const fs::path script = folder / "script.xml";
-    std::ofstream(script, std::ios::binary)
-        << R"(<script><eventlists num="1"><l name="kick" num="1"><e start="1" length="2" vol="1"/></l></eventlists>)"
-           R"(<scenes num="1"><s name="a" type="Scene01" start="0" length="5"/></scenes></script>)";
-
     Demo demo(640, 480);
     ScriptLoader loader;
     loader.setDemo(&demo);
     loader.setProgress([](float) {});
-    loader.setFileName(script.c_str());
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(loader.load(), 1);
-    EXPECT_EQ(demo.getEventListCount(), 1);
-    EXPECT_EQ(demo.getSceneCount(), 1);
-
-    loader.setFileName((folder / "missing.xml").c_str());
-    EXPECT_EQ(loader.load(), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
     // Far beyond what any system takes in one path.
     std::string refused = folder.string();
@@ -276,6 +261,27 @@ TEST(ScriptLoader, PathsOfAnyLengthLoadOrNameTheRefusedFile) {
     EXPECT_NE(err.find(refused), std::string::npos);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_EQ(err.back(), '\n');
+
+    const fs::path script = folder / "script.xml";
+    if (testsupport::pathRefusedForLength(script.string())) {
+        GTEST_SKIP() << "this system's C library refuses paths of " << kFolderLength
+                     << " characters (Windows without the long-path setting): a data folder that deep cannot load";
+    }
+    fs::create_directories(folder);
+    std::ofstream(script, std::ios::binary)
+        << R"(<script><eventlists num="1"><l name="kick" num="1"><e start="1" length="2" vol="1"/></l></eventlists>)"
+           R"(<scenes num="1"><s name="a" type="Scene01" start="0" length="5"/></scenes></script>)";
+
+    loader.setFileName(script.string().c_str());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(loader.load(), 1);
+    EXPECT_EQ(demo.getEventListCount(), 1);
+    EXPECT_EQ(demo.getSceneCount(), 1);
+
+    loader.setFileName((folder / "missing.xml").string().c_str());
+    EXPECT_EQ(loader.load(), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
     fs::remove_all(base);
 }
 
