@@ -6,6 +6,7 @@
 #include "app/MainLoop.h"
 #include "app/Options.h"
 #include "app/Presentation.h"
+#include "app/Session.h"
 #include "platform/Platform.h"
 #include "timeline/Demo.h"
 
@@ -13,7 +14,6 @@
 
 namespace app {
 namespace {
-constexpr const char* kTitle = "morun | nurom";
 constexpr int kColourBits = 32;
 constexpr int kWindowScale = 2;  // a window of 2 x 640 x 480 where the display holds one
 }  // namespace
@@ -35,7 +35,7 @@ int run(int argc, char** argv) {
     platform::debugPrintf("morun: reading the production from %s\n", platform::dataDir());
     if (options.capturing()) return runCapture(options);
 
-    theDemo->setTitle(kTitle);
+    theDemo->setTitle(kProductionTitle);
     // Fullscreen unless told to open a window: at the desktop's own
     // resolution, or (--mode-switch) by switching the display to 640 x 480.
     theDemo->setFullscreen(!options.windowed);
@@ -56,7 +56,12 @@ int run(int argc, char** argv) {
     }
     Presentation presentation(options.lowRes);
     presentation.fit(false);
-    runLoop(&presentation);
+    LoopSettings loop;
+    loop.presentation = &presentation;
+    loop.authoring = options.dev;
+    // The authoring mode loads without the loading bar's pauses.
+    if (options.dev) platform::setPausesEnabled(false);
+    runLoop(programSession(), loop);
     killGlWindow();
     shutDown();
 }
