@@ -75,6 +75,8 @@ public:
     // t, the scenes and effects active at t, the frame rate, pause and loop.
     std::string status(double t, double framesPerSecond);
 
+    // Started and paused (by the author or at the track's end).
+    bool holding() const { return clock_.started() && clock_.paused(); }
     // Whether a paused run must draw again (after a seek, a reload or a
     // resize); true once per such change.
     bool takeRedraw();

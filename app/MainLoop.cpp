@@ -66,16 +66,19 @@ void shutDown() {
     std::exit(0);
 }
 
-void runLoop(Session& session, const LoopSettings& settings) {
+std::int64_t runLoop(Session& session, const LoopSettings& settings) {
     Presentation* presentation = settings.presentation;
     const std::function<double()> now = settings.now ? settings.now : platform::monotonicSeconds;
-    std::unique_ptr<Authoring> authoring;
+    std::unique_ptr<Authoring> ownAuthoring;
+    Authoring* authoring = settings.authoring ? settings.authoringState : nullptr;
     auto startAuthoring = [&]() {
-        if (!settings.authoring) return;
+        if (!settings.authoring || authoring != nullptr) return;
         // Without a track to play there is no authoring clock: the first
         // frame ends the run, as it does live.
         auto* clock = dynamic_cast<AuthoringClock*>(&session.clock());
-        if (clock != nullptr) authoring = std::make_unique<Authoring>(session, *clock, settings.hooks);
+        if (clock == nullptr) return;
+        ownAuthoring = std::make_unique<Authoring>(session, *clock, settings.hooks);
+        authoring = ownAuthoring.get();
     };
     if (session.started()) startAuthoring();
     std::int64_t frames = 0;
@@ -101,8 +104,7 @@ void runLoop(Session& session, const LoopSettings& settings) {
             if (keyDown[kEscapeKey]) break;
             authoring->beforeFrame(now());
             // Paused, the last picture stays on screen until something changes.
-            auto* clock = dynamic_cast<AuthoringClock*>(&session.clock());
-            if (clock->started() && clock->paused() && !authoring->takeRedraw()) {
+            if (authoring->holding() && !authoring->takeRedraw()) {
                 SDL_WaitEventTimeout(nullptr, kPausedWaitMs);
                 continue;
             }
@@ -118,6 +120,7 @@ void runLoop(Session& session, const LoopSettings& settings) {
         runTestHooks(session, ++frames);
         swapGlBuffers();
     }
+    return frames;
 }
 
 }  // namespace app

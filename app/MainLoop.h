@@ -20,6 +20,9 @@ struct LoopSettings {
     // authoring clock, without the start-up's pauses.
     bool authoring = false;
     ProductionHooks hooks;
+    // An authoring state kept across runs of the loop (tests); made by the
+    // loop after start-up unless given.
+    Authoring* authoringState = nullptr;
     // The authoring mode's time for its status line and its looks at the
     // production's files (the monotonic clock unless set).
     std::function<double()> now;
@@ -30,8 +33,8 @@ struct LoopSettings {
 // Runs the loop until Escape, a close request, the end of the music (not in
 // the authoring mode, which holds at the end), a cancelled GL error report
 // or the turn limit. Starts the session on the first idle turn unless it
-// was started before.
-void runLoop(Session& session, const LoopSettings& settings);
+// was started before. Returns the number of frames drawn.
+std::int64_t runLoop(Session& session, const LoopSettings& settings);
 
 // Frees the audio and ends the process with exit code 0.
 [[noreturn]] void shutDown();
