@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include "app/Capture.h"
 #include "app/LoadingBar.h"
 #include "audio/Mp3Decoder.h"
 #include "audio/MusicPlayer.h"
@@ -137,7 +138,7 @@ double frameTime(std::int64_t k, int fps) { return timeline::kPictureClockLead +
 
 std::int64_t framesInTrack(int fps, double trackSeconds, double endT) {
     std::int64_t frames = 0;
-    while (static_cast<double>(frames) < trackSeconds * fps && frameTime(frames, fps) < endT) ++frames;
+    while (frameInsideTrack(frames, fps, trackSeconds) && frameTime(frames, fps) < endT) ++frames;
     return frames;
 }
 
