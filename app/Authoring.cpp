@@ -5,7 +5,7 @@
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
 #include "timeline/EventList.h"
-#include "timeline/Production.h"
+#include "timeline/ProductionFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,8 +129,9 @@ void Authoring::beforeFrame(double now) {
         lastWatch_ = now;
         if (hooks_.changed(now)) {
             ++reloads_;
-            // The reload keeps t: the clock is not touched.
-            rebuild();
+            // The reload keeps t: the clock is not touched. Refused, the
+            // previous timeline runs on.
+            if (hooks_.reload && hooks_.reload()) redraw_ = true;
         }
     }
     if (!looping_) return;

@@ -46,12 +46,15 @@ constexpr double kWatchInterval = 0.5;   // seconds between looks at the product
 
 // How the authoring mode rebuilds the production.
 struct ProductionHooks {
-    // A fresh timeline from the production's files, as a fresh start has it;
-    // false when it could not be built (the previous one keeps running).
-    std::function<bool()> rebuild;
-    // Whether a file of the production changed since the last call; called
+    // A seek: a fresh timeline, as a fresh start has it, from the script
+    // already read.
+    std::function<void()> rebuild;
+    // Whether the script or an asset changed since the last call; called
     // with the caller's time, at most every kWatchInterval.
     std::function<bool(double now)> changed;
+    // Reads the production again and builds it in place; false when it no
+    // longer loads (the previous timeline keeps running, the reason printed).
+    std::function<bool()> reload;
 };
 
 class Authoring {
@@ -86,7 +89,7 @@ public:
     double loopFrom() const;
     double loopTo() const;
     int rebuilds() const { return rebuilds_; }
-    int reloads() const { return reloads_; }
+    int reloads() const { return reloads_; }  // reloads tried
 
 private:
     void rebuild();

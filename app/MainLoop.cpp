@@ -94,7 +94,7 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
         if (event == EventResult::Handled) continue;
         if (settings.turnLimit >= 0 && turns++ >= settings.turnLimit) break;
         if (!session.started()) {
-            session.startUp(settings.authoring ? StartMode::Authoring : StartMode::Live);
+            session.startUp(settings.authoring ? StartMode::Authoring : StartMode::Live, settings.startUp);
             if (presentation != nullptr) presentation->fit(true);
             startAuthoring();
             continue;

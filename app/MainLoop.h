@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Authoring.h"
+#include "app/Session.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@ struct LoopSettings {
     // The authoring mode (--dev): its keys, status line and reloads, on an
     // authoring clock, without the start-up's pauses.
     bool authoring = false;
+    StartUpHooks startUp;
     ProductionHooks hooks;
     // An authoring state kept across runs of the loop (tests); made by the
     // loop after start-up unless given.

@@ -7,7 +7,7 @@
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "timeline/Demo.h"
-#include "timeline/Production.h"
+#include "timeline/ProductionFiles.h"
 #include "timeline/ScriptLoader.h"
 
 #include <SDL.h>
@@ -80,7 +80,9 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
     }
 
     const double scriptBegin = platform::monotonicSeconds();
-    {
+    if (hooks.load) {
+        hooks.load();
+    } else {
         timeline::ScriptLoader loader;
         const std::string script = platform::dataPath(timeline::kScriptFileName);
         loader.setFileName(script.c_str());

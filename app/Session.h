@@ -25,8 +25,12 @@ enum class StartMode {
     FramesAndSound,  // no device: the track decoded to samples as well (video)
 };
 
-// Optional hooks into the start-up, for the benchmark's measurements.
+// Optional hooks into the start-up: the authoring mode's timeline, the
+// benchmark's measurements.
 struct StartUpHooks {
+    // Builds the timeline in theDemo instead of the script loader (the
+    // authoring mode's rebuildable production).
+    std::function<void()> load;
     std::function<void(float percent)> bar;  // draws each loading bar (drawLoadingBar unless set)
     std::function<void()> afterScript;       // once the script and its assets are loaded
 };

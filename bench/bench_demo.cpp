@@ -46,7 +46,7 @@
 #include "platform/System.h"
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
-#include "timeline/Production.h"
+#include "timeline/ProductionFiles.h"
 
 #include <SDL.h>
 #include <tinyxml2.h>

@@ -14,7 +14,7 @@
 // their own readers.
 #pragma once
 
-#include "timeline/Production.h"
+#include "timeline/ProductionFiles.h"
 
 #include <string>
 #include <vector>

@@ -141,10 +141,7 @@ protected:
         auto scripted = app::makeSilentAuthoringClock(kTrackSeconds, [this] { return now; });
         clock = scripted.get();
         session->setClock(std::move(scripted));
-        hooks.rebuild = [this] {
-            ++rebuilds;
-            return true;
-        };
+        hooks.rebuild = [this] { ++rebuilds; };
         authoring = std::make_unique<app::Authoring>(*session, *clock, hooks);
         settings.authoring = true;
         settings.authoringState = authoring.get();
