@@ -35,7 +35,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -330,12 +329,12 @@ int main(int argc, char** argv) {
     }
     printWholeTrack("whole track", longTrack, bytes, pace);
     const std::vector<std::uint8_t> damaged = withGarbage(bytes);
-    const std::string damagedFile = (std::filesystem::temp_directory_path() / "bench_clock_garbage.mp3").string();
-    if (std::FILE* f = std::fopen(damagedFile.c_str(), "wb")) {
+    const std::string damagedFile = platform::tempDirectory() + "/bench_clock_garbage.mp3";
+    if (std::FILE* f = platform::openFile(damagedFile, "wb")) {
         const bool written = std::fwrite(damaged.data(), 1, damaged.size(), f) == damaged.size();
         std::fclose(f);
         if (written) printWholeTrack("with 3 garbage runs of 1 MiB", damagedFile, damaged, pace);
-        std::remove(damagedFile.c_str());
+        platform::removeFile(damagedFile);
     }
     return maxBack > 0.0 ? 1 : 0;
 }
