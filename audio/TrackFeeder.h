@@ -11,7 +11,7 @@
 // nothing handed out. A block the callback needs and the worker has not yet
 // decoded is an underrun: silence, counted.
 //
-// Threads: setSource, play, stop, generation and underruns from the main
+// Threads: setSource, play, stop, generation, ready and underruns from the main
 // thread; fill from the audio thread only (one thread at a time).
 #pragma once
 
@@ -49,6 +49,12 @@ public:
     void stop();
     // The generation the callback is asked to play (0: none).
     std::uint32_t generation() const { return wanted_.load(std::memory_order_acquire); }
+    // True once the worker has decoded enough of the current request for the
+    // callback to start it (false with none).
+    bool ready() const {
+        const std::uint32_t wanted = wanted_.load(std::memory_order_acquire);
+        return wanted != 0 && primed_.load(std::memory_order_acquire) == wanted;
+    }
 
     struct Underruns {
         std::int64_t callbacks = 0;  // callbacks that came short
