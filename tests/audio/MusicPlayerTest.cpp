@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -375,7 +376,10 @@ TEST_F(MusicPlayerTest, PauseHoldsTheClockAndResumeGoesOnFromThere) {
     player.resume();
     player.resume();
     EXPECT_FALSE(player.paused());
-    EXPECT_GE(player.getPosition(), held);
+    // Nothing was consumed while paused: at most the buffer handed out since.
+    const float resumed = player.getPosition();
+    EXPECT_GE(resumed, held);
+    EXPECT_LE(resumed, held + seconds(MusicPlayer::kBufferFrames));
     runClockUntil(player, held + 0.3f, held);
     // Pause after the end: held at the length, still ended.
     runClockUntil(player, length + 1.0f, held);
@@ -453,6 +457,12 @@ TEST_F(MusicPlayerTest, ASeekPutsTheClockExactlyOnItsTarget) {
     EXPECT_FALSE(player.hasEnded());
 }
 
+std::uintmax_t diskFileSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
 // `heard` holds only silence from `from` up to a copy of `segment`: where
 // that copy starts, or -1.
 std::ptrdiff_t afterSilence(const std::vector<std::int16_t>& heard, std::ptrdiff_t from,
@@ -476,6 +486,10 @@ TEST_F(MusicPlayerTest, PausesAndSeeksReachTheDeviceSampleForSample) {
     constexpr std::int64_t kTarget = 3 * kRate / 2 + 77;    // forwards, while paused
     constexpr std::int64_t kBackTarget = kRate / 4 + 13;   // backwards, while playing
     constexpr std::int64_t kMatchFrames = kRate / 20;      // a piece of unknown length is found by its start
+    constexpr unsigned kSafetyLimitMs = 60000;
+    constexpr std::uintmax_t kBufferBytes = MusicPlayer::kBufferFrames * kCh * sizeof(std::int16_t);
+    constexpr std::uintmax_t kStdioBufferBytes = 2 * kBufferBytes;
+    constexpr std::uintmax_t kHeldBytes = kStdioBufferBytes + 2 * kBufferBytes;
     const std::string out = ::testing::TempDir() + "morun_disk_seek.raw";
     audio::PcmTrack expected;
     ASSERT_TRUE(audio::decodeMp3File(tone.c_str(), expected));
@@ -503,6 +517,13 @@ TEST_F(MusicPlayerTest, PausesAndSeeksReachTheDeviceSampleForSample) {
             runClockUntil(player, seconds(kTarget) + 0.3f, seconds(kTarget));
             player.pause();
             paused2 = std::llround(static_cast<double>(player.getPosition()) * kRate);
+            // Held until the device has been given some buffers since the
+            // pause (the file grows by whole stdio buffers, so two more than
+            // one of those): they must be silence.
+            const std::uintmax_t sizeAtPause = diskFileSize(out);
+            for (unsigned waited = 0; diskFileSize(out) < sizeAtPause + kHeldBytes && waited < kSafetyLimitMs; ++waited)
+                SDL_Delay(1);
+            ASSERT_GE(diskFileSize(out), sizeAtPause + kHeldBytes) << "the device stopped while paused";
             player.resume();
             runClockUntil(player, seconds(paused2) + 0.2f, seconds(paused2));
             ASSERT_EQ(player.seekTo(kBackTarget), 1);
@@ -529,9 +550,12 @@ TEST_F(MusicPlayerTest, PausesAndSeeksReachTheDeviceSampleForSample) {
         at = afterSilence(heard, at, e.begin() + kTarget * kCh, e.begin() + paused2 * kCh);
         ASSERT_GE(at, 0) << "the track from the seek target to the second pause did not follow";
         at += (paused2 - kTarget) * kCh;
-        // On from the second pause, up to where the seek back cut it.
+        // Silence while paused, then on from the second pause, up to where
+        // the seek back cut it.
+        const std::ptrdiff_t pauseEnd = at;
         at = afterSilence(heard, at, e.begin() + paused2 * kCh, e.begin() + (paused2 + kMatchFrames) * kCh);
         ASSERT_GE(at, 0) << "the track did not go on from the second pause";
+        EXPECT_GE(at - pauseEnd, 2 * MusicPlayer::kBufferFrames * kCh) << "the sound went on while paused";
         std::int64_t f = paused2;
         while (f < expected.frameCount() && at + kCh <= static_cast<std::ptrdiff_t>(heard.size()) &&
                std::equal(heard.begin() + at, heard.begin() + at + kCh, e.begin() + f * kCh)) {
