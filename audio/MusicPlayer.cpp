@@ -164,15 +164,8 @@ std::uint32_t MusicPlayer::createStream(const char* fileName) {
 }
 
 void MusicPlayer::startPlayback() {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
     started_ = 1;
-    applyDevicePause();
-}
-
-void MusicPlayer::applyDevicePause() {
-    // SDL changes the state under the device's lock: once this returns, no
-    // callback is running and none runs while paused (SDL gives the device
-    // silence itself).
-    if (device_ != 0) SDL_PauseAudioDevice(device_, (started_ != 0 && !paused_) ? 0 : 1);
 }
 
 int MusicPlayer::playStream() { return playStreamFrom(0); }
@@ -200,9 +193,14 @@ std::int64_t MusicPlayer::framesHandedOut() const {
 void MusicPlayer::pause() {
     if (paused_) return;
     paused_ = true;
-    applyDevicePause();
-    // No callback runs now: the last anchor tells where the sound stops.
+    // Under SDL's device lock no callback runs: every callback after it sees
+    // the hold, so the last anchor tells where the sound stops. Only this
+    // thread waits here (for a callback in progress, a few microseconds);
+    // the callback itself never waits.
+    if (device_ != 0) SDL_LockAudioDevice(device_);
+    feeder_.hold(true);
     pausedFrame_ = framesHandedOut();
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
 }
 
 void MusicPlayer::resume() {
@@ -211,7 +209,7 @@ void MusicPlayer::resume() {
     // From the frame after the last one handed out: the clock holds there
     // until the device has played what it still had queued.
     follower_.reset(static_cast<double>(pausedFrame_) / kDeviceRate);
-    applyDevicePause();
+    feeder_.hold(false);
 }
 
 bool MusicPlayer::readAnchor(ClockAnchor& anchor) const {
@@ -258,6 +256,7 @@ int MusicPlayer::freeAudio() {
     stream_ = 0;
     started_ = 0;
     paused_ = false;
+    feeder_.hold(false);
     pausedFrame_ = 0;
     requestFrame_ = 0;
     anchor_.store(ClockAnchor{});

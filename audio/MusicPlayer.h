@@ -27,10 +27,11 @@
 // in a copy (well under a millisecond). The program's normal run keeps only
 // the MP3 bytes.
 //
-// Pause and resume stop and restart the device's callbacks: while paused
-// nothing is consumed, the sound already handed to the device plays out and
-// the clock holds the position of its last sample (the frames handed out),
-// and resume continues from the very next frame.
+// Pause and resume: while paused the callback gives the device silence and
+// consumes nothing (the sound already handed to the device plays out), the
+// clock holds the position of its last sample (the frames handed out), and
+// resume continues from the very next frame. Seeks while paused are decoded
+// ahead meanwhile.
 //
 // The decoding runs on a worker thread half a second ahead of the sound
 // (TrackFeeder); playStream and playStreamFrom are requests it carries out.
@@ -156,9 +157,6 @@ private:
     bool readAnchor(ClockAnchor& anchor) const;
 
     void joinPrefetch();
-    // Pauses or runs the device's callbacks: they run once playback started
-    // and while not paused.
-    void applyDevicePause();
     // The track frame after the last one handed to the device for the
     // current request (its start frame when none was), capped at the end.
     std::int64_t framesHandedOut() const;

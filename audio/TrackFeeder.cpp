@@ -151,6 +151,10 @@ TrackFeeder::Filled TrackFeeder::fill(std::int16_t* out, int frames) noexcept {
         ring_->release();
         offset_ = 0;
     }
+    if (hold_.load(std::memory_order_acquire)) {
+        silence(out, frames);
+        return filled;
+    }
     if (!started_) {
         const SampleBlock* first = ring_->readable();
         if (primed_.load(std::memory_order_acquire) != wanted || first == nullptr || first->generation != wanted) {

@@ -17,6 +17,12 @@
 //     one callback's worth of samples takes (the work the callback did when
 //     it decoded itself; on the worker now).
 //
+//   - seek latency over the long track, decoded as it plays and kept
+//     decoded (setKeepDecoded): p50 / max of the time from seekTo to the
+//     worker having the target's first samples ready (paused, so that only
+//     the worker counts), and of the time until the clock moves past the
+//     target while playing (the device's buffering included).
+//
 // The whole-track runs play at N times a device's pace (--pace N, default 8)
 // through SDL's disk driver into /dev/null, so that underruns are counted
 // against a device N times faster than a real one; --pace 1 plays on the
@@ -196,6 +202,76 @@ void printWholeTrack(const char* label, const std::string& file, const std::vect
                 static_cast<long long>(kDecodeStepFrames), decode.p50 * 1e6, decode.p99 * 1e6, decode.max * 1e6);
 }
 
+constexpr int kReadySeeks = 40;
+constexpr int kHeardSeeks = 15;
+constexpr unsigned kSeekSeed = 2024;
+constexpr auto kSeekPoll = std::chrono::microseconds(100);
+constexpr double kSeekSafetySeconds = 10.0;
+
+struct SeekLatency {
+    bool ok = false;
+    double createSeconds = 0.0;
+    Percentiles ready;
+    Percentiles heard;
+};
+
+// Random seeks over `file` on the dummy driver, the same targets for both
+// ways of holding the track.
+SeekLatency measureSeeks(const std::string& file, bool keepDecoded) {
+    SeekLatency result;
+    platform::setEnv("SDL_AUDIODRIVER", "dummy");
+    audio::MusicPlayer player;
+    player.setKeepDecoded(keepDecoded);
+    if (player.initDevice() != 0) return result;
+    const Clock::time_point createStart = Clock::now();
+    if (player.createStream(file.c_str()) == 0) return result;
+    result.createSeconds = secondsSince(createStart);
+    const auto frames = static_cast<std::int64_t>(player.trackSeconds() * audio::MusicPlayer::kDeviceRate);
+    std::mt19937 rng(kSeekSeed);
+    std::uniform_int_distribution<std::int64_t> pick(0, std::max<std::int64_t>(frames - 1, 0));
+    player.startPlayback();
+    player.pause();
+    std::vector<double> ready;
+    for (int i = 0; i < kReadySeeks; ++i) {
+        const Clock::time_point start = Clock::now();
+        player.seekTo(pick(rng));
+        while (!player.requestReady() && secondsSince(start) < kSeekSafetySeconds) std::this_thread::sleep_for(kSeekPoll);
+        if (!player.requestReady()) return result;
+        ready.push_back(secondsSince(start));
+    }
+    player.resume();
+    std::vector<double> heard;
+    for (int i = 0; i < kHeardSeeks; ++i) {
+        const std::int64_t target = pick(rng);
+        const Clock::time_point start = Clock::now();
+        player.seekTo(target);
+        const float at = player.getPosition();
+        while (player.getPosition() <= at && !player.hasEnded() && secondsSince(start) < kSeekSafetySeconds)
+            std::this_thread::sleep_for(kSeekPoll);
+        heard.push_back(secondsSince(start));
+    }
+    player.freeAudio();
+    result.ready = percentiles(ready);
+    result.heard = percentiles(heard);
+    result.ok = true;
+    return result;
+}
+
+void printSeeks(const std::string& file) {
+    for (const bool keep : {false, true}) {
+        const SeekLatency s = measureSeeks(file, keep);
+        const char* label = keep ? "kept decoded" : "decoded as it plays";
+        if (!s.ok) {
+            std::printf("seek latency (%s): can't measure on %s\n", label, file.c_str());
+            continue;
+        }
+        std::printf("seek latency (%s; createStream %.1f ms): ready p50 %.2f ms, max %.2f ms (%zu seeks); "
+                    "heard p50 %.1f ms, max %.1f ms (%zu seeks)\n",
+                    label, s.createSeconds * 1e3, s.ready.p50 * 1e3, s.ready.max * 1e3, s.ready.count,
+                    s.heard.p50 * 1e3, s.heard.max * 1e3, s.heard.count);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,6 +391,8 @@ int main(int argc, char** argv) {
             player.freeAudio();
         }
     }
+
+    printSeeks(longTrack);
 
     std::vector<std::uint8_t> bytes;
     if (!audio::readMp3File(longTrack.c_str(), bytes)) {

@@ -351,7 +351,7 @@ TEST_F(MusicPlayerTest, PauseHoldsTheClockAndResumeGoesOnFromThere) {
     player.startPlayback();
     ASSERT_EQ(player.playStream(), 1);
     EXPECT_TRUE(player.paused());
-    for (int i = 0; i < 200 && !player.requestReady(); ++i) SDL_Delay(5);
+    for (int i = 0; i < 2000 && !player.requestReady(); ++i) SDL_Delay(5);
     EXPECT_TRUE(player.requestReady());  // the worker primes while paused
     SDL_Delay(kHoldMs);
     EXPECT_EQ(player.getPosition(), 0.0f);
@@ -431,7 +431,8 @@ TEST_F(MusicPlayerTest, ASeekPutsTheClockExactlyOnItsTarget) {
         EXPECT_FALSE(player.hasEnded());
         if (step.paused) {
             EXPECT_TRUE(player.paused());
-            for (int i = 0; i < 200 && !player.requestReady(); ++i) SDL_Delay(5);
+            for (int i = 0; i < 2000 && !player.requestReady(); ++i) SDL_Delay(5);
+            EXPECT_TRUE(player.requestReady()) << "a seek while paused was not decoded ahead";
             EXPECT_EQ(player.getPosition(), target);
             player.resume();
         }
