@@ -224,7 +224,9 @@ TEST_F(MusicPlayerTest, InstancesTakeTurnsAndPlayStreamRestarts) {
 TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
     constexpr unsigned kSafetyLimitMs = 60000;
     constexpr std::int64_t kLaterFrame = 2 * MusicPlayer::kDeviceRate + 77;
-    const std::string out = ::testing::TempDir() + "morun_disk_audio.raw";
+    // A name of its own: other runs of the suite may play at the same time.
+    const std::string out = platform::makeTempFile("morun_disk_audio_");
+    ASSERT_FALSE(out.empty());
     AudioDriverOverride driver("disk");
     platform::setEnv("SDL_DISKAUDIOFILE", out.c_str());
     // SDL_DISKAUDIODELAY stays unset: SDL's Windows getenv hands back one
@@ -491,7 +493,8 @@ TEST_F(MusicPlayerTest, PausesAndSeeksReachTheDeviceSampleForSample) {
     constexpr std::uintmax_t kBufferBytes = MusicPlayer::kBufferFrames * kCh * sizeof(std::int16_t);
     constexpr std::uintmax_t kStdioBufferBytes = 2 * kBufferBytes;
     constexpr std::uintmax_t kHeldBytes = kStdioBufferBytes + 2 * kBufferBytes;
-    const std::string out = ::testing::TempDir() + "morun_disk_seek.raw";
+    const std::string out = platform::makeTempFile("morun_disk_seek_");
+    ASSERT_FALSE(out.empty());
     audio::PcmTrack expected;
     ASSERT_TRUE(audio::decodeMp3File(tone.c_str(), expected));
     const auto& e = expected.samples;
