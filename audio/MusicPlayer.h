@@ -24,8 +24,9 @@
 // (the authoring mode) makes createStream keep the whole decode in memory
 // instead, 176 kB per second of track (35 MB for 200 s), so that a seek is a
 // pointer move and the worker has the target's first quarter second ready
-// in a copy (well under a millisecond). The program's normal run keeps only
-// the MP3 bytes.
+// in a copy (about 5 us; the ring keeps room for a new request beside the
+// old one's blocks), so the target sounds from the device's next buffer.
+// The program's normal run keeps only the MP3 bytes.
 //
 // Pause and resume: while paused the callback gives the device silence and
 // consumes nothing (the sound already handed to the device plays out), the

@@ -32,6 +32,9 @@ public:
     static constexpr int kChannels = SampleBlock::kChannels;
     // Frames decoded ahead before the callback starts a play request.
     static constexpr std::int64_t kPrimeFrames = 11025;
+    // Blocks of one request decoded ahead: 22 of 1024 frames, 0.51 s at
+    // 44100 Hz (the ring holds twice that).
+    static constexpr int kAheadBlocks = BlockRing::kBlocks / 2;
 
     TrackFeeder();
     ~TrackFeeder();
@@ -93,6 +96,9 @@ private:
     };
 
     void post(Request request);
+    // Worker: room for the next block of the request whose first block is
+    // the ring's `firstBlock`-th.
+    bool room(std::uint64_t firstBlock) const noexcept;
     void stopWorker();
     void run();
 

@@ -178,7 +178,8 @@ TEST_F(TrackFeederTest, ARequestInTheMiddleDropsWhatWasDecodedBefore) {
 // request goes on from the very frame where it stopped once released; a
 // request made while held (two in a row) is decoded ahead meanwhile, the
 // callback dropping what older requests left in the ring, and starts at its
-// frame once released.
+// frame once released. A request finds room in the ring at once even when
+// the one before filled its share of it.
 TEST_F(TrackFeederTest, WhileHeldNothingIsHandedOutAndNewRequestsGetReady) {
     constexpr int kBuffer = 1024;
     const std::int64_t frames = whole.frameCount();
@@ -223,6 +224,18 @@ TEST_F(TrackFeederTest, WhileHeldNothingIsHandedOutAndNewRequestsGetReady) {
         const Played later = playToEnd(feeder, kBuffer, frames, true);
         EXPECT_TRUE(later.samples == tail(whole, 44100 + 9));
         EXPECT_EQ(later.firstPosition, 44100 + 9 + kBuffer);
+
+        // A request whose ring is full ahead: the next one is decoded
+        // without waiting for the callback to drop the old blocks.
+        feeder.play(0);
+        ASSERT_TRUE(waitUntilReady(feeder, TrackFeeder::kAheadBlocks * audio::SampleBlock::kFrames));
+        feeder.play(2 * 44100 + 5);
+        const auto noCallback = std::chrono::steady_clock::now() + kSafetyLimit;
+        while (!feeder.ready() && std::chrono::steady_clock::now() < noCallback)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(feeder.ready()) << "a new request waited for the callback to make room";
+        const Played third = playToEnd(feeder, kBuffer, frames);
+        EXPECT_TRUE(third.samples == tail(whole, 2 * 44100 + 5));
         EXPECT_EQ(feeder.underruns().callbacks, 0);
     }
 }
