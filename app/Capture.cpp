@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <future>
 #include <system_error>
 
@@ -57,7 +56,7 @@ private:
 // Writes 16-bit PCM as a WAV file (the track exactly as the player decodes
 // it, so the video's sound matches the live run sample for sample).
 bool writeWav(const std::string& path, const audio::PcmTrack& track, std::int64_t firstFrame) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = platform::openFile(path, "wb");
     if (f == nullptr) return false;
     const std::int64_t frames = std::max<std::int64_t>(0, track.frameCount() - firstFrame);
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * track.channels * 2);
@@ -207,7 +206,7 @@ bool PngFrameWriter::write(std::int64_t frame, const std::string& path, const st
 bool PngFrameWriter::finish() { return collect(); }
 
 bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int height) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = platform::openFile(path, "wb");
     if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -250,9 +249,7 @@ int runCapture(const Options& options) {
             return 1;
         }
     } else {
-        std::error_code ec;
-        std::filesystem::create_directories(options.captureDir, ec);
-        if (!std::filesystem::is_directory(options.captureDir)) {
+        if (!platform::createDirectories(options.captureDir)) {
             std::fprintf(stderr, "morun: cannot create the capture folder %s\n", options.captureDir.c_str());
             return 1;
         }
@@ -332,7 +329,7 @@ int runCapture(const Options& options) {
         auto videoSink = std::make_unique<VideoSink>(ffmpeg, options.videoFile, fps, wavPath, width, height);
         if (!videoSink->ok()) {
             std::fprintf(stderr, "morun: cannot start ffmpeg\n");
-            if (!wavPath.empty()) std::remove(wavPath.c_str());
+            if (!wavPath.empty()) platform::removeFile(wavPath);
             killGlWindow();
             return 1;
         }
@@ -376,7 +373,7 @@ int runCapture(const Options& options) {
         }
         ok = false;
     }
-    if (!wavPath.empty()) std::remove(wavPath.c_str());
+    if (!wavPath.empty()) platform::removeFile(wavPath);
     killGlWindow();
     return ok ? 0 : 1;
 }

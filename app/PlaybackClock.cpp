@@ -108,37 +108,30 @@ public:
     void start() override {
         audio::MusicPlayer& player = audio::musicPlayer();
         player.startPlayback();
-        player.playStreamFrom(frameOf(held_));
+        player.seekTo(frameOf(target_));
     }
     bool started() const override { return audio::musicPlayer().isStarted() != 0; }
     double seconds() override {
-        if (!started() || paused_) return held_;
         audio::MusicPlayer& player = audio::musicPlayer();
-        const double position = player.getPosition();
-        if (player.hasEnded() || position >= length()) {
-            held_ = length();
-            paused_ = true;
-            return held_;
-        }
-        return position;
+        if (!started()) return target_;
+        // At the track's end the player holds there, paused: a later seek
+        // shows its target without playing until resumed.
+        if (player.hasEnded() && !player.paused()) player.pause();
+        return player.getPosition();
     }
-    void pause() override {
-        if (paused_) return;
-        held_ = seconds();
-        paused_ = true;
-        // Until the player can hold its output the sound plays on; resume
-        // starts it again exactly where the pictures stopped.
-    }
+    void pause() override { audio::musicPlayer().pause(); }
     void resume() override {
-        if (!paused_ || held_ >= length()) return;
-        paused_ = false;
-        if (started()) audio::musicPlayer().playStreamFrom(frameOf(held_));
+        audio::MusicPlayer& player = audio::musicPlayer();
+        if (player.hasEnded()) return;
+        player.resume();
     }
-    bool paused() const override { return paused_; }
+    bool paused() const override { return audio::musicPlayer().paused(); }
     void seek(double seconds) override {
-        held_ = std::clamp(seconds, 0.0, length());
-        if (held_ >= length()) paused_ = true;
-        if (started() && !paused_) audio::musicPlayer().playStreamFrom(frameOf(held_));
+        target_ = std::clamp(seconds, 0.0, length());
+        audio::MusicPlayer& player = audio::musicPlayer();
+        // The end: held there, paused.
+        if (target_ >= length()) player.pause();
+        if (started()) player.seekTo(frameOf(target_));
     }
     double length() const override { return audio::musicPlayer().trackSeconds(); }
 
@@ -146,8 +139,7 @@ private:
     static std::int64_t frameOf(double seconds) {
         return static_cast<std::int64_t>(std::llround(seconds * audio::MusicPlayer::kDeviceRate));
     }
-    double held_ = 0.0;  // the position while paused, and the start's target
-    bool paused_ = false;
+    double target_ = 0.0;  // a seek made before the start
 };
 
 }  // namespace

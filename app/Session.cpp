@@ -65,6 +65,8 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
     std::future<bool> decoding;
     audio::Mp3Info info;
     if (live) {
+        // The authoring mode keeps the whole decode, so that a seek is a copy.
+        player.setKeepDecoded(mode == StartMode::Authoring);
         player.prefetch(music.c_str());
     } else {
         const bool withSamples = mode == StartMode::FramesAndSound;

@@ -27,8 +27,10 @@ struct SampleBlock {
 
 class BlockRing {
 public:
-    // 22 blocks of 1024 frames: 0.51 s of sound decoded ahead at 44100 Hz.
-    static constexpr int kBlocks = 22;
+    // Room for twice the sound decoded ahead of one request (see
+    // TrackFeeder): a new request finds room at once even while the
+    // callback has not yet dropped what the one before left.
+    static constexpr int kBlocks = 44;
 
     // Producer: the next block to fill, or null while the ring is full.
     SampleBlock* writable() noexcept {
@@ -36,6 +38,9 @@ public:
         if (w - read_.load(std::memory_order_acquire) >= kBlocks) return nullptr;
         return &blocks_[w % kBlocks];
     }
+    // Blocks published and blocks released so far (either thread).
+    std::uint64_t writtenCount() const noexcept { return written_.load(std::memory_order_acquire); }
+    std::uint64_t readCount() const noexcept { return read_.load(std::memory_order_acquire); }
     // Producer: hands the block from writable() over to the consumer.
     void publish() noexcept { written_.store(written_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 

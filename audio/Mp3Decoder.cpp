@@ -1,5 +1,7 @@
 #include "audio/Mp3Decoder.h"
 
+#include "platform/System.h"
+
 #include <mpg123.h>
 
 #include <sys/types.h>
@@ -294,7 +296,7 @@ bool readMp3File(const char* path, std::vector<std::uint8_t>& bytes, std::string
         setError(error, "no file name");
         return false;
     }
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = platform::openFile(path, "rb");
     if (f == nullptr) {
         setError(error, "can't open file");
         return false;

@@ -119,7 +119,8 @@ std::uint32_t MusicPlayer::createStream(const char* fileName) {
     }
     std::unique_ptr<TrackSource> source;
     std::int64_t frames = 0;
-    if (found.info.sampleRate == kDeviceRate && found.info.channels == kDeviceChannels) {
+    const bool deviceFormat = found.info.sampleRate == kDeviceRate && found.info.channels == kDeviceChannels;
+    if (deviceFormat && !keepDecoded_) {
         // Already in the device format: played from the MP3 bytes.
         std::string error;
         source = Mp3Source::open(std::move(found.bytes), &error);
@@ -137,7 +138,12 @@ std::uint32_t MusicPlayer::createStream(const char* fileName) {
         }
         found = Probe{};
         PcmTrack converted;
-        if (!convertTrack(decoded, kDeviceRate, kDeviceChannels, converted) || converted.frameCount() == 0) {
+        if (deviceFormat) {
+            converted = std::move(decoded);  // kept as decoded: a seek is a copy
+        } else if (!convertTrack(decoded, kDeviceRate, kDeviceChannels, converted)) {
+            converted = PcmTrack{};
+        }
+        if (converted.frameCount() == 0) {
             platform::debugPrintf("MusicPlayer::createStream - can't convert %s\n", fileName);
             return 0;
         }
@@ -150,6 +156,8 @@ std::uint32_t MusicPlayer::createStream(const char* fileName) {
     trackFrames_ = frames;
     follower_.setParams(ClockParams{kDeviceRate, latencyFrames_, trackFrames_});
     follower_.reset();
+    requestFrame_ = 0;
+    pausedFrame_ = 0;
     stream_ = nextHandle_++;
     if (nextHandle_ == 0) nextHandle_ = 1;
     return stream_;
@@ -162,13 +170,46 @@ void MusicPlayer::startPlayback() {
 
 int MusicPlayer::playStream() { return playStreamFrom(0); }
 
+int MusicPlayer::seekTo(std::int64_t frame) { return playStreamFrom(frame); }
+
 int MusicPlayer::playStreamFrom(std::int64_t frame) {
     if (device_ == 0 || stream_ == 0) return 0;
     frame = std::clamp<std::int64_t>(frame, 0, trackFrames_);
+    requestFrame_ = frame;
+    if (paused_) pausedFrame_ = frame;
     follower_.reset(static_cast<double>(frame) / kDeviceRate);
     // The worker seeks and decodes; the callback starts the request once
     // enough is decoded, and plays silence until then.
     return feeder_.play(frame) != 0 ? 1 : 0;
+}
+
+std::int64_t MusicPlayer::framesHandedOut() const {
+    ClockAnchor anchor;
+    if (!readAnchor(anchor)) return requestFrame_;
+    // The silence after the end counts on in the anchor; the track does not.
+    return std::min(anchor.framesHandedOut, trackFrames_);
+}
+
+void MusicPlayer::pause() {
+    if (paused_) return;
+    paused_ = true;
+    // Under SDL's device lock no callback runs: every callback after it sees
+    // the hold, so the last anchor tells where the sound stops. Only this
+    // thread waits here (for a callback in progress, a few microseconds);
+    // the callback itself never waits.
+    if (device_ != 0) SDL_LockAudioDevice(device_);
+    feeder_.hold(true);
+    pausedFrame_ = framesHandedOut();
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+}
+
+void MusicPlayer::resume() {
+    if (!paused_) return;
+    paused_ = false;
+    // From the frame after the last one handed out: the clock holds there
+    // until the device has played what it still had queued.
+    follower_.reset(static_cast<double>(pausedFrame_) / kDeviceRate);
+    feeder_.hold(false);
 }
 
 bool MusicPlayer::readAnchor(ClockAnchor& anchor) const {
@@ -181,7 +222,9 @@ bool MusicPlayer::readAnchor(ClockAnchor& anchor) const {
 }
 
 float MusicPlayer::getPosition() {
-    if (stream_ == 0 || feeder_.generation() == 0) return 0.0f;
+    if (stream_ == 0) return 0.0f;
+    if (paused_) return static_cast<float>(static_cast<double>(pausedFrame_) / kDeviceRate);
+    if (feeder_.generation() == 0) return 0.0f;
     ClockAnchor anchor;
     const bool have = readAnchor(anchor);
     return static_cast<float>(follower_.update(have ? &anchor : nullptr, now()));
@@ -192,6 +235,9 @@ bool MusicPlayer::hasEnded() const {
     if (feeder_.generation() == 0) return false;
     // A device that was unplugged stops calling back: end rather than wait.
     if (started_ && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) return true;
+    // A request from the end (a seek there) has nothing to play.
+    if (requestFrame_ >= trackFrames_) return true;
+    if (paused_) return pausedFrame_ >= trackFrames_;
     ClockAnchor anchor;
     return readAnchor(anchor) && follower_.heardToEnd(anchor);
 }
@@ -209,6 +255,10 @@ int MusicPlayer::freeAudio() {
     trackFrames_ = 0;
     stream_ = 0;
     started_ = 0;
+    paused_ = false;
+    feeder_.hold(false);
+    pausedFrame_ = 0;
+    requestFrame_ = 0;
     anchor_.store(ClockAnchor{});
     follower_ = ClockFollower{};
     return 0;

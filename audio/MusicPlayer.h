@@ -5,13 +5,34 @@
 // Calling order of the program: initDevice, createStream during start-up
 // (silent: the device stays paused); on the first frame isStarted (0),
 // startPlayback, playStream; on every frame getPosition and hasEnded;
-// freeAudio at shut-down. All calls come from one thread.
+// freeAudio at shut-down. The authoring mode adds setKeepDecoded before
+// createStream, and pause, resume and seekTo at any time. All calls come
+// from one thread.
 //
 // createStream decodes the whole track once (libmpg123, gapless) to learn
 // its exact length, keeping only the MP3 bytes: a track already in the device
 // format (44100 Hz stereo) is decoded again as it plays, the same samples, so
 // it never sits decoded in memory (35 MB for 200 s). Any other format is
 // decoded whole and converted in createStream.
+//
+// Seeking and the kept decode: a seek in a track played from its MP3 bytes
+// decodes from the track's first frame up to the target (libmpg123's own
+// seek counts samples differently on damaged files, so only a decode from
+// the start lands exactly), which costs the worker about 1 ms of processor
+// time per second of track before the target: some 200 ms for a 200 s
+// track, too slow for an author holding a seek key. setKeepDecoded(true)
+// (the authoring mode) makes createStream keep the whole decode in memory
+// instead, 176 kB per second of track (35 MB for 200 s), so that a seek is a
+// pointer move and the worker has the target's first quarter second ready
+// in a copy (about 5 us; the ring keeps room for a new request beside the
+// old one's blocks), so the target sounds from the device's next buffer.
+// The program's normal run keeps only the MP3 bytes.
+//
+// Pause and resume: while paused the callback gives the device silence and
+// consumes nothing (the sound already handed to the device plays out), the
+// clock holds the position of its last sample (the frames handed out), and
+// resume continues from the very next frame. Seeks while paused are decoded
+// ahead meanwhile.
 //
 // The decoding runs on a worker thread half a second ahead of the sound
 // (TrackFeeder); playStream and playStreamFrom are requests it carries out.
@@ -63,21 +84,51 @@ public:
     // Starts the device's output (silence until playStream); marks the player
     // started whether or not a device is open.
     void startPlayback();
-    // Plays the stream from its first sample. 1 on success, 0 without device
-    // or stream.
+    // Plays the stream from its first sample (seekTo(0)). 1 on success, 0
+    // without device or stream.
     int playStream();
-    // Plays the stream from track frame `frame` (at the device rate, clamped
-    // to the track): the position starts there. 1 on success, 0 without
-    // device or stream.
+    // Plays the stream from track frame `frame`: the same as seekTo.
     int playStreamFrom(std::int64_t frame);
+    // Plays from track frame `frame` (at the device rate, clamped to [0,
+    // track length]): the next samples heard are the track's from there, and
+    // the position is exactly frame / rate from the call until that sound is
+    // heard, then runs on from there. While paused the player stays paused
+    // (the position reads the target; resume plays from it). A seek to the
+    // end or past it ends the track at once (hasEnded); a seek after the end
+    // plays again. 1 on success, 0 without device or stream.
+    int seekTo(std::int64_t frame);
+    // Stops the sound: the device is given silence from its next buffer on
+    // and nothing more is consumed; the position holds the position of the
+    // last sample played, however long the pause. Pausing before playback
+    // keeps the player paused through startPlayback and play requests (the
+    // position reads the request's start frame). A second pause changes
+    // nothing.
+    void pause();
+    // Continues from the sample after the last one played, none lost or
+    // repeated; the position holds until that sound is heard, then runs on.
+    // Without a pause it changes nothing.
+    void resume();
+    bool paused() const { return paused_; }
+    // True once the worker has decoded the first samples of the last play
+    // request or seek (the callback starts it on its next buffer).
+    bool requestReady() const { return feeder_.ready(); }
+    // Authoring only: the next createStream keeps the whole decode in memory
+    // (35 MB for 200 s) so that a seek costs a copy instead of a decode from
+    // the track's start (see the top of this file). The stream already open
+    // is not changed.
+    void setKeepDecoded(bool keep) { keepDecoded_ = keep; }
+    bool keepDecoded() const { return keepDecoded_; }
+
     // Playing position in seconds: continuous, never decreasing (within one
     // play request), never ahead of the audio handed to the device, exactly
     // the track length once the track has been heard to its end. 0 before
     // playback and with no stream; a play request's start frame until its
-    // sound is heard.
+    // sound is heard; while paused, the position of the last sample played.
     float getPosition();
-    // True when no stream is open, when the whole track has been heard, or
-    // when the device was lost during playback. False before playStream.
+    // True when no stream is open, when the whole track has been heard (or
+    // handed out before a pause), when the last request started at the
+    // track's end, or when the device was lost during playback. False before
+    // playStream.
     bool hasEnded() const;
     // Closes the device and releases the track. Always 0; safe when nothing
     // was opened, and the player can be opened again afterwards.
@@ -107,6 +158,9 @@ private:
     bool readAnchor(ClockAnchor& anchor) const;
 
     void joinPrefetch();
+    // The track frame after the last one handed to the device for the
+    // current request (its start frame when none was), capped at the end.
+    std::int64_t framesHandedOut() const;
 
     // A file read and measured: its bytes, format and exact length.
     struct Probe {
@@ -129,6 +183,12 @@ private:
     std::uint32_t nextHandle_ = 1;
     std::int64_t trackFrames_ = 0;
     std::int64_t latencyFrames_ = 0;
+    bool keepDecoded_ = false;
+    bool paused_ = false;
+    // While paused: the frame the position holds at.
+    std::int64_t pausedFrame_ = 0;
+    // The start frame of the last play request or seek.
+    std::int64_t requestFrame_ = 0;
 
     // The track at the device rate and channel count, decoded ahead of the
     // callback; the feeder's generation says which play request sounds.

@@ -80,12 +80,23 @@ TrackFeeder::Underruns TrackFeeder::underruns() const {
                      underrunFrames_.load(std::memory_order_relaxed)};
 }
 
-// The worker: carries out the latest request and keeps the ring full.
+bool TrackFeeder::room(std::uint64_t firstBlock) const noexcept {
+    // Blocks of this request not yet handed out; blocks of older requests
+    // still in the ring (the callback drops them on its next call) leave the
+    // other half free for it.
+    const std::uint64_t written = ring_->writtenCount();
+    const std::uint64_t ahead = written - std::max(ring_->readCount(), std::min(firstBlock, written));
+    return ahead < static_cast<std::uint64_t>(kAheadBlocks) && ring_->writable() != nullptr;
+}
+
+// The worker: carries out the latest request and keeps kAheadBlocks of it
+// decoded ahead.
 void TrackFeeder::run() {
     std::uint32_t current = 0;   // the generation being decoded (0: idle)
     bool finished = true;        // its last block is in the ring
     std::int64_t next = 0;       // track frame of its next block
     std::int64_t decoded = 0;    // frames decoded for it so far
+    std::uint64_t firstBlock = 0; // the ring's count of blocks when it began
     for (;;) {
         Request request;
         {
@@ -95,7 +106,7 @@ void TrackFeeder::run() {
                 if (request_.generation != current) break;
                 if (finished) {
                     wake_.wait(lock);
-                } else if (ring_->writable() == nullptr) {
+                } else if (!room(firstBlock)) {
                     wake_.wait_for(lock, kRefillPoll);
                 } else {
                     break;
@@ -107,6 +118,7 @@ void TrackFeeder::run() {
             current = request.generation;
             finished = current == 0;
             decoded = 0;
+            firstBlock = ring_->writtenCount();
             next = request.startFrame;
             // A source that cannot get there ends the request at once.
             if (!finished && !source_->seek(next)) next = trackFrames_;
@@ -150,6 +162,10 @@ TrackFeeder::Filled TrackFeeder::fill(std::int16_t* out, int frames) noexcept {
          b = ring_->readable()) {
         ring_->release();
         offset_ = 0;
+    }
+    if (hold_.load(std::memory_order_acquire)) {
+        silence(out, frames);
+        return filled;
     }
     if (!started_) {
         const SampleBlock* first = ring_->readable();

@@ -11,7 +11,7 @@
 // nothing handed out. A block the callback needs and the worker has not yet
 // decoded is an underrun: silence, counted.
 //
-// Threads: setSource, play, stop, generation and underruns from the main
+// Threads: setSource, play, stop, hold, generation, ready and underruns from the main
 // thread; fill from the audio thread only (one thread at a time).
 #pragma once
 
@@ -32,6 +32,9 @@ public:
     static constexpr int kChannels = SampleBlock::kChannels;
     // Frames decoded ahead before the callback starts a play request.
     static constexpr std::int64_t kPrimeFrames = 11025;
+    // Blocks of one request decoded ahead: 22 of 1024 frames, 0.51 s at
+    // 44100 Hz (the ring holds twice that).
+    static constexpr int kAheadBlocks = BlockRing::kBlocks / 2;
 
     TrackFeeder();
     ~TrackFeeder();
@@ -47,8 +50,19 @@ public:
     std::uint32_t play(std::int64_t startFrame);
     // Silence from the next callback on.
     void stop();
+    // While held, the callback gives silence and hands out nothing (the
+    // request it follows keeps its place, to the frame); it still drops the
+    // blocks of older requests, so a request made while held gets decoded
+    // ahead and starts once released.
+    void hold(bool on) { hold_.store(on, std::memory_order_release); }
     // The generation the callback is asked to play (0: none).
     std::uint32_t generation() const { return wanted_.load(std::memory_order_acquire); }
+    // True once the worker has decoded enough of the current request for the
+    // callback to start it (false with none).
+    bool ready() const {
+        const std::uint32_t wanted = wanted_.load(std::memory_order_acquire);
+        return wanted != 0 && primed_.load(std::memory_order_acquire) == wanted;
+    }
 
     struct Underruns {
         std::int64_t callbacks = 0;  // callbacks that came short
@@ -82,6 +96,9 @@ private:
     };
 
     void post(Request request);
+    // Worker: room for the next block of the request whose first block is
+    // the ring's `firstBlock`-th.
+    bool room(std::uint64_t firstBlock) const noexcept;
     void stopWorker();
     void run();
 
@@ -102,6 +119,8 @@ private:
 
     // Main thread to callback: the generation to play.
     std::atomic<std::uint32_t> wanted_{0};
+    // Main thread to callback: hand nothing out.
+    std::atomic<bool> hold_{false};
     // Worker to callback: the last generation with enough decoded ahead.
     std::atomic<std::uint32_t> primed_{0};
     // Callback to main thread.

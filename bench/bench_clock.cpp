@@ -17,6 +17,14 @@
 //     one callback's worth of samples takes (the work the callback did when
 //     it decoded itself; on the worker now).
 //
+//   - seek latency over the long track, decoded as it plays and kept
+//     decoded (setKeepDecoded): p50 / max of the time from seekTo to the
+//     worker having the target's first samples ready (paused, so that only
+//     the worker counts), and of the time until the clock moves past the
+//     target while playing (the device's buffering included); and the
+//     worker's own part apart from any device (the source's seek and the
+//     decode of the quarter second a request waits for).
+//
 // The whole-track runs play at N times a device's pace (--pace N, default 8)
 // through SDL's disk driver into /dev/null, so that underruns are counted
 // against a device N times faster than a real one; --pace 1 plays on the
@@ -25,6 +33,8 @@
 // Usage: bench_clock [--pace N] [short.mp3 [long.mp3]]
 #include "audio/Mp3Decoder.h"
 #include "audio/MusicPlayer.h"
+#include "audio/TrackFeeder.h"
+#include "audio/TrackSource.h"
 #include "platform/System.h"
 
 #include <algorithm>
@@ -35,7 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -196,6 +206,113 @@ void printWholeTrack(const char* label, const std::string& file, const std::vect
                 static_cast<long long>(kDecodeStepFrames), decode.p50 * 1e6, decode.p99 * 1e6, decode.max * 1e6);
 }
 
+constexpr int kReadySeeks = 40;
+constexpr int kHeardSeeks = 15;
+constexpr unsigned kSeekSeed = 2024;
+constexpr auto kSeekPoll = std::chrono::microseconds(100);
+constexpr double kSeekSafetySeconds = 10.0;
+
+struct SeekLatency {
+    bool ok = false;
+    double createSeconds = 0.0;
+    Percentiles ready;
+    Percentiles heard;
+};
+
+// Random seeks over `file` on the dummy driver, the same targets for both
+// ways of holding the track.
+SeekLatency measureSeeks(const std::string& file, bool keepDecoded) {
+    SeekLatency result;
+    platform::setEnv("SDL_AUDIODRIVER", "dummy");
+    audio::MusicPlayer player;
+    player.setKeepDecoded(keepDecoded);
+    if (player.initDevice() != 0) return result;
+    const Clock::time_point createStart = Clock::now();
+    if (player.createStream(file.c_str()) == 0) return result;
+    result.createSeconds = secondsSince(createStart);
+    const auto frames = static_cast<std::int64_t>(player.trackSeconds() * audio::MusicPlayer::kDeviceRate);
+    std::mt19937 rng(kSeekSeed);
+    std::uniform_int_distribution<std::int64_t> pick(0, std::max<std::int64_t>(frames - 1, 0));
+    player.startPlayback();
+    player.pause();
+    std::vector<double> ready;
+    for (int i = 0; i < kReadySeeks; ++i) {
+        const Clock::time_point start = Clock::now();
+        player.seekTo(pick(rng));
+        while (!player.requestReady() && secondsSince(start) < kSeekSafetySeconds) std::this_thread::sleep_for(kSeekPoll);
+        if (!player.requestReady()) return result;
+        ready.push_back(secondsSince(start));
+    }
+    player.resume();
+    std::vector<double> heard;
+    for (int i = 0; i < kHeardSeeks; ++i) {
+        const std::int64_t target = pick(rng);
+        const Clock::time_point start = Clock::now();
+        player.seekTo(target);
+        const float at = player.getPosition();
+        while (player.getPosition() <= at && !player.hasEnded() && secondsSince(start) < kSeekSafetySeconds)
+            std::this_thread::sleep_for(kSeekPoll);
+        heard.push_back(secondsSince(start));
+    }
+    player.freeAudio();
+    result.ready = percentiles(ready);
+    result.heard = percentiles(heard);
+    result.ok = true;
+    return result;
+}
+
+// The worker's own part of a seek, apart from any device: the source's
+// seek to the target and the decode of the quarter second the callback
+// waits for, at the same random targets (seconds each).
+std::vector<double> sourceSeeks(audio::TrackSource& source, std::int64_t frames) {
+    std::mt19937 rng(kSeekSeed);
+    std::uniform_int_distribution<std::int64_t> pick(0, std::max<std::int64_t>(frames - 1, 0));
+    std::vector<std::int16_t> primed(static_cast<std::size_t>(audio::TrackFeeder::kPrimeFrames * audio::MusicPlayer::kDeviceChannels));
+    std::vector<double> took;
+    for (int i = 0; i < kReadySeeks; ++i) {
+        const std::int64_t target = pick(rng);
+        const Clock::time_point start = Clock::now();
+        source.seek(target);
+        source.read(primed.data(), audio::TrackFeeder::kPrimeFrames);
+        took.push_back(secondsSince(start));
+    }
+    return took;
+}
+
+void printSourceSeeks(const std::vector<std::uint8_t>& bytes) {
+    std::unique_ptr<audio::Mp3Source> mp3 = audio::Mp3Source::open(bytes);
+    audio::PcmTrack decoded;
+    if (mp3 == nullptr || mp3->sampleRate() != audio::MusicPlayer::kDeviceRate ||
+        mp3->channels() != audio::MusicPlayer::kDeviceChannels || !audio::decodeMp3(bytes.data(), bytes.size(), decoded)) {
+        std::printf("worker's seek: the long track is not in the device format\n");
+        return;
+    }
+    const std::int64_t frames = decoded.frameCount();
+    const std::size_t keptBytes = decoded.samples.size() * sizeof(std::int16_t);
+    audio::PcmSource kept(std::move(decoded));
+    const Percentiles fromBytes = percentiles(sourceSeeks(*mp3, frames));
+    const Percentiles fromKept = percentiles(sourceSeeks(kept, frames));
+    std::printf("worker's seek + %lld frames (%d seeks): decoded as it plays p50 %.2f ms, max %.2f ms; "
+                "kept decoded (%.1f MB) p50 %.3f ms, max %.3f ms\n",
+                static_cast<long long>(audio::TrackFeeder::kPrimeFrames), kReadySeeks, fromBytes.p50 * 1e3,
+                fromBytes.max * 1e3, static_cast<double>(keptBytes) / 1e6, fromKept.p50 * 1e3, fromKept.max * 1e3);
+}
+
+void printSeeks(const std::string& file) {
+    for (const bool keep : {false, true}) {
+        const SeekLatency s = measureSeeks(file, keep);
+        const char* label = keep ? "kept decoded" : "decoded as it plays";
+        if (!s.ok) {
+            std::printf("seek latency (%s): can't measure on %s\n", label, file.c_str());
+            continue;
+        }
+        std::printf("seek latency (%s; createStream %.1f ms): ready p50 %.2f ms, max %.2f ms (%zu seeks); "
+                    "heard p50 %.1f ms, max %.1f ms (%zu seeks)\n",
+                    label, s.createSeconds * 1e3, s.ready.p50 * 1e3, s.ready.max * 1e3, s.ready.count,
+                    s.heard.p50 * 1e3, s.heard.max * 1e3, s.heard.count);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -316,11 +433,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    printSeeks(longTrack);
+
     std::vector<std::uint8_t> bytes;
     if (!audio::readMp3File(longTrack.c_str(), bytes)) {
         std::printf("whole track: can't read %s\n", longTrack.c_str());
         return maxBack > 0.0 ? 1 : 0;
     }
+    printSourceSeeks(bytes);
     const double bufferMs = 1000.0 * audio::MusicPlayer::kBufferFrames / audio::MusicPlayer::kDeviceRate;
     if (pace > 1) {
         std::printf("whole-track runs on the disk driver into /dev/null, %d ms per %.1f ms buffer (%.1fx a device's pace):\n",
@@ -330,12 +450,12 @@ int main(int argc, char** argv) {
     }
     printWholeTrack("whole track", longTrack, bytes, pace);
     const std::vector<std::uint8_t> damaged = withGarbage(bytes);
-    const std::string damagedFile = (std::filesystem::temp_directory_path() / "bench_clock_garbage.mp3").string();
-    if (std::FILE* f = std::fopen(damagedFile.c_str(), "wb")) {
+    const std::string damagedFile = platform::tempDirectory() + "/bench_clock_garbage.mp3";
+    if (std::FILE* f = platform::openFile(damagedFile, "wb")) {
         const bool written = std::fwrite(damaged.data(), 1, damaged.size(), f) == damaged.size();
         std::fclose(f);
         if (written) printWholeTrack("with 3 garbage runs of 1 MiB", damagedFile, damaged, pace);
-        std::remove(damagedFile.c_str());
+        platform::removeFile(damagedFile);
     }
     return maxBack > 0.0 ? 1 : 0;
 }

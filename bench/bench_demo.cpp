@@ -56,7 +56,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -305,7 +304,10 @@ int main(int argc, char** argv) {
     {
         const double t0 = platform::monotonicSeconds();
         tinyxml2::XMLDocument doc;
-        doc.LoadFile(script.c_str());
+        if (std::FILE* f = platform::openFile(script, "rb")) {
+            doc.LoadFile(f);
+            std::fclose(f);
+        }
         parseSeconds = platform::monotonicSeconds() - t0;
     }
     // The track's decode alone (read + decode to the end to measure it, what
@@ -414,9 +416,8 @@ int main(int argc, char** argv) {
     whole.renderMs.reserve(static_cast<std::size_t>(frames));
     whole.readbackMs.reserve(static_cast<std::size_t>(frames));
 
-    const std::string pngDir = (std::filesystem::temp_directory_path() / "bench_demo_png").string();
-    std::error_code ec;
-    std::filesystem::create_directories(pngDir, ec);
+    const std::string pngDir = platform::tempDirectory() + "/bench_demo_png";
+    platform::createDirectories(pngDir);
     app::PngFrameWriter pngWriter;
     double pngWallSeconds = 0;  // the PNG seconds, rendering and writing overlapped as in the capture
     std::int64_t pngFrames = 0;
@@ -493,9 +494,9 @@ int main(int argc, char** argv) {
         }
     }
     std::fprintf(stderr, "\r");
-    std::filesystem::remove_all(pngDir, ec);
+    platform::removeAll(pngDir);
     if (!opt.framesCsv.empty()) {
-        std::FILE* f = std::fopen(opt.framesCsv.c_str(), "w");
+        std::FILE* f = platform::openFile(opt.framesCsv, "w");
         if (f == nullptr) {
             std::fprintf(stderr, "bench_demo: cannot write %s\n", opt.framesCsv.c_str());
             return 1;
@@ -580,7 +581,7 @@ int main(int argc, char** argv) {
 
     // ---- JSON
     if (!opt.jsonFile.empty()) {
-        std::FILE* f = std::fopen(opt.jsonFile.c_str(), "w");
+        std::FILE* f = platform::openFile(opt.jsonFile, "w");
         if (f == nullptr) {
             std::fprintf(stderr, "bench_demo: cannot write %s\n", opt.jsonFile.c_str());
             return 1;

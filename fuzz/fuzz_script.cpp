@@ -14,6 +14,7 @@
 // The data folder points at an empty temporary folder, so scenes that load
 // pictures, models or paths in init find none and take their fallback.
 #include "platform/Platform.h"
+#include "platform/System.h"
 #include "timeline/Checker.h"
 #include "timeline/Demo.h"
 #include "timeline/ScriptLoader.h"
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(gScriptPath.c_str(), "wb");
+    std::FILE* file = platform::openFile(gScriptPath, "wb");
     if (file == nullptr) std::abort();
     if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
     std::fclose(file);

@@ -1,5 +1,7 @@
 #include "gfx/AseLineReader.h"
 
+#include "platform/System.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -16,7 +18,7 @@ AseLineReader::AseLineReader(std::string_view bytes) {
 
 bool AseLineReader::readFile(const char* fileName, std::string& out) {
     if (fileName == nullptr) return false;
-    std::FILE* f = std::fopen(fileName, "rb");
+    std::FILE* f = platform::openFile(fileName, "rb");
     if (f == nullptr) return false;
     std::string bytes;
     char chunk[65536];

@@ -1,10 +1,11 @@
 #include "gfx/Tga.h"
 
 #include "platform/Gl.h"
+#include "platform/System.h"
 
 #include <cstdio>
+#include <optional>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <system_error>
 
@@ -142,15 +143,14 @@ bool decodeTga(const std::uint8_t* bytes, std::size_t size, TgaImage& out) {
 
 TgaStatus probeTgaFile(const char* path, TgaImage& out) {
     out = TgaImage{};
-    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    std::FILE* file = path != nullptr ? platform::openFile(path, "rb") : nullptr;
     if (file == nullptr) return out.status = TgaStatus::CannotOpen;
     std::uint8_t header[kTgaHeaderSize] = {};
     const std::size_t got = std::fread(header, 1, kTgaHeaderSize, file);
     std::fclose(file);
     if (decodeTgaHeader(header, got, out) != TgaStatus::Ok) return out.status;
-    std::error_code ec;
-    const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
-    if (ec || fileSize < kTgaHeaderSize || fileSize - kTgaHeaderSize < tgaPixelBytes(out)) {
+    const std::optional<std::uint64_t> fileSize = platform::fileSize(path);
+    if (!fileSize || *fileSize < kTgaHeaderSize || *fileSize - kTgaHeaderSize < tgaPixelBytes(out)) {
         out.status = TgaStatus::TruncatedPixels;
     }
     return out.status;
@@ -160,7 +160,7 @@ bool loadTga(TgaTexture& record, const char* path, TgaStatus* status) {
     TgaImage image;
     std::uint64_t glBytes = 0;
     const bool ok = [&] {
-        std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+        std::FILE* file = path != nullptr ? platform::openFile(path, "rb") : nullptr;
         if (file == nullptr) {
             image.status = TgaStatus::CannotOpen;
             return false;
@@ -178,9 +178,8 @@ bool loadTga(TgaTexture& record, const char* path, TgaStatus* status) {
         // pixels, so a huge header on a short file costs nothing. A size that
         // cannot be known (not a regular file) is refused the same way.
         const std::uint64_t needed = tgaPixelBytes(image);
-        std::error_code ec;
-        const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
-        if (ec || fileSize < kTgaHeaderSize || fileSize - kTgaHeaderSize < needed) {
+        const std::optional<std::uint64_t> fileSize = platform::fileSize(path);
+        if (!fileSize || *fileSize < kTgaHeaderSize || *fileSize - kTgaHeaderSize < needed) {
             image.status = TgaStatus::TruncatedPixels;
             return false;
         }

@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/System.h"
+
 #include <SDL.h>
 
 #include <cerrno>
@@ -175,25 +177,23 @@ std::string& dataDirText() {
 
 std::string findDefaultDataDir() {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::is_directory(kDefaultDataDir, ec)) return kDefaultDataDir;
+    if (pathKind(kDefaultDataDir) == PathKind::Directory) return kDefaultDataDir;
     std::vector<fs::path> candidates;
     if (char* base = SDL_GetBasePath()) {
-        const std::string utf8 = base;  // SDL gives UTF-8
-        const fs::path exeDir = fs::path(std::u8string(utf8.begin(), utf8.end()));
+        const fs::path exeDir = pathFromUtf8(base);  // SDL gives UTF-8
         SDL_free(base);
         candidates = {exeDir / kDefaultDataDir, exeDir / ".." / kDefaultDataDir,
                       exeDir / ".." / "share" / "morun" / kDefaultDataDir};
     }
 #ifdef MORUN_SOURCE_DATA_DIR
-    candidates.push_back(fs::path(MORUN_SOURCE_DATA_DIR));
+    candidates.push_back(pathFromUtf8(MORUN_SOURCE_DATA_DIR));
 #endif
     for (const fs::path& dir : candidates) {
         // The script marks a production; an unrelated "data" folder is passed over.
-        if (fs::is_regular_file(dir / kScriptFileName, ec)) {
-            // Narrow as the C runtime's fopen takes it.
+        if (pathKind(utf8FromPath(dir / kScriptFileName)) == PathKind::File) {
+            std::error_code ec;
             const fs::path found = fs::weakly_canonical(dir, ec);
-            return ec ? dir.string() : found.string();
+            return utf8FromPath(ec ? dir : found);
         }
     }
     return kDefaultDataDir;
@@ -203,16 +203,6 @@ void setDataDir(const char* dir) { dataDirText() = (dir != nullptr && *dir != '\
 const char* dataDir() { return dataDirText().c_str(); }
 std::string dataPath(const char* name) { return dataDirText() + "/" + (name != nullptr ? name : ""); }
 
-#ifdef _WIN32
-bool pathTooLong(const char* path, int error) {
-    // Without the long-path setting the C library refuses paths of MAX_PATH
-    // characters and more, reporting them as missing or invalid.
-    constexpr std::size_t kMaxPath = 260;
-    if (error == ENAMETOOLONG) return true;
-    return path != nullptr && std::strlen(path) >= kMaxPath && (error == ENOENT || error == EINVAL);
-}
-#else
 bool pathTooLong(const char*, int error) { return error == ENAMETOOLONG; }
-#endif
 
 }  // namespace platform

@@ -85,9 +85,9 @@ const char* dataDir();
 std::string findDefaultDataDir();
 // DATA/NAME for a file of the production.
 std::string dataPath(const char* name);
-// Whether opening `path` failed (with `error`, the errno of the failed open)
-// because the system refuses a path of its length, rather than because the
-// file is missing or unreadable.
+// Whether opening `path` (through platform::openFile) failed with `error`,
+// its errno, because the system refuses a path of its length, rather than
+// because the file is missing or unreadable.
 bool pathTooLong(const char* path, int error);
 
 }  // namespace platform

@@ -1,17 +1,60 @@
 // The operating system's services that differ between POSIX and Windows:
-// environment, terminals, the temporary folder, memory figures and child
-// processes. One body per system (System_posix.cpp, System_win32.cpp); the
+// files, the program's arguments, environment, terminals, the temporary
+// folder, memory figures and child processes. One body per system (System_posix.cpp, System_win32.cpp); the
 // build compiles the one for its target.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace platform {
+
+// Paths are UTF-8 texts everywhere in the program, relative to the working
+// folder or absolute, with '/' (or '\\' on Windows) between names. They may
+// be of any length: on Windows each is made absolute and extended (\\?\,
+// \\?\UNC\ for \\server\share) once it nears the classic 260-character
+// limit, so only paths beyond the system's absolute limit fail, with
+// ENAMETOOLONG.
+
+// fopen for such a path (binary or text MODE as fopen takes it); null with
+// errno set on failure.
+std::FILE* openFile(const std::string& path, const char* mode);
+enum class PathKind { Missing, File, Directory, Other };
+PathKind pathKind(const std::string& path);
+// The size of a file, empty when it is missing or not a file.
+std::optional<std::uint64_t> fileSize(const std::string& path);
+// The folder and every missing folder above it; true when it is a folder afterwards.
+bool createDirectories(const std::string& path);
+// Removes one file; true when it is gone.
+bool removeFile(const std::string& path);
+// Removes a file or a folder with everything in it (links are removed, not
+// followed); true when nothing is left.
+bool removeAll(const std::string& path);
+// The names (UTF-8, without "." and "..") in a folder, sorted; empty when it
+// cannot be read.
+std::vector<std::string> listDirectory(const std::string& path);
+// The text the system's file functions are given for PATH, in UTF-8: PATH
+// itself on POSIX systems; the absolute, extended form on Windows. Empty when
+// the system refuses PATH for its length.
+std::string systemPathText(const std::string& path);
+
+// std::filesystem paths to and from the program's UTF-8 texts (the narrow
+// conversions of std::filesystem use the system's code page on Windows).
+std::filesystem::path pathFromUtf8(const std::string& path);
+std::string utf8FromPath(const std::filesystem::path& path);
+
+// The program's arguments as UTF-8 (on Windows read again from the wide
+// command line: main's narrow ones are in the system's code page, which
+// cannot name every file).
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// The system's temporary folder (UTF-8, no separator at the end).
+std::string tempDirectory();
 
 // Environment variables of this process; children started later inherit them.
 void setEnv(const char* name, const char* value, bool overwrite = true);
@@ -37,7 +80,7 @@ std::string findProgram(const char* name);
 long processId();
 
 // A new empty file in the system's temporary folder, named PREFIX + a unique
-// part; returns its path, empty on failure. The caller removes it.
+// part; returns its path (UTF-8), empty on failure. The caller removes it.
 std::string makeTempFile(const char* prefix);
 // The same for a folder.
 std::string makeTempDir(const char* prefix);

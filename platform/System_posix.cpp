@@ -4,14 +4,18 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -21,13 +25,66 @@ namespace {
 constexpr char kPathSeparator = ':';
 constexpr std::chrono::milliseconds kPollInterval{50};
 
-std::string tempPattern(const char* prefix) {
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec) dir = "/tmp";
-    return (dir / (std::string(prefix) + "XXXXXX")).string();
-}
+constexpr const char* kFallbackTempDir = "/tmp";
+
+std::string tempPattern(const char* prefix) { return tempDirectory() + "/" + prefix + "XXXXXX"; }
 }  // namespace
+
+std::FILE* openFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+PathKind pathKind(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return PathKind::Missing;
+    if (S_ISREG(info.st_mode)) return PathKind::File;
+    if (S_ISDIR(info.st_mode)) return PathKind::Directory;
+    return PathKind::Other;
+}
+
+std::optional<std::uint64_t> fileSize(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool createDirectories(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return pathKind(path) == PathKind::Directory;
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+bool removeAll(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0;
+}
+
+std::vector<std::string> listDirectory(const std::string& path) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string systemPathText(const std::string& path) { return path.size() < PATH_MAX ? path : std::string(); }
+
+std::filesystem::path pathFromUtf8(const std::string& path) { return std::filesystem::path(path); }
+std::string utf8FromPath(const std::filesystem::path& path) { return path.string(); }
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+std::string tempDirectory() {
+    std::error_code ec;
+    std::string dir = std::filesystem::temp_directory_path(ec).string();
+    if (ec || dir.empty()) return kFallbackTempDir;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
 
 void setEnv(const char* name, const char* value, bool overwrite) { ::setenv(name, value, overwrite ? 1 : 0); }
 void unsetEnv(const char* name) { ::unsetenv(name); }

@@ -8,14 +8,18 @@
 #endif
 #include <windows.h>
 #include <psapi.h>
+#include <shellapi.h>
 
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
-#include <string>
+#include <cerrno>
+#include <cwchar>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace platform {
 namespace {
@@ -26,14 +30,107 @@ constexpr int kTempAttempts = 100;
 // died of an access violation, a stack overflow, ...).
 constexpr DWORD kFirstExceptionCode = 0xC0000000u;
 
-// Narrow texts here are in the system's code page, as the C runtime's
-// fopen and main's arguments have them.
-std::wstring wide(const std::string& narrow) {
-    if (narrow.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
+// Narrow texts are UTF-8 throughout the program; the system takes UTF-16.
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), out.data(), n);
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
     return out;
+}
+
+std::string narrow(const std::wstring& utf16) {
+    if (utf16.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// Paths from this length on get the extended form: CreateDirectoryW's limit
+// (MAX_PATH less room for an 8.3 file name) is the lowest of the classic ones.
+constexpr std::size_t kClassicPathLimit = MAX_PATH - 12;
+// The longest path the system takes at all, extended prefix included.
+constexpr std::size_t kExtendedPathLimit = 32767;
+constexpr const wchar_t* kExtendedPrefix = L"\\\\?\\";
+constexpr const wchar_t* kExtendedUncPrefix = L"\\\\?\\UNC\\";
+constexpr const wchar_t* kDevicePrefix = L"\\\\.\\";
+
+bool startsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The absolute form of PATH that the wide file functions take at any length;
+// false when the system refuses it for its length.
+bool systemPath(const std::string& path, std::wstring& out) {
+    const std::wstring given = wide(path);
+    if (given.size() >= kExtendedPathLimit) return false;
+    if (startsWith(given, kExtendedPrefix) || startsWith(given, kDevicePrefix)) {
+        out = given;  // already in the system's own form
+        return true;
+    }
+    const DWORD needed = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        if (GetLastError() == ERROR_FILENAME_EXCED_RANGE) return false;
+        out = given;  // the file functions report what is wrong with it
+        return true;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD written = GetFullPathNameW(given.c_str(), needed, full.data(), nullptr);
+    full.resize(written < needed ? written : 0);
+    if (full.empty()) {
+        out = given;
+        return true;
+    }
+    if (full.size() < kClassicPathLimit || startsWith(full, kDevicePrefix)) {
+        out = full;
+    } else if (startsWith(full, L"\\\\")) {
+        out = kExtendedUncPrefix + full.substr(2);  // \\server\share\...
+    } else {
+        out = kExtendedPrefix + full;
+    }
+    return out.size() < kExtendedPathLimit;
+}
+
+// The length of the root of an absolute path ("C:\", "\\?\C:\", "\\server\share\",
+// "\\?\UNC\server\share\"): the folders below it can be created.
+std::size_t rootLength(const std::wstring& path) {
+    std::size_t start = 0;
+    bool unc = false;
+    if (startsWith(path, kExtendedUncPrefix)) {
+        start = std::wcslen(kExtendedUncPrefix);
+        unc = true;
+    } else if (startsWith(path, kExtendedPrefix) || startsWith(path, kDevicePrefix)) {
+        start = std::wcslen(kExtendedPrefix);
+    } else if (startsWith(path, L"\\\\")) {
+        start = 2;
+        unc = true;
+    }
+    if (!unc) return path.size() >= start + 3 && path[start + 1] == L':' ? start + 3 : start;
+    const std::size_t server = path.find(L'\\', start);
+    if (server == std::wstring::npos) return path.size();
+    const std::size_t share = path.find(L'\\', server + 1);
+    return share == std::wstring::npos ? path.size() : share + 1;
+}
+
+DWORD attributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+
+bool removeTree(const std::wstring& path) {
+    const DWORD attributes = attributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return DeleteFileW(path.c_str()) != 0;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        WIN32_FIND_DATAW entry;
+        HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = entry.cFileName;
+                if (name != L"." && name != L"..") removeTree(path + L"\\" + name);
+            } while (FindNextFileW(find, &entry));
+            FindClose(find);
+        }
+    }
+    return RemoveDirectoryW(path.c_str()) != 0;
 }
 
 // One argument as the C runtime's parser reads it back: quoted when it holds
@@ -68,10 +165,8 @@ std::wstring commandLine(const std::vector<std::string>& args) {
 
 std::string uniqueName(const char* prefix) {
     static std::atomic<unsigned> serial{0};
-    const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    const std::string name = std::string(prefix) + std::to_string(GetCurrentProcessId()) + "_" +
-                             std::to_string(GetTickCount64() & 0xFFFFFF) + "_" + std::to_string(serial++);
-    return (dir / name).string();
+    return tempDirectory() + "\\" + prefix + std::to_string(GetCurrentProcessId()) + "_" +
+           std::to_string(GetTickCount64() & 0xFFFFFF) + "_" + std::to_string(serial++);
 }
 
 // Sets or removes variables and gives back what they were, so that a child
@@ -88,6 +183,111 @@ Environment swapEnvironment(const Environment& changes) {
     return previous;
 }
 }  // namespace
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+    std::wstring system;
+    if (!systemPath(path, system)) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    return _wfopen(system.c_str(), wide(mode != nullptr ? mode : "").c_str());
+}
+
+PathKind pathKind(const std::string& path) {
+    std::wstring system;
+    if (!systemPath(path, system)) return PathKind::Missing;
+    const DWORD attributes = attributesOf(system);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Directory;
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
+    return PathKind::File;
+}
+
+std::optional<std::uint64_t> fileSize(const std::string& path) {
+    std::wstring system;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!systemPath(path, system) || !GetFileAttributesExW(system.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::nullopt;
+    }
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool createDirectories(const std::string& path) {
+    std::wstring system;
+    if (!systemPath(path, system)) return false;
+    while (system.size() > rootLength(system) && system.back() == L'\\') system.pop_back();
+    // Each missing folder from the root down.
+    for (std::size_t end = rootLength(system); end <= system.size(); ++end) {
+        if (end != system.size() && system[end] != L'\\') continue;
+        const std::wstring folder = system.substr(0, end);
+        if (end > rootLength(system) && attributesOf(folder) == INVALID_FILE_ATTRIBUTES) {
+            CreateDirectoryW(folder.c_str(), nullptr);
+        }
+    }
+    const DWORD attributes = attributesOf(system);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool removeFile(const std::string& path) {
+    std::wstring system;
+    return systemPath(path, system) && (DeleteFileW(system.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND);
+}
+
+bool removeAll(const std::string& path) {
+    std::wstring system;
+    if (!systemPath(path, system)) return false;
+    while (system.size() > rootLength(system) && system.back() == L'\\') system.pop_back();
+    removeTree(system);
+    return attributesOf(system) == INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> listDirectory(const std::string& path) {
+    std::vector<std::string> names;
+    std::wstring system;
+    if (!systemPath(path, system)) return names;
+    if (system.empty() || system.back() != L'\\') system += L'\\';
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((system + L"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..") names.push_back(narrow(name));
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string systemPathText(const std::string& path) {
+    std::wstring system;
+    return systemPath(path, system) ? narrow(system) : std::string();
+}
+
+std::filesystem::path pathFromUtf8(const std::string& path) { return std::filesystem::path(wide(path)); }
+std::string utf8FromPath(const std::filesystem::path& path) { return narrow(path.wstring()); }
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (args == nullptr || count != argc) {
+        // Not this process's command line as main saw it: main's own texts.
+        if (args != nullptr) LocalFree(args);
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(narrow(args[i]));
+    LocalFree(args);
+    return out;
+}
+
+std::string tempDirectory() {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    std::wstring dir(buffer, n > 0 && n <= MAX_PATH ? n : 0);
+    while (dir.size() > 3 && dir.back() == L'\\') dir.pop_back();
+    return dir.empty() ? std::string(".") : narrow(dir);
+}
 
 void setEnv(const char* name, const char* value, bool overwrite) {
     if (!overwrite && std::getenv(name) != nullptr) return;
@@ -121,7 +321,7 @@ std::string findProgram(const char* name) {
         for (const std::wstring& candidate : {dir + L"\\" + file, dir + L"\\" + file + kProgramSuffix}) {
             const DWORD attributes = GetFileAttributesW(candidate.c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                return std::filesystem::path(candidate).string();
+                return narrow(candidate);
             }
         }
         begin = end + 1;
@@ -219,7 +419,10 @@ RunOutcome runProgram(const std::vector<std::string>& args, const std::string& l
     RunOutcome outcome;
     if (args.empty()) return outcome;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE log = CreateFileW(wide(logFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+    std::wstring logPath, errorPath;
+    systemPath(logFile, logPath);
+    systemPath(limits.errorFile, errorPath);
+    HANDLE log = CreateFileW(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -228,7 +431,7 @@ RunOutcome runProgram(const std::vector<std::string>& args, const std::string& l
     startup.hStdOutput = log != INVALID_HANDLE_VALUE ? log : GetStdHandle(STD_OUTPUT_HANDLE);
     HANDLE errorLog = INVALID_HANDLE_VALUE;
     if (!limits.errorFile.empty()) {
-        errorLog = CreateFileW(wide(limits.errorFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        errorLog = CreateFileW(errorPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     startup.hStdError = errorLog != INVALID_HANDLE_VALUE ? errorLog : startup.hStdOutput;

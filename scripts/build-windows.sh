@@ -201,8 +201,9 @@ morun for 64-bit Windows
 
 Double-click morun.exe, or run it from a command prompt in this folder:
 
-    morun.exe              fullscreen 640 x 480 (a window when the display has no such mode)
-    morun.exe --windowed   a 640 x 480 window
+    morun.exe              fullscreen at the display's own resolution, the
+                           picture 4:3 in the middle
+    morun.exe --windowed   a resizable window (1280 x 960 where it fits)
     morun.exe --help       every option
 
 Escape quits. The program reads the production from the data folder beside

@@ -10,6 +10,7 @@
 #include "gfx/Path.h"
 #include "gfx/Tga.h"
 #include "gfx/TgaTexture.h"
+#include "platform/System.h"
 #include "scenes/SceneFactory.h"
 #include "timeline/Script.h"
 #include "timeline/ScriptLoader.h"
@@ -18,7 +19,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -92,10 +92,7 @@ private:
     void scriptError(int line, const std::string& message) { error(scriptFile_, line, message); }
     void scriptWarning(int line, const std::string& message) { warning(scriptFile_, line, message); }
 
-    static bool exists(const std::string& path) {
-        std::error_code ec;
-        return std::filesystem::exists(path, ec);
-    }
+    static bool exists(const std::string& path) { return platform::pathKind(path) != platform::PathKind::Missing; }
 
     // ---- Track ---------------------------------------------------------------
 

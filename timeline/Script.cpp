@@ -1,8 +1,11 @@
 #include "timeline/Script.h"
 
+#include "platform/System.h"
+
 #include <tinyxml2.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 namespace timeline {
@@ -168,7 +171,10 @@ ScriptReadResult readScriptFile(const char* path, Script& out) {
     out = Script{};
     if (path == nullptr || *path == '\0') return ScriptReadResult{};
     tinyxml2::XMLDocument document;
-    const tinyxml2::XMLError error = document.LoadFile(path);
+    std::FILE* file = platform::openFile(path, "rb");
+    if (file == nullptr) return finish(document, tinyxml2::XML_ERROR_FILE_NOT_FOUND, out);
+    const tinyxml2::XMLError error = document.LoadFile(file);
+    std::fclose(file);
     return finish(document, error, out);
 }
 

@@ -4,6 +4,7 @@
 #include "effects/Effect.h"
 #include "scenes/Scene.h"
 #include "platform/Platform.h"
+#include "platform/System.h"
 #include "timeline/Demo.h"
 #include "timeline/Script.h"
 
@@ -62,7 +63,7 @@ int ScriptLoader::open() {
     if (fileName_.empty()) return -1;
     // The file is opened first only to tell why it cannot be read.
     errno = 0;
-    std::FILE* file = std::fopen(fileName_.c_str(), "rb");
+    std::FILE* file = platform::openFile(fileName_, "rb");
     if (file == nullptr) {
         // A missing script is the production's business; a path too long for
         // the system is the viewer's, who would otherwise watch a black screen.

@@ -6,6 +6,7 @@
 #include "app/MainLoop.h"
 #include "app/PlaybackClock.h"
 #include "app/Session.h"
+#include "audio/MusicPlayer.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "support/GlTest.h"
@@ -171,6 +172,51 @@ protected:
     std::unique_ptr<app::Authoring> authoring;
     app::LoopSettings settings;
 };
+
+// With a sound device (SDL's dummy driver) the sound follows the authoring
+// clock: read only where the player's position is exact (right after a seek,
+// while paused), never against the device's pace.
+class MusicAuthoring : public testsupport::GlTest {};
+
+TEST_F(MusicAuthoring, TheTrackFollowsPausesAndSeeksExactly) {
+    app::Session& session = loadedSession();
+    if (!session.withSound()) GTEST_SKIP() << "no sound device (SDL's dummy driver is set by the test run)";
+    audio::MusicPlayer& player = audio::musicPlayer();
+    ASSERT_TRUE(player.keepDecoded());
+    std::unique_ptr<app::AuthoringClock> clock = app::makeMusicAuthoringClock();
+    EXPECT_DOUBLE_EQ(clock->length(), session.trackSeconds());
+    clock->seek(1.0);  // before the start: where it starts
+    clock->pause();
+    clock->start();
+    EXPECT_TRUE(player.paused());
+    EXPECT_EQ(clock->seconds(), 1.0);
+    clock->seek(2.5);
+    EXPECT_TRUE(clock->paused());
+    EXPECT_EQ(clock->seconds(), 2.5);
+    EXPECT_EQ(clock->seconds(), 2.5);  // held
+    clock->resume();
+    EXPECT_FALSE(player.paused());
+    clock->seek(0.75);  // playing: from the target on
+    EXPECT_GE(clock->seconds(), 0.75);
+    clock->pause();
+    clock->seek(-3.0);  // below the start: the start
+    EXPECT_EQ(clock->seconds(), 0.0);
+    clock->resume();
+
+    // Past the end: held at the end, paused, and the run does not end.
+    clock->seek(99.0);
+    EXPECT_TRUE(clock->paused());
+    EXPECT_FLOAT_EQ(static_cast<float>(clock->seconds()), static_cast<float>(clock->length()));
+    EXPECT_FALSE(clock->ended());
+    clock->resume();  // nothing to play at the end
+    EXPECT_TRUE(clock->paused());
+    clock->seek(1.5);
+    EXPECT_TRUE(clock->paused());
+    EXPECT_EQ(clock->seconds(), 1.5);
+    clock->resume();
+    EXPECT_FALSE(clock->paused());
+    clock->pause();
+}
 
 TEST_F(AuthoringRun, SpacePausesAndResumesAndSeeksLandOnTheirTargets) {
     ASSERT_EQ(frame(), 1);

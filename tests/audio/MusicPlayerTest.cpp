@@ -13,9 +13,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -222,7 +224,9 @@ TEST_F(MusicPlayerTest, InstancesTakeTurnsAndPlayStreamRestarts) {
 TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
     constexpr unsigned kSafetyLimitMs = 60000;
     constexpr std::int64_t kLaterFrame = 2 * MusicPlayer::kDeviceRate + 77;
-    const std::string out = ::testing::TempDir() + "morun_disk_audio.raw";
+    // A name of its own: other runs of the suite may play at the same time.
+    const std::string out = platform::makeTempFile("morun_disk_audio_");
+    ASSERT_FALSE(out.empty());
     AudioDriverOverride driver("disk");
     platform::setEnv("SDL_DISKAUDIOFILE", out.c_str());
     // SDL_DISKAUDIODELAY stays unset: SDL's Windows getenv hands back one
@@ -304,6 +308,271 @@ TEST_F(MusicPlayerTest, APlayFromALaterFrameStartsTheClockThere) {
     for (waited = 0; !player.hasEnded() && waited < kSafetyLimitMs; ++waited) SDL_Delay(1);
     EXPECT_TRUE(player.hasEnded());
     EXPECT_EQ(player.getPosition(), length);
+}
+
+// Reads the clock as the frame step does until it reaches `until` seconds or
+// the track ends: every reading is at least `floor` and the one before it.
+// Returns the last reading. The safety limit only keeps a broken clock from
+// hanging the suite.
+float runClockUntil(MusicPlayer& player, float until, float floor) {
+    constexpr unsigned kSafetyLimitMs = 60000;
+    float last = player.getPosition();
+    EXPECT_GE(last, floor);
+    for (unsigned waited = 0; last < until && !player.hasEnded() && waited < kSafetyLimitMs; ++waited) {
+        SDL_Delay(1);
+        const float p = player.getPosition();
+        EXPECT_GE(p, last) << "the clock went backwards";
+        EXPECT_GE(p, floor) << "the clock went below the target";
+        if (p < last || p < floor) return p;
+        last = p;
+    }
+    EXPECT_TRUE(last >= until || player.hasEnded()) << "the clock never reached " << until;
+    return last;
+}
+
+float seconds(std::int64_t frame) { return static_cast<float>(static_cast<double>(frame) / MusicPlayer::kDeviceRate); }
+
+// Pause and resume on the dummy driver: a pause before the first play keeps
+// the player paused through startPlayback and playStream; while paused the
+// clock holds one value however long it waits; resume goes on from there;
+// second pauses and resumes change nothing; a pause after the end holds the
+// track's length and stays ended.
+TEST_F(MusicPlayerTest, PauseHoldsTheClockAndResumeGoesOnFromThere) {
+    constexpr unsigned kHoldMs = 60;  // any length: nothing may move meanwhile
+    MusicPlayer player;
+    EXPECT_FALSE(player.paused());
+    player.pause();  // nothing open: only the flag
+    EXPECT_TRUE(player.paused());
+    player.resume();
+    EXPECT_FALSE(player.paused());
+    ASSERT_EQ(player.initDevice(), 0);
+    ASSERT_NE(player.createStream(tone.c_str()), 0u);
+    const float length = static_cast<float>(player.trackSeconds());
+
+    player.pause();
+    player.startPlayback();
+    ASSERT_EQ(player.playStream(), 1);
+    EXPECT_TRUE(player.paused());
+    for (int i = 0; i < 2000 && !player.requestReady(); ++i) SDL_Delay(5);
+    EXPECT_TRUE(player.requestReady());  // the worker primes while paused
+    SDL_Delay(kHoldMs);
+    EXPECT_EQ(player.getPosition(), 0.0f);
+    EXPECT_FALSE(player.hasEnded());
+
+    player.resume();
+    EXPECT_FALSE(player.paused());
+    const float before = runClockUntil(player, 0.5f, 0.0f);
+    player.pause();
+    player.pause();
+    ASSERT_TRUE(player.paused());
+    const float held = player.getPosition();
+    EXPECT_GE(held, before);
+    EXPECT_LT(held, length);
+    // The position of a frame: the one after the last handed to the device.
+    const double heldFrames = static_cast<double>(held) * MusicPlayer::kDeviceRate;
+    EXPECT_NEAR(heldFrames, std::round(heldFrames), 0.05);
+    SDL_Delay(kHoldMs);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(player.getPosition(), held);
+    EXPECT_FALSE(player.hasEnded());
+
+    player.resume();
+    player.resume();
+    EXPECT_FALSE(player.paused());
+    // Nothing was consumed while paused: at most the buffer handed out since.
+    const float resumed = player.getPosition();
+    EXPECT_GE(resumed, held);
+    EXPECT_LE(resumed, held + seconds(MusicPlayer::kBufferFrames));
+    runClockUntil(player, held + 0.3f, held);
+    // Pause after the end: held at the length, still ended.
+    runClockUntil(player, length + 1.0f, held);
+    ASSERT_TRUE(player.hasEnded());
+    player.pause();
+    EXPECT_EQ(player.getPosition(), length);
+    EXPECT_TRUE(player.hasEnded());
+    player.resume();
+    EXPECT_EQ(player.getPosition(), length);
+    EXPECT_TRUE(player.hasEnded());
+    EXPECT_EQ(player.freeAudio(), 0);
+    EXPECT_FALSE(player.paused());
+}
+
+// Seeks on the dummy driver, playing and paused: the clock reads exactly the
+// (clamped) target right after the call, then runs on from there without
+// going below it or back; a seek to the end ends the track at once, and a
+// seek after the end plays again.
+TEST_F(MusicPlayerTest, ASeekPutsTheClockExactlyOnItsTarget) {
+    MusicPlayer player;
+    EXPECT_EQ(player.seekTo(0), 0);  // no device, no stream
+    ASSERT_EQ(player.initDevice(), 0);
+    EXPECT_EQ(player.seekTo(0), 0);
+    ASSERT_NE(player.createStream(tone.c_str()), 0u);
+    const std::int64_t frames = static_cast<std::int64_t>(player.trackSeconds() * MusicPlayer::kDeviceRate);
+    const float length = static_cast<float>(player.trackSeconds());
+    player.startPlayback();
+    ASSERT_EQ(player.playStream(), 1);
+    runClockUntil(player, 0.2f, 0.0f);
+
+    struct Step {
+        std::int64_t frame;  // asked for
+        std::int64_t lands;  // where the clock goes
+        bool paused;         // asked while paused (resumed after the check)
+    };
+    const Step steps[] = {
+        {2 * MusicPlayer::kDeviceRate + 77, 2 * MusicPlayer::kDeviceRate + 77, false},  // forwards
+        {5000, 5000, false},                                                           // back
+        {-300, 0, false},                                                              // clamped to the start
+        {MusicPlayer::kDeviceRate + 1, MusicPlayer::kDeviceRate + 1, true},             // while paused
+        {frames - 2000, frames - 2000, true},                                          // near the end
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.frame);
+        if (step.paused) player.pause();
+        ASSERT_EQ(player.seekTo(step.frame), 1);
+        const float target = seconds(step.lands);
+        EXPECT_EQ(player.getPosition(), target);
+        EXPECT_FALSE(player.hasEnded());
+        if (step.paused) {
+            EXPECT_TRUE(player.paused());
+            for (int i = 0; i < 2000 && !player.requestReady(); ++i) SDL_Delay(5);
+            EXPECT_TRUE(player.requestReady()) << "a seek while paused was not decoded ahead";
+            EXPECT_EQ(player.getPosition(), target);
+            player.resume();
+        }
+        EXPECT_GE(player.getPosition(), target);
+        runClockUntil(player, target + 0.1f, target);
+    }
+    // To the end and past it: ended at once, at the length.
+    for (const std::int64_t past : {frames, 10 * frames}) {
+        ASSERT_EQ(player.seekTo(past), 1);
+        EXPECT_TRUE(player.hasEnded());
+        EXPECT_EQ(player.getPosition(), length);
+    }
+    // Paused, a seek past the end ends as well, and one back plays again.
+    player.pause();
+    ASSERT_EQ(player.seekTo(frames + 1), 1);
+    EXPECT_TRUE(player.hasEnded());
+    EXPECT_EQ(player.getPosition(), length);
+    ASSERT_EQ(player.seekTo(MusicPlayer::kDeviceRate), 1);
+    EXPECT_FALSE(player.hasEnded());
+    EXPECT_EQ(player.getPosition(), 1.0f);
+    player.resume();
+    runClockUntil(player, 1.2f, 1.0f);
+    EXPECT_FALSE(player.hasEnded());
+}
+
+std::uintmax_t diskFileSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// `heard` holds only silence from `from` up to a copy of `segment`: where
+// that copy starts, or -1.
+std::ptrdiff_t afterSilence(const std::vector<std::int16_t>& heard, std::ptrdiff_t from,
+                            std::vector<std::int16_t>::const_iterator begin,
+                            std::vector<std::int16_t>::const_iterator end) {
+    const auto at = std::search(heard.begin() + from, heard.end(), begin, end);
+    if (at == heard.end() || !std::all_of(heard.begin() + from, at, [](std::int16_t v) { return v == 0; })) return -1;
+    return at - heard.begin();
+}
+
+// SDL's disk driver at a device's pace: play, pause, seek while paused,
+// resume, pause and resume again, seek back while playing, play to the end.
+// The device gets exactly the whole-file decode in pieces with only silence
+// between them: from the first frame to the paused position, from the seek
+// target to the second pause, on from there without a frame lost or
+// repeated, and from the second target to the end. Both with the track
+// decoded as it plays and kept decoded.
+TEST_F(MusicPlayerTest, PausesAndSeeksReachTheDeviceSampleForSample) {
+    constexpr std::int64_t kRate = MusicPlayer::kDeviceRate;
+    constexpr int kCh = MusicPlayer::kDeviceChannels;
+    constexpr std::int64_t kTarget = 3 * kRate / 2 + 77;    // forwards, while paused
+    constexpr std::int64_t kBackTarget = kRate / 4 + 13;   // backwards, while playing
+    constexpr std::int64_t kMatchFrames = kRate / 20;      // a piece of unknown length is found by its start
+    constexpr unsigned kSafetyLimitMs = 60000;
+    constexpr std::uintmax_t kBufferBytes = MusicPlayer::kBufferFrames * kCh * sizeof(std::int16_t);
+    constexpr std::uintmax_t kStdioBufferBytes = 2 * kBufferBytes;
+    constexpr std::uintmax_t kHeldBytes = kStdioBufferBytes + 2 * kBufferBytes;
+    const std::string out = platform::makeTempFile("morun_disk_seek_");
+    ASSERT_FALSE(out.empty());
+    audio::PcmTrack expected;
+    ASSERT_TRUE(audio::decodeMp3File(tone.c_str(), expected));
+    const auto& e = expected.samples;
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept decoded" : "decoded as it plays");
+        std::int64_t paused1 = 0, paused2 = 0;
+        MusicPlayer::Underruns underruns;
+        {
+            AudioDriverOverride driver("disk");
+            platform::setEnv("SDL_DISKAUDIOFILE", out.c_str());
+            MusicPlayer player;
+            player.setKeepDecoded(keep);
+            EXPECT_EQ(player.keepDecoded(), keep);
+            ASSERT_EQ(player.initDevice(), 0);
+            ASSERT_NE(player.createStream(tone.c_str()), 0u);
+            player.startPlayback();
+            ASSERT_EQ(player.playStream(), 1);
+            runClockUntil(player, 0.5f, 0.0f);
+            player.pause();
+            paused1 = std::llround(static_cast<double>(player.getPosition()) * kRate);
+            ASSERT_EQ(player.seekTo(kTarget), 1);
+            EXPECT_EQ(player.getPosition(), seconds(kTarget));
+            player.resume();
+            runClockUntil(player, seconds(kTarget) + 0.3f, seconds(kTarget));
+            player.pause();
+            paused2 = std::llround(static_cast<double>(player.getPosition()) * kRate);
+            // Held until the device has been given some buffers since the
+            // pause (the file grows by whole stdio buffers, so two more than
+            // one of those): they must be silence.
+            const std::uintmax_t sizeAtPause = diskFileSize(out);
+            for (unsigned waited = 0; diskFileSize(out) < sizeAtPause + kHeldBytes && waited < kSafetyLimitMs; ++waited)
+                SDL_Delay(1);
+            ASSERT_GE(diskFileSize(out), sizeAtPause + kHeldBytes) << "the device stopped while paused";
+            player.resume();
+            runClockUntil(player, seconds(paused2) + 0.2f, seconds(paused2));
+            ASSERT_EQ(player.seekTo(kBackTarget), 1);
+            EXPECT_EQ(player.getPosition(), seconds(kBackTarget));
+            runClockUntil(player, 100.0f, seconds(kBackTarget));
+            ASSERT_TRUE(player.hasEnded());
+            underruns = player.underruns();
+            player.freeAudio();
+            platform::unsetEnv("SDL_DISKAUDIOFILE");
+        }
+        const std::vector<std::uint8_t> bytes = audiotest::readBytes(out);
+        std::remove(out.c_str());
+        std::vector<std::int16_t> heard(bytes.size() / sizeof(std::int16_t));
+        std::memcpy(heard.data(), bytes.data(), heard.size() * sizeof(std::int16_t));
+        ASSERT_GT(paused1, 0);
+        ASSERT_GT(paused2, kTarget);
+        ASSERT_LT(paused2, expected.frameCount());
+
+        // From the first frame to the first pause.
+        std::ptrdiff_t at = afterSilence(heard, 0, e.begin(), e.begin() + paused1 * kCh);
+        ASSERT_GE(at, 0) << "the track up to the pause did not reach the device";
+        at += paused1 * kCh;
+        // From the seek target to the second pause.
+        at = afterSilence(heard, at, e.begin() + kTarget * kCh, e.begin() + paused2 * kCh);
+        ASSERT_GE(at, 0) << "the track from the seek target to the second pause did not follow";
+        at += (paused2 - kTarget) * kCh;
+        // Silence while paused, then on from the second pause, up to where
+        // the seek back cut it.
+        const std::ptrdiff_t pauseEnd = at;
+        at = afterSilence(heard, at, e.begin() + paused2 * kCh, e.begin() + (paused2 + kMatchFrames) * kCh);
+        ASSERT_GE(at, 0) << "the track did not go on from the second pause";
+        EXPECT_GE(at - pauseEnd, 2 * MusicPlayer::kBufferFrames * kCh) << "the sound went on while paused";
+        std::int64_t f = paused2;
+        while (f < expected.frameCount() && at + kCh <= static_cast<std::ptrdiff_t>(heard.size()) &&
+               std::equal(heard.begin() + at, heard.begin() + at + kCh, e.begin() + f * kCh)) {
+            at += kCh;
+            ++f;
+        }
+        // From the second target to the end, then silence only.
+        at = afterSilence(heard, at, e.begin() + kBackTarget * kCh, e.end());
+        ASSERT_GE(at, 0) << "the track from the seek back to the end did not follow";
+        at += static_cast<std::ptrdiff_t>(e.size()) - kBackTarget * kCh;
+        EXPECT_TRUE(std::all_of(heard.begin() + at, heard.end(), [](std::int16_t v) { return v == 0; }));
+        EXPECT_EQ(underruns.callbacks, 0);
+    }
 }
 
 TEST_F(MusicPlayerTest, OtherRatesAndMonoKeepTheirLength) {

@@ -174,6 +174,72 @@ TEST_F(TrackFeederTest, ARequestInTheMiddleDropsWhatWasDecodedBefore) {
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::int16_t v) { return v == 0; }));
 }
 
+// While held the callback gives silence and hands nothing out, and the
+// request goes on from the very frame where it stopped once released; a
+// request made while held (two in a row) is decoded ahead meanwhile, the
+// callback dropping what older requests left in the ring, and starts at its
+// frame once released. A request finds room in the ring at once even when
+// the one before filled its share of it.
+TEST_F(TrackFeederTest, WhileHeldNothingIsHandedOutAndNewRequestsGetReady) {
+    constexpr int kBuffer = 1024;
+    const std::int64_t frames = whole.frameCount();
+    for (const bool mp3 : {true, false}) {
+        SCOPED_TRACE(mp3 ? "MP3 source" : "PCM source");
+        TrackFeeder feeder;
+        EXPECT_FALSE(feeder.ready());
+        feeder.setSource(makeSource(mp3), frames);
+        feeder.play(0);
+        ASSERT_TRUE(waitUntilReady(feeder, kBuffer));
+        EXPECT_TRUE(feeder.ready());
+        std::vector<std::int16_t> heard(kBuffer * kChannels);
+        ASSERT_EQ(feeder.fill(heard.data(), kBuffer).position, kBuffer);
+
+        std::vector<std::int16_t> buffer(kBuffer * kChannels);
+        const auto fillHeld = [&]() {
+            std::fill(buffer.begin(), buffer.end(), std::int16_t{7});
+            const TrackFeeder::Filled f = feeder.fill(buffer.data(), kBuffer);
+            EXPECT_FALSE(f.playing);
+            EXPECT_EQ(f.advanced, 0);
+            EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::int16_t v) { return v == 0; }));
+        };
+        feeder.hold(true);
+        for (int i = 0; i < 3; ++i) fillHeld();
+        feeder.hold(false);
+        const Played rest = playToEnd(feeder, kBuffer, frames, true);
+        heard.insert(heard.end(), rest.samples.begin(), rest.samples.end());
+        EXPECT_TRUE(heard == whole.samples);
+        EXPECT_EQ(rest.firstPosition, 2 * kBuffer);
+
+        feeder.hold(true);
+        feeder.play(5000);
+        feeder.play(44100 + 9);
+        const auto deadline = std::chrono::steady_clock::now() + kSafetyLimit;
+        while (!feeder.ready() && std::chrono::steady_clock::now() < deadline) {
+            fillHeld();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(feeder.ready()) << "a request made while held was never decoded ahead";
+        fillHeld();
+        feeder.hold(false);
+        const Played later = playToEnd(feeder, kBuffer, frames, true);
+        EXPECT_TRUE(later.samples == tail(whole, 44100 + 9));
+        EXPECT_EQ(later.firstPosition, 44100 + 9 + kBuffer);
+
+        // A request whose ring is full ahead: the next one is decoded
+        // without waiting for the callback to drop the old blocks.
+        feeder.play(0);
+        ASSERT_TRUE(waitUntilReady(feeder, TrackFeeder::kAheadBlocks * audio::SampleBlock::kFrames));
+        feeder.play(2 * 44100 + 5);
+        const auto noCallback = std::chrono::steady_clock::now() + kSafetyLimit;
+        while (!feeder.ready() && std::chrono::steady_clock::now() < noCallback)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(feeder.ready()) << "a new request waited for the callback to make room";
+        const Played third = playToEnd(feeder, kBuffer, frames);
+        EXPECT_TRUE(third.samples == tail(whole, 2 * 44100 + 5));
+        EXPECT_EQ(feeder.underruns().callbacks, 0);
+    }
+}
+
 // A source that gives frames only as far as the test allows, so the worker
 // falls behind the callback exactly where the test wants it to.
 class GatedSource final : public audio::TrackSource {

@@ -13,11 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -38,56 +35,76 @@ struct Image {
     }
 };
 
+// Paths go to the program and to the file functions as UTF-8 (folders of
+// any length and name, on every system).
+std::string utf8(const fs::path& path) { return platform::utf8FromPath(path); }
+
 bool readPng(const fs::path& path, Image& out) {
+    std::FILE* file = platform::openFile(utf8(path), "rb");
+    if (file == nullptr) return false;
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.string().c_str())) return false;
-    out.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    image.format = PNG_FORMAT_RGBA;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+    bool ok = png_image_begin_read_from_stdio(&image, file) != 0;
+    if (ok) {
+        out.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+        image.format = PNG_FORMAT_RGBA;
+        out.width = static_cast<int>(image.width);
+        out.height = static_cast<int>(image.height);
+        out.rgba.resize(PNG_IMAGE_SIZE(image));
+        ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+    }
+    png_image_free(&image);
+    std::fclose(file);
+    return ok;
 }
 
 std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    if (std::FILE* file = platform::openFile(utf8(path), "rb")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+        std::fclose(file);
+    }
+    return bytes;
 }
 
-std::vector<std::string> listFiles(const fs::path& dir) {
-    std::vector<std::string> names;
-    if (!fs::exists(dir)) return names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::FILE* file = platform::openFile(utf8(path), "wb");
+    ASSERT_NE(file, nullptr) << utf8(path);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    EXPECT_EQ(std::fclose(file), 0);
 }
+
+std::vector<std::string> listFiles(const fs::path& dir) { return platform::listDirectory(utf8(dir)); }
 
 // The length of each folder name on the way down to a deep data folder.
 constexpr std::size_t kDeepFolderName = 50;
 
 // A production folder and an output folder of the test's own.
-// The data folder lies nested deep enough for its path to have at least
-// `minDataPathLength` characters.
+// Both lie in a folder named `folder` (UTF-8) when one is given, nested deep
+// enough for the data folder's path to have at least `minDataPathLength`
+// characters.
 class Production {
 public:
-    explicit Production(std::size_t minDataPathLength = 0) {
+    explicit Production(std::size_t minDataPathLength = 0, const std::string& folder = {}) {
         static int serial = 0;
-        root_ = fs::temp_directory_path() /
+        root_ = platform::pathFromUtf8(platform::tempDirectory()) /
                 ("morun_capture_" + std::to_string(platform::processId()) + "_" + std::to_string(serial++));
-        data_ = root_;
-        while ((data_ / "data").string().size() < minDataPathLength) data_ /= std::string(kDeepFolderName, 'n');
-        data_ /= "data";
-        fs::create_directories(data_);
+        fs::path base = root_;
+        if (!folder.empty()) base /= platform::pathFromUtf8(folder);
+        while (utf8(base / "data").size() < minDataPathLength) base /= std::string(kDeepFolderName, 'n');
+        data_ = base / "data";
+        out_ = base / "out";
+        EXPECT_TRUE(platform::createDirectories(utf8(data_))) << utf8(data_);
     }
-    ~Production() {
-        std::error_code ignored;  // a destructor must not throw; a folder left in the temporary folder is harmless
-        fs::remove_all(root_, ignored);
+    // A folder left in the temporary folder is harmless.
+    ~Production() { platform::removeAll(utf8(root_)); }
+    void script(const std::string& text) const { writeBytes(data_ / "script.xml", text); }
+    void music(const char* fixture) const {
+        writeBytes(data_ / "tevino.mp3", readBytes(platform::pathFromUtf8(testsupport::fixturePath(fixture))));
     }
-    void script(const std::string& text) const { std::ofstream(data_ / "script.xml", std::ios::binary) << text; }
-    void music(const char* fixture) const { fs::copy_file(testsupport::fixturePath(fixture), data_ / "tevino.mp3"); }
     fs::path data() const { return data_; }
-    fs::path out() const { return root_ / "out"; }
+    fs::path out() const { return out_; }
     fs::path root() const { return root_; }
 
     // Runs the program (no shell) with its output in log.txt; returns its
@@ -98,9 +115,9 @@ public:
         return l;
     }
     int run(const std::vector<std::string>& options, const platform::RunLimits& limits = Production::limits()) const {
-        std::vector<std::string> args = {MORUN_BINARY, "--data", data_.string()};
+        std::vector<std::string> args = {MORUN_BINARY, "--data", utf8(data_)};
         args.insert(args.end(), options.begin(), options.end());
-        const platform::RunOutcome outcome = platform::runProgram(args, (root_ / "log.txt").string(), limits);
+        const platform::RunOutcome outcome = platform::runProgram(args, utf8(root_ / "log.txt"), limits);
         return outcome.finished && !outcome.crashed ? outcome.exitCode : -1;
     }
     // The program's output, lines ending in "\n" (Windows' text mode writes "\r\n").
@@ -113,6 +130,7 @@ public:
 private:
     fs::path root_;
     fs::path data_;
+    fs::path out_;
 };
 
 // One scene over the whole track: a dark-blue clear on every frame (with
@@ -192,27 +210,33 @@ TEST(Capture, WritesOneFramePerStepOfTheTrackWithTheScriptedPictures) {
     }
 }
 
-// A data folder 300 characters deep: the script loads as the track does, so
-// the flash is on the frame at t = 1.2 s (a lost script leaves it black).
-TEST(Capture, ADataFolderOfAnyDepthLoadsTheScriptAndTheTrack) {
-    constexpr std::size_t kDataPathLength = 300;
-    fs::path probe = fs::temp_directory_path();  // as deep as the production's folder, in names of common length
-    while (probe.string().size() < kDataPathLength) probe /= std::string(kDeepFolderName, 'n');
-    probe /= "script.xml";
-    if (testsupport::pathRefusedForLength(probe.string())) {
-        GTEST_SKIP() << "this system's C library refuses paths of " << kDataPathLength
-                     << " characters (Windows without the long-path setting); there the program names the refused "
-                        "file in one line (ScriptLoader.PathsOfAnyLengthLoadOrNameTheRefusedFile)";
+// Data and output folders 300 characters deep (beyond Windows' classic
+// 260-character limit) or named in letters of no single code page: the script
+// loads as the track does, so the flash is on the frame at t = 1.2 s (a lost
+// script leaves it black), and the frame is written where it was asked for.
+TEST(Capture, DataFoldersOfAnyDepthAndNameLoadTheScriptAndTheTrack) {
+    struct Case {
+        const char* what;
+        std::size_t minDataPathLength;
+        std::string folder;  // UTF-8
+    };
+    const Case cases[] = {
+        {"300 characters deep", 300, {}},
+        {"named outside ASCII", 0, "d\xC3\xB8nn\xC3\xA9" "es-\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF"},  // "dønnées-データ"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Production p(c.minDataPathLength, c.folder);
+        ASSERT_GE(utf8(p.data()).size(), c.minDataPathLength);
+        ASSERT_NE(utf8(p.data()).find(c.folder), std::string::npos);
+        p.script(kFlashScript);
+        p.music(kToneTrack);
+        ASSERT_EQ(p.run({"--capture", utf8(p.out()), "--fps", "10", "--start", "1.2", "--end", "1.25"}), 0) << p.log();
+        ASSERT_EQ(listFiles(p.out()), (std::vector<std::string>{"000010.png"}));
+        Image image;
+        ASSERT_TRUE(readPng(p.out() / "000010.png", image));
+        EXPECT_EQ(image.at(320, 240), (testsupport::Rgba{255, 255, 255, 255}));
     }
-    Production p(kDataPathLength);
-    ASSERT_GE(p.data().string().size(), kDataPathLength);
-    p.script(kFlashScript);
-    p.music(kToneTrack);
-    ASSERT_EQ(p.run({"--capture", p.out().string(), "--fps", "10", "--start", "1.2", "--end", "1.25"}), 0) << p.log();
-    ASSERT_EQ(listFiles(p.out()), (std::vector<std::string>{"000010.png"}));
-    Image image;
-    ASSERT_TRUE(readPng(p.out() / "000010.png", image));
-    EXPECT_EQ(image.at(320, 240), (testsupport::Rgba{255, 255, 255, 255}));
 }
 
 // Frames of any size hold the picture at the largest 4:3 size, centred
@@ -352,7 +376,7 @@ TEST(Capture, WithoutAPlayableTrackOneFrameIsWritten) {
         SCOPED_TRACE(c.name);
         Production p;
         p.script(kFlashScript);
-        if (c.present) std::ofstream(p.data() / "tevino.mp3", std::ios::binary) << c.music;
+        if (c.present) writeBytes(p.data() / "tevino.mp3", c.music);
         ASSERT_EQ(p.run({"--capture", p.out().string()}), 0) << p.log();
         EXPECT_EQ(listFiles(p.out()), (std::vector<std::string>{"000000.png"}));
     }

@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -208,16 +207,6 @@ bool samplesRequired() {
     return required != nullptr && std::string(required) == "1";
 }
 std::string fixturePath(const std::string& relative) { return std::string(MORUN_FIXTURE_DIR) + "/" + relative; }
-
-bool pathRefusedForLength(const std::string& path) {
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");  // opened as the program's readers open their files
-    if (file != nullptr) {
-        std::fclose(file);
-        return false;
-    }
-    return platform::pathTooLong(path.c_str(), errno);
-}
 
 void GlTest::SetUp() {
     installSinks(debugText, boxes, answer);

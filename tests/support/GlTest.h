@@ -67,11 +67,6 @@ std::string missingSamplesMessage();
 bool samplesRequired();
 // Path of a fixture file under tests/fixtures.
 std::string fixturePath(const std::string& relative);
-// Whether this system's C library refuses a file path as long as `path` for its
-// length alone (Windows without the long-path setting: MAX_PATH characters and
-// more), so nothing the program opens there can be read.
-bool pathRefusedForLength(const std::string& path);
-
 // Base fixture of every test that draws: a current context in the program's
 // start-of-frame state, and sinks that record debug output and message boxes
 // (answered with `answer`).

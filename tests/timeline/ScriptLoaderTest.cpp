@@ -237,21 +237,21 @@ TEST(ScriptLoader, UnreadableScriptsReadNothingAndDrawNoBar) {
 }
 
 // The script's path is kept whole, as the track's and the assets' are: a data
-// folder 300 characters deep loads; a missing script there stays silent; a
-// path the system refuses for its length says so in one line naming it.
+// folder 300 characters deep loads (beyond Windows' classic 260-character
+// limit); a missing script there stays silent; a path the system refuses for
+// its length says so in one line naming it.
 TEST(ScriptLoader, PathsOfAnyLengthLoadOrNameTheRefusedFile) {
     constexpr std::size_t kFolderLength = 300;
-    const fs::path base = fs::temp_directory_path() / ("morun_deep_" + std::to_string(platform::processId()));
-    fs::path folder = base;
-    while (folder.string().size() < kFolderLength) folder /= std::string(40, 'd');
-    ASSERT_GE(folder.string().size(), kFolderLength);
+    const std::string base = platform::tempDirectory() + "/morun_deep_" + std::to_string(platform::processId());
+    std::string folder = base;
+    while (folder.size() < kFolderLength) folder += "/" + std::string(40, 'd');
     Demo demo(640, 480);
     ScriptLoader loader;
     loader.setDemo(&demo);
     loader.setProgress([](float) {});
 
     // Far beyond what any system takes in one path.
-    std::string refused = folder.string();
+    std::string refused = folder;
     while (refused.size() < 70000) refused += "/" + std::string(200, 'r');
     refused += "/script.xml";
     loader.setFileName(refused.c_str());
@@ -262,27 +262,27 @@ TEST(ScriptLoader, PathsOfAnyLengthLoadOrNameTheRefusedFile) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_EQ(err.back(), '\n');
 
-    const fs::path script = folder / "script.xml";
-    if (testsupport::pathRefusedForLength(script.string())) {
-        GTEST_SKIP() << "this system's C library refuses paths of " << kFolderLength
-                     << " characters (Windows without the long-path setting): a data folder that deep cannot load";
-    }
-    fs::create_directories(folder);
-    std::ofstream(script, std::ios::binary)
-        << R"(<script><eventlists num="1"><l name="kick" num="1"><e start="1" length="2" vol="1"/></l></eventlists>)"
-           R"(<scenes num="1"><s name="a" type="Scene01" start="0" length="5"/></scenes></script>)";
+    const std::string script = folder + "/script.xml";
+    ASSERT_TRUE(platform::createDirectories(folder));
+    const std::string text =
+        R"(<script><eventlists num="1"><l name="kick" num="1"><e start="1" length="2" vol="1"/></l></eventlists>)"
+        R"(<scenes num="1"><s name="a" type="Scene01" start="0" length="5"/></scenes></script>)";
+    std::FILE* file = platform::openFile(script, "wb");
+    ASSERT_NE(file, nullptr) << script;
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    ASSERT_EQ(std::fclose(file), 0);
 
-    loader.setFileName(script.string().c_str());
+    loader.setFileName(script.c_str());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(loader.load(), 1);
     EXPECT_EQ(demo.getEventListCount(), 1);
     EXPECT_EQ(demo.getSceneCount(), 1);
 
-    loader.setFileName((folder / "missing.xml").string().c_str());
+    loader.setFileName((folder + "/missing.xml").c_str());
     EXPECT_EQ(loader.load(), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
-    fs::remove_all(base);
+    EXPECT_TRUE(platform::removeAll(base));
 }
 
 TEST(ScriptLoader, MissingSectionsAreSkippedButTheFixedBarsAreStillDrawn) {
