@@ -1,5 +1,7 @@
 #include "gfx/AseLineReader.h"
 
+#include "gfx/AssetCache.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +17,17 @@ AseLineReader::AseLineReader(std::string_view bytes) {
 }
 
 bool AseLineReader::readFile(const char* fileName, std::string& out) {
+    if (fileName == nullptr) return false;
+    if (AssetCache* cache = AssetCache::current()) {
+        const AssetCache::TextEntry& entry = cache->text(fileName);
+        if (!entry.readable) return false;
+        out = entry.bytes;
+        return true;
+    }
+    return readFileUncached(fileName, out);
+}
+
+bool AseLineReader::readFileUncached(const char* fileName, std::string& out) {
     if (fileName == nullptr) return false;
     std::FILE* f = std::fopen(fileName, "rb");
     if (f == nullptr) return false;
