@@ -427,9 +427,12 @@ TEST_F(ProductionTest, AHundredRebuildsLeaveNoTextureListOrHeapBehind) {
 
     Production production;
     ASSERT_EQ(production.load(), 1);
+    // Both ways, so that what is kept between builds (the asset cache, the
+    // checker's measured track) is there before the count starts.
     for (int i = 0; i < kWarmUp; ++i) {
         play(0.0f, 0.1f);
         production.rebuild();
+        ASSERT_TRUE(production.reload(nullptr, nullptr).replaced);
     }
     const std::size_t perTimeline = timelineTextures().size();
     EXPECT_GE(perTimeline, 15u);  // 13 + 1 pictures and the render texture
@@ -465,7 +468,7 @@ TEST_F(ProductionTest, AHundredRebuildsLeaveNoTextureListOrHeapBehind) {
     // production holds far more (pictures, 200 copies, particle pools,
     // scenes and effects), and a leak of any part of each would show 100
     // times. The GL driver's own tables are C allocations, outside the count.
-    EXPECT_EQ(timelinetest::heapBytesInUse(), heapAfterWarmUp)
-        << "C++ heap in use changed by " << (timelinetest::heapBytesInUse() - heapAfterWarmUp) << " bytes over "
-        << kRebuilds << " rebuilds";
+    const std::int64_t heapAfter = timelinetest::heapBytesInUse();
+    EXPECT_EQ(heapAfter, heapAfterWarmUp)
+        << "C++ heap in use changed by " << (heapAfter - heapAfterWarmUp) << " bytes over " << kRebuilds << " rebuilds";
 }
