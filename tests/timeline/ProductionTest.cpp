@@ -126,6 +126,8 @@ public:
     void remove(const std::string& name) const { fs::remove(dir_ / name); }
     std::string dir() const { return dir_.string(); }
     std::string path(const std::string& name) const { return dir_.string() + "/" + name; }
+    // A new empty file beside the production for a stream to be read back.
+    std::FILE* stream(const std::string& name) const { return std::fopen((dir_ / name).string().c_str(), "w+b"); }
 
 private:
     fs::path dir_;
@@ -259,8 +261,8 @@ TEST_F(ProductionTest, AReloadTakesTheChangedProductionAndKeepsTheTimeUpToTheCal
     script.replace(script.find("b=\"0.1\""), 7, "b=\"0.5\"");
     folder.write("script.xml", script);
     folder.write("greetings.tga", tga(8, 8, 255, 0, 0));
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    std::FILE* out = folder.stream("out.txt");
+    std::FILE* err = folder.stream("err.txt");
     ASSERT_NE(out, nullptr);
     ASSERT_NE(err, nullptr);
     const timeline::ReloadResult result = production.reload(out, err);
@@ -311,8 +313,8 @@ TEST_F(ProductionTest, AProductionThatNoLongerLoadsKeepsTheOldTimelineAndPrintsT
         } else {
             folder.remove(c.file);
         }
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
+        std::FILE* out = folder.stream("out.txt");
+        std::FILE* err = folder.stream("err.txt");
         ASSERT_NE(out, nullptr);
         ASSERT_NE(err, nullptr);
         const timeline::ReloadResult result = production.reload(out, err);
