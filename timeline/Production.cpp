@@ -123,11 +123,18 @@ std::vector<std::string> ProductionWatcher::paths() const {
 int Production::load() {
     const std::string path = platform::dataPath(kScriptFileName);
     scriptRead_ = readScriptFile(path.c_str(), script_).status == ScriptStatus::Ok;
+    loaded_ = true;
     build();
     return scriptRead_ ? 1 : -1;
 }
 
-void Production::rebuild() { build(); }
+void Production::rebuild() {
+    if (!loaded_) {
+        load();
+        return;
+    }
+    build();
+}
 
 ReloadResult Production::reload(std::FILE* out, std::FILE* err) {
     ReloadResult result;

@@ -80,7 +80,8 @@ public:
     // script cannot be read (the timeline is empty then, as at start-up).
     int load();
     // A seek: a fresh timeline from the script already read and the files
-    // already decoded (a file changed on disk meanwhile is read again).
+    // already decoded (a file changed on disk meanwhile is read again). The
+    // same as load() when nothing was loaded yet.
     void rebuild();
     // Reads the production again and builds it, unless the checker finds an
     // error: then the current timeline stays, each finding goes to `out`
@@ -99,7 +100,8 @@ private:
     void build();
 
     Script script_;
-    bool scriptRead_ = false;
+    bool loaded_ = false;      // load() ran
+    bool scriptRead_ = false;  // and read the script
     gfx::AssetCache cache_;
     ProductionWatcher watcher_;
     double lastBuildSeconds_ = 0.0;
