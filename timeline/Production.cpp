@@ -158,6 +158,7 @@ ReloadResult Production::reload(std::FILE* out, std::FILE* err) {
     // as a fresh start would.
     load();
     result.replaced = true;
+    result.findings = findings;
     return result;
 }
 

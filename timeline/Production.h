@@ -65,7 +65,7 @@ private:
 
 struct ReloadResult {
     bool replaced = false;          // false: the previous timeline keeps running
-    std::vector<Finding> findings;  // the checker's, when refused
+    std::vector<Finding> findings;  // the checker's (only warnings when replaced; printed only when refused)
 };
 
 // The production in platform::dataDir(), built into theDemo.
