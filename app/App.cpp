@@ -9,6 +9,7 @@
 #include "app/Session.h"
 #include "platform/Platform.h"
 #include "timeline/Demo.h"
+#include "timeline/Production.h"
 
 #include <cstdio>
 
@@ -59,8 +60,14 @@ int run(int argc, char** argv) {
     LoopSettings loop;
     loop.presentation = &presentation;
     loop.authoring = options.dev;
-    // The authoring mode loads without the loading bar's pauses.
-    if (options.dev) platform::setPausesEnabled(false);
+    // The authoring mode builds its timeline through the rebuildable
+    // production (seeks, reloads), without loading bars or pauses.
+    static timeline::Production production;
+    if (options.dev) {
+        platform::setPausesEnabled(false);
+        loop.startUp.load = [] { production.load(); };
+        loop.hooks = productionHooks(production);
+    }
     runLoop(programSession(), loop);
     killGlWindow();
     shutDown();

@@ -1,10 +1,12 @@
 #include "app/Authoring.h"
 
 #include "app/Session.h"
+#include "platform/Platform.h"
 #include "effects/Effect.h"
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
 #include "timeline/EventList.h"
+#include "timeline/Production.h"
 #include "timeline/ProductionFiles.h"
 
 #include <algorithm>
@@ -33,6 +35,24 @@ std::string nameOf(const char* name, const char* type) {
 }
 
 }  // namespace
+
+ProductionHooks productionHooks(timeline::Production& production) {
+    ProductionHooks hooks;
+    hooks.rebuild = [&production] { production.rebuild(); };
+    hooks.changed = [&production](double now) { return production.changed(now); };
+    hooks.reload = [&production] {
+        const timeline::ReloadResult result = production.reload(stdout, stderr);
+        if (!result.replaced) return false;
+        for (const timeline::Finding& finding : result.findings) {
+            std::printf("%s\n", timeline::formatFinding(finding).c_str());
+        }
+        std::fflush(stdout);
+        std::fprintf(stderr, "morun: reloaded %s (%d warning(s))\n",
+                     platform::dataPath(timeline::kScriptFileName).c_str(), static_cast<int>(result.findings.size()));
+        return true;
+    };
+    return hooks;
+}
 
 Authoring::Authoring(Session& session, AuthoringClock& clock, ProductionHooks hooks)
     : session_(session), clock_(clock), hooks_(std::move(hooks)), markStart_(kLead), markEnd_(clock.length() + kLead) {}

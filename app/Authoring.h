@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+namespace timeline {
+class Production;
+}
+
 namespace app {
 
 class Session;
@@ -56,6 +60,12 @@ struct ProductionHooks {
     // longer loads (the previous timeline keeps running, the reason printed).
     std::function<bool()> reload;
 };
+
+// The hooks onto the production the authoring mode runs: a seek rebuilds
+// it, a change of its files reloads it (one line on stderr says so; a
+// refused reload prints the checker's findings, a replacing one its
+// warnings, on stdout as --check does).
+ProductionHooks productionHooks(timeline::Production& production);
 
 class Authoring {
 public:

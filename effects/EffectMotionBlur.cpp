@@ -23,7 +23,7 @@ struct SharedValues {
 SharedValues gShared;
 }  // namespace
 
-void EffectMotionBlur::resetSharedValuesForTesting() { gShared = SharedValues{}; }
+void EffectMotionBlur::resetSharedValues() { gShared = SharedValues{}; }
 
 void EffectMotionBlur::init() {
     if (theDemo == nullptr) return;

@@ -34,9 +34,9 @@ public:
     // "blend": "src", "dst".
     int setParameter(const char* param, const char* component, float value) override;
 
-    // For tests only: forgets the shared values, so that the next motion blur
-    // that draws fixes them again as if the run had just begun.
-    static void resetSharedValuesForTesting();
+    // Forgets the shared values, so that the next motion blur that draws
+    // fixes them again as on a fresh timeline.
+    static void resetSharedValues();
 
 private:
     gfx::TgaTexture* texture_ = nullptr;  // entry of the Demo's table; set by init

@@ -13,6 +13,13 @@ constexpr std::uint32_t kRenderTextureBitsPerPixel = 32;
 constexpr std::size_t kBytesPerTexel = 4;  // RGBA, one byte each
 }  // namespace
 
+RenderTextureTable::~RenderTextureTable() {
+    for (int i = 0; i < count_; ++i) {
+        const GLuint name = entries_[i].textureName;
+        if (name != 0) glDeleteTextures(1, &name);
+    }
+}
+
 int RenderTextureTable::findIndex(std::span<const gfx::TgaTexture> entries, std::int32_t id) {
     // The count test comes first: an id not below the number of textures made
     // so far is never found, whatever ids the entries hold.

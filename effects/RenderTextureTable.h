@@ -1,5 +1,6 @@
 // The render textures that effects share by integer id: up to 50 entries,
-// used in creation order, never removed or changed after creation.
+// used in creation order, never removed or changed after creation; they go
+// with the table.
 //
 // Sizes are given as at picture scale 1; at another scale (setScale) every
 // texture holds the scaled copy region (gfx::scaledTextureSize), and entries
@@ -19,6 +20,11 @@ namespace effects {
 class RenderTextureTable {
 public:
     static constexpr int kCapacity = 50;
+
+    RenderTextureTable() = default;
+    ~RenderTextureTable();  // deletes every texture of the table
+    RenderTextureTable(const RenderTextureTable&) = delete;
+    RenderTextureTable& operator=(const RenderTextureTable&) = delete;
 
     // The entry with that id, or null.
     gfx::TgaTexture* findRenderTexture(std::int32_t id);

@@ -1,5 +1,6 @@
 #include "gfx/AseLineReader.h"
 
+#include "gfx/AssetCache.h"
 #include "platform/System.h"
 
 #include <cstdio>
@@ -17,6 +18,17 @@ AseLineReader::AseLineReader(std::string_view bytes) {
 }
 
 bool AseLineReader::readFile(const char* fileName, std::string& out) {
+    if (fileName == nullptr) return false;
+    if (AssetCache* cache = AssetCache::current()) {
+        const AssetCache::TextEntry& entry = cache->text(fileName);
+        if (!entry.readable) return false;
+        out = entry.bytes;
+        return true;
+    }
+    return readFileUncached(fileName, out);
+}
+
+bool AseLineReader::readFileUncached(const char* fileName, std::string& out) {
     if (fileName == nullptr) return false;
     std::FILE* f = platform::openFile(fileName, "rb");
     if (f == nullptr) return false;

@@ -26,7 +26,10 @@ public:
 
     // Reads the whole file in binary; false when it cannot be opened or is
     // larger than kMaxFileBytes (`out` is left unchanged then).
+    // Taken from the asset cache in use, when there is one.
     static bool readFile(const char* fileName, std::string& out);
+    // The same, always from the file.
+    static bool readFileUncached(const char* fileName, std::string& out);
 
     // Copies the next piece of at most limit - 1 characters, up to and
     // including the line end, into `buffer` and terminates it with a zero.

@@ -1,5 +1,7 @@
 #include "gfx/Tga.h"
 
+#include "gfx/AssetCache.h"
+
 #include "platform/Gl.h"
 #include "platform/System.h"
 
@@ -156,58 +158,87 @@ TgaStatus probeTgaFile(const char* path, TgaImage& out) {
     return out.status;
 }
 
+void releaseTexture(TgaTexture& record) {
+    if (record.textureName == 0) return;
+    const GLuint name = record.textureName;
+    glDeleteTextures(1, &name);
+    record.textureName = 0;
+}
+
+bool readTgaForTexture(const char* path, TgaImage& image, std::uint64_t& glBytes) {
+    image = TgaImage{};
+    glBytes = 0;
+    std::FILE* file = path != nullptr ? platform::openFile(path, "rb") : nullptr;
+    if (file == nullptr) {
+        image.status = TgaStatus::CannotOpen;
+        return false;
+    }
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{file};
+
+    std::uint8_t header[kTgaHeaderSize] = {};
+    const std::size_t got = std::fread(header, 1, kTgaHeaderSize, file);
+    if (decodeTgaHeader(header, got, image) != TgaStatus::Ok) return false;
+
+    // Refuse before allocating when the file cannot hold the promised
+    // pixels, so a huge header on a short file costs nothing. A size that
+    // cannot be known (not a regular file) is refused the same way.
+    const std::uint64_t needed = tgaPixelBytes(image);
+    const std::optional<std::uint64_t> fileSize = platform::fileSize(path);
+    if (!fileSize || *fileSize < kTgaHeaderSize || *fileSize - kTgaHeaderSize < needed) {
+        image.status = TgaStatus::TruncatedPixels;
+        return false;
+    }
+
+    glBytes = glUnpackBytes(image.width, image.height, image.bitsPerPixel / 8);
+    const std::uint64_t capacity = glBytes > needed ? glBytes : needed;
+    bool allocated = capacity <= image.pixels.max_size();
+    if (allocated) {
+        try {
+            image.pixels.reserve(static_cast<std::size_t>(capacity));
+            image.pixels.resize(static_cast<std::size_t>(needed));
+        } catch (const std::bad_alloc&) {
+            allocated = false;
+        }
+    }
+    if (!allocated) {
+        std::vector<std::uint8_t>().swap(image.pixels);
+        image.status = TgaStatus::OutOfMemory;
+        return false;
+    }
+    if (std::fread(image.pixels.data(), 1, image.pixels.size(), file) != image.pixels.size()) {
+        std::vector<std::uint8_t>().swap(image.pixels);
+        image.status = TgaStatus::TruncatedPixels;
+        return false;
+    }
+    swapRedBlue(image.pixels.data(), image.pixels.size(), image.bitsPerPixel);
+    return true;
+}
+
 bool loadTga(TgaTexture& record, const char* path, TgaStatus* status) {
     TgaImage image;
     std::uint64_t glBytes = 0;
-    const bool ok = [&] {
-        std::FILE* file = path != nullptr ? platform::openFile(path, "rb") : nullptr;
-        if (file == nullptr) {
-            image.status = TgaStatus::CannotOpen;
-            return false;
+    bool ok = false;
+    if (AssetCache* cache = AssetCache::current(); cache != nullptr && path != nullptr) {
+        const AssetCache::TgaEntry& entry = cache->tga(path);
+        image.status = entry.image.status;
+        image.width = entry.image.width;
+        image.height = entry.image.height;
+        image.bitsPerPixel = entry.image.bitsPerPixel;
+        image.descriptor = entry.image.descriptor;
+        glBytes = entry.glBytes;
+        ok = entry.accepted;
+        if (ok) {
+            // Room for the rows GL reads, as a fresh read reserves it.
+            const std::size_t tight = entry.image.pixels.size();
+            image.pixels.reserve(static_cast<std::size_t>(glBytes > tight ? glBytes : tight));
+            image.pixels.assign(entry.image.pixels.begin(), entry.image.pixels.end());
         }
-        struct Closer {
-            std::FILE* f;
-            ~Closer() { std::fclose(f); }
-        } closer{file};
-
-        std::uint8_t header[kTgaHeaderSize] = {};
-        const std::size_t got = std::fread(header, 1, kTgaHeaderSize, file);
-        if (decodeTgaHeader(header, got, image) != TgaStatus::Ok) return false;
-
-        // Refuse before allocating when the file cannot hold the promised
-        // pixels, so a huge header on a short file costs nothing. A size that
-        // cannot be known (not a regular file) is refused the same way.
-        const std::uint64_t needed = tgaPixelBytes(image);
-        const std::optional<std::uint64_t> fileSize = platform::fileSize(path);
-        if (!fileSize || *fileSize < kTgaHeaderSize || *fileSize - kTgaHeaderSize < needed) {
-            image.status = TgaStatus::TruncatedPixels;
-            return false;
-        }
-
-        glBytes = glUnpackBytes(image.width, image.height, image.bitsPerPixel / 8);
-        const std::uint64_t capacity = glBytes > needed ? glBytes : needed;
-        bool allocated = capacity <= image.pixels.max_size();
-        if (allocated) {
-            try {
-                image.pixels.reserve(static_cast<std::size_t>(capacity));
-                image.pixels.resize(static_cast<std::size_t>(needed));
-            } catch (const std::bad_alloc&) {
-                allocated = false;
-            }
-        }
-        if (!allocated) {
-            std::vector<std::uint8_t>().swap(image.pixels);
-            image.status = TgaStatus::OutOfMemory;
-            return false;
-        }
-        if (std::fread(image.pixels.data(), 1, image.pixels.size(), file) != image.pixels.size()) {
-            std::vector<std::uint8_t>().swap(image.pixels);
-            image.status = TgaStatus::TruncatedPixels;
-            return false;
-        }
-        swapRedBlue(image.pixels.data(), image.pixels.size(), image.bitsPerPixel);
-        return true;
-    }();
+    } else {
+        ok = readTgaForTexture(path, image, glBytes);
+    }
 
     fillRecord(record, image);
     if (status != nullptr) *status = image.status;

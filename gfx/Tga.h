@@ -74,6 +74,17 @@ bool decodeTga(const std::uint8_t* bytes, std::size_t size, TgaImage& out);
 // as the steps get; no pixel is read.
 TgaStatus probeTgaFile(const char* path, TgaImage& out);
 
+// Reads and decodes the TGA file at path as loadTga does, without GL: true
+// when accepted, with the pixels in `image` (room reserved for the padded
+// rows GL reads) and in `glBytes` the bytes handed to GL; otherwise
+// image.status says which step refused it, and the header fields are filled
+// as far as the reading got.
+bool readTgaForTexture(const char* path, TgaImage& image, std::uint64_t& glBytes);
+
+// Deletes the record's texture (when it has one) and sets its name to 0; the
+// rest of the record stays. Needs the GL context the texture was made in.
+void releaseTexture(TgaTexture& record);
+
 // Reads the TGA file at path and makes a texture of it: a new texture name
 // bound to GL_TEXTURE_2D (left bound), filters GL_LINEAR_MIPMAP_LINEAR /
 // GL_LINEAR, the full mipmap chain built by gluBuild2DMipmaps with internal

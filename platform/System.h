@@ -89,6 +89,12 @@ std::string makeTempDir(const char* prefix);
 // ending the process.
 void ignoreBrokenPipe();
 
+// What the file system says of a file: whether it is there, when it was last
+// written (nanoseconds from the system's own origin, finer where the file
+// system keeps it) and its size in bytes. False, with both zero, when there
+// is no file at `path` (or it cannot be asked about).
+bool fileModifiedTime(const char* path, std::int64_t& modified, std::uint64_t& size);
+
 // The most memory this process has held resident so far, in bytes (0 when
 // the system does not say).
 std::uint64_t peakResidentBytes();

@@ -134,6 +134,17 @@ std::string makeTempDir(const char* prefix) {
 
 void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
+bool fileModifiedTime(const char* path, std::int64_t& modified, std::uint64_t& size) {
+    modified = 0;
+    size = 0;
+    struct stat info {};
+    if (path == nullptr || ::stat(path, &info) != 0) return false;
+    constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+    modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond + info.st_mtim.tv_nsec;
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
 std::uint64_t peakResidentBytes() {
     // VmHWM: the resident high-water mark, in kB.
     std::FILE* f = std::fopen("/proc/self/status", "rb");

@@ -354,6 +354,23 @@ std::string makeTempDir(const char* prefix) {
 // A write into a pipe without a reader fails with an error here; there is no signal.
 void ignoreBrokenPipe() {}
 
+bool fileModifiedTime(const char* path, std::int64_t& modified, std::uint64_t& size) {
+    modified = 0;
+    size = 0;
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    std::wstring system;
+    if (path == nullptr || !systemPath(path, system) ||
+        !GetFileAttributesExW(system.c_str(), GetFileExInfoStandard, &info)) {
+        return false;
+    }
+    constexpr std::int64_t kNanosecondsPerTick = 100;  // FILETIME counts 100 ns ticks
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                info.ftLastWriteTime.dwLowDateTime;
+    modified = static_cast<std::int64_t>(ticks) * kNanosecondsPerTick;
+    size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return true;
+}
+
 std::uint64_t peakResidentBytes() {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;

@@ -204,9 +204,9 @@ const ScenePlano::FrameState& ScenePlano::frameState() { return state_; }
 void ScenePlano::resetFrameState() { state_ = FrameState{}; }
 
 ScenePlano::~ScenePlano() {
-    // The program never destroys its scenes; tests do. The quadric is plain
-    // memory; the textures stay with the GL context.
+    // A timeline replaced by a fresh one takes its textures and quadric along.
     if (ringQuadric_ != nullptr) gluDeleteQuadric(ringQuadric_);
+    for (gfx::TgaTexture& texture : textures_) gfx::releaseTexture(texture);
 }
 
 void ScenePlano::init() {

@@ -21,8 +21,8 @@
 //
 // Frame state (camera index, zoom, roll, ribbon width, flash level, ...) is
 // shared by every ScenePlano object: two scenes whose windows overlap advance
-// it twice per frame. resetFrameState() puts it back to its start values for
-// tests; the program never calls it.
+// it twice per frame. resetFrameState() puts it back to its start values, as
+// a fresh timeline has them.
 #pragma once
 
 #include "gfx/AseScene.h"

@@ -21,7 +21,9 @@ float gLastStepTime = SceneScroller::kStartLastStepTime;
 float SceneScroller::brightness() { return gBrightness; }
 float SceneScroller::lastStepTime() { return gLastStepTime; }
 
-void SceneScroller::resetSharedValuesForTesting() {
+SceneScroller::~SceneScroller() { gfx::releaseTexture(image_); }
+
+void SceneScroller::resetSharedValues() {
     gBrightness = kStartBrightness;
     gLastStepTime = kStartLastStepTime;
 }

@@ -27,6 +27,11 @@ public:
     static constexpr float kStartBrightness = 0.0f;
     static constexpr float kStartLastStepTime = -1000.0f;
 
+    SceneScroller() = default;
+    ~SceneScroller() override;  // deletes the image's texture
+    SceneScroller(const SceneScroller&) = delete;
+    SceneScroller& operator=(const SceneScroller&) = delete;
+
     // Loads DATA/greetings.tga (a failure leaves the record as the reader
     // left it), initialises the effects and asks for the nicest line and
     // polygon smoothing (smoothing itself stays off).
@@ -41,8 +46,9 @@ public:
     // fading step.
     static float brightness();
     static float lastStepTime();
-    // Puts both shared values back to their start (0 and -1000 s).
-    static void resetSharedValuesForTesting();
+    // Puts both shared values back to their start (0 and -1000 s), as a
+    // fresh timeline has them.
+    static void resetSharedValues();
 
 private:
     gfx::TgaTexture image_;

@@ -24,7 +24,7 @@ constexpr float kCubeHalfSize = 1.0f;
 }  // namespace
 
 bool SceneTest::anyRendered() { return gAnyRendered; }
-void SceneTest::resetFirstRenderForTesting() { gAnyRendered = false; }
+void SceneTest::resetFirstRender() { gAnyRendered = false; }
 
 void SceneTest::init() {
     const std::string path = platform::dataPath(kModelName);

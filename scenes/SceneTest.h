@@ -32,7 +32,8 @@ public:
     // Whether any SceneTest has rendered in this run: the starting text goes
     // to the debug output once per run, not once per object.
     static bool anyRendered();
-    static void resetFirstRenderForTesting();
+    // A fresh timeline has not rendered: the text is sent again.
+    static void resetFirstRender();
 
 private:
     gfx::AseScene model_;

@@ -6,6 +6,7 @@
 #include "effects/EffectRender2Texture.h"
 #include "effects/RenderTextureTable.h"
 #include "gfx/AseLineReader.h"
+#include "gfx/AssetCache.h"
 #include "gfx/AseScene.h"
 #include "gfx/Path.h"
 #include "gfx/Tga.h"
@@ -52,6 +53,21 @@ struct Track {
     bool playable = false;
     double seconds = 0.0;
 };
+
+// The last track measured, by path, time and size: measuring decodes the
+// whole track, and a production checked again and again (live reloads)
+// seldom changes its track.
+struct MeasuredTrack {
+    std::string path;
+    gfx::AssetCache::Stamp stamp;
+    bool playable = false;
+    double seconds = 0.0;
+    std::string reason;
+};
+MeasuredTrack& lastMeasuredTrack() {
+    static MeasuredTrack track;
+    return track;
+}
 
 class Checker {
 public:
@@ -104,13 +120,22 @@ private:
             error(trackFile_, 0, "missing: the program draws one frame and ends");
             return;
         }
-        if (!audio::readMp3File(trackFile_.c_str(), bytes, &reason) ||
-            !audio::measureMp3(bytes.data(), bytes.size(), info, &reason)) {
-            error(trackFile_, 0, "cannot be played (" + reason + "): the program draws one frame and ends");
+        MeasuredTrack& measured = lastMeasuredTrack();
+        const gfx::AssetCache::Stamp stamp = gfx::AssetCache::stampOf(trackFile_);
+        if (measured.path != trackFile_ || !(measured.stamp == stamp)) {
+            measured.path = trackFile_;
+            measured.stamp = stamp;
+            measured.playable = audio::readMp3File(trackFile_.c_str(), bytes, &reason) &&
+                                audio::measureMp3(bytes.data(), bytes.size(), info, &reason);
+            measured.seconds = info.lengthSeconds();
+            measured.reason = reason;
+        }
+        if (!measured.playable) {
+            error(trackFile_, 0, "cannot be played (" + measured.reason + "): the program draws one frame and ends");
             return;
         }
         track_.playable = true;
-        track_.seconds = info.lengthSeconds();
+        track_.seconds = measured.seconds;
     }
 
     // ---- Script --------------------------------------------------------------

@@ -116,5 +116,7 @@ private:
 }  // namespace timeline
 
 // The one Demo of the program, created during static initialisation as
-// Demo(640, 480) and never destroyed.
+// Demo(640, 480). A seek or a live reload (timeline/Production.h) puts a
+// fresh one in its place and destroys the old one; otherwise it lives until
+// the process ends.
 extern timeline::Demo* theDemo;

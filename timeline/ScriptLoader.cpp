@@ -52,7 +52,7 @@ double barCount(int declared, std::size_t present) {
 
 ScriptLoader::ScriptLoader() : demo_(theDemo), progress_(app::drawLoadingBar) {}
 
-ScriptLoader::~ScriptLoader() { delete script_; }
+ScriptLoader::~ScriptLoader() { delete owned_; }
 
 int ScriptLoader::setFileName(const char* text) {
     if (text != nullptr) fileName_ = text;
@@ -73,13 +73,20 @@ int ScriptLoader::open() {
         return -1;
     }
     std::fclose(file);
-    delete script_;
-    script_ = new Script;
-    return readScriptFile(fileName_.c_str(), *script_).status == ScriptStatus::Ok ? 0 : -1;
+    delete owned_;
+    owned_ = new Script;
+    script_ = owned_;
+    return readScriptFile(fileName_.c_str(), *owned_).status == ScriptStatus::Ok ? 0 : -1;
 }
 
 int ScriptLoader::load() {
     if (demo_ == nullptr || open() != 0) return -1;
+    return load(*script_);
+}
+
+int ScriptLoader::load(const Script& script) {
+    if (demo_ == nullptr) return -1;
+    script_ = &script;
     bar(kBarOpened);
     readEventLists();
     bar(kBarEventsDone);

@@ -34,6 +34,9 @@ public:
     // script is silent; a path the system refuses for its length gets one
     // line on stderr naming the file.
     int load();
+    // The same from records already read (readScriptFile): the file is not
+    // opened again. 1 (-1 without a Demo).
+    int load(const Script& script);
 
     // Where the script goes (theDemo unless set) and how progress is shown
     // (the loading bar unless set).
@@ -53,7 +56,8 @@ private:
     void bar(double percent);
 
     std::string fileName_;
-    Script* script_ = nullptr;  // the records read by open()
+    Script* owned_ = nullptr;          // the records read by open()
+    const Script* script_ = nullptr;  // the records being loaded
     Demo* demo_ = nullptr;
     std::function<void(float)> progress_;
 };

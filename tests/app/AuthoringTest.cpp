@@ -7,14 +7,17 @@
 #include "app/PlaybackClock.h"
 #include "app/Session.h"
 #include "audio/MusicPlayer.h"
+#include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "support/GlTest.h"
 #include "timeline/Demo.h"
+#include "timeline/Production.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -82,12 +85,13 @@ TEST(SilentAuthoringClock, ASeekBeforeTheStartIsWhereItStarts) {
 // ---- the loop under the author's keys
 
 // Three scenes over the 3 s track, each clearing the picture to one colour:
-// blue from 0, red from 1.5, green from 2.5.
+// blue in [0, 0.5) and [1, 1.5), red from 1.5, green from 2.5.
 const char* const kScript = R"(<script>
-<eventlists num="1"><l name="always" num="1"><e start="0" length="1000" vol="1"/></l></eventlists>
+<eventlists num="2"><l name="always" num="1"><e start="0" length="1000" vol="1"/></l>
+<l name="early" num="2"><e start="0" length="0.5" vol="1"/><e start="1" length="0.5" vol="1"/></l></eventlists>
 <scenes num="3">
 <s name="first" type="Scene01" start="0" length="1.5"><effects num="1">
-  <effect name="blue" type="effectclearbuffer" eventlist="always"><params num="1">
+  <effect name="blue" type="effectclearbuffer" eventlist="early"><params num="1">
     <param name="color" r="0" g="0" b="1" a="1"/></params></effect></effects></s>
 <s name="second" type="Scene01" start="1.5" length="1"><effects num="1">
   <effect name="red" type="effectclearbuffer" eventlist="always"><params num="1">
@@ -99,6 +103,7 @@ const char* const kScript = R"(<script>
 
 constexpr double kTrackSeconds = 3.0;
 constexpr double kFrame = 1.0 / 60.0;
+constexpr double kWatchStep = app::kWatchInterval;  // the next look at the files
 const testsupport::Rgba kBlue{0, 0, 255, 255};
 const testsupport::Rgba kRed{255, 0, 0, 255};
 const testsupport::Rgba kGreen{0, 255, 0, 255};
@@ -116,18 +121,40 @@ void pushKey(SDL_Keycode key, Uint16 mod = KMOD_NONE, bool release = true) {
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
-// The production is loaded into the one Demo once for the whole program.
-app::Session& loadedSession() {
+fs::path& productionFolder() {
     static fs::path folder;
+    return folder;
+}
+
+// The production the authoring mode rebuilds and reloads, as the program has it.
+timeline::Production& production() {
+    static timeline::Production p;
+    return p;
+}
+
+// Writes the script; each version gets a later time than the last, so the
+// watcher sees every write whatever the file system's time resolution.
+void writeScript(const std::string& text) {
+    static int version = 0;
+    const fs::path path = productionFolder() / "script.xml";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(++version));
+}
+
+// The session is started once for the whole program, as --dev starts it.
+app::Session& loadedSession() {
+    fs::path& folder = productionFolder();
     if (folder.empty()) {
         folder = fs::temp_directory_path() / ("morun_authoring_" + std::to_string(platform::processId()));
         fs::create_directories(folder);
         fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), folder / "tevino.mp3",
                       fs::copy_options::overwrite_existing);
-        std::ofstream(folder / "script.xml") << kScript;
+        writeScript(kScript);
         platform::setDataDir(folder.string().c_str());
         platform::setPausesEnabled(false);
-        app::programSession().startUp(app::StartMode::Authoring);
+        app::StartUpHooks hooks;
+        hooks.load = [] { production().load(); };
+        app::programSession().startUp(app::StartMode::Authoring, hooks);
         platform::setPausesEnabled(true);
     }
     return app::programSession();
@@ -142,7 +169,11 @@ protected:
         auto scripted = app::makeSilentAuthoringClock(kTrackSeconds, [this] { return now; });
         clock = scripted.get();
         session->setClock(std::move(scripted));
-        hooks.rebuild = [this] { ++rebuilds; };
+        hooks = app::productionHooks(production());
+        hooks.rebuild = [this] {
+            ++rebuilds;
+            production().rebuild();
+        };
         authoring = std::make_unique<app::Authoring>(*session, *clock, hooks);
         settings.authoring = true;
         settings.authoringState = authoring.get();
@@ -268,6 +299,73 @@ TEST_F(AuthoringRun, SpacePausesAndResumesAndSeeksLandOnTheirTargets) {
     frame(0.5);
     EXPECT_FLOAT_EQ(t(), 0.7f);
     EXPECT_FALSE(clock->paused());
+}
+
+// A seek back starts the timeline afresh: the blue clear's list has moved
+// on to its second event, and only a fresh list finds the first again.
+TEST_F(AuthoringRun, ASeekBackDrawsWhatAFreshStartDraws) {
+    frame();
+    EXPECT_EQ(centre(), kBlue);
+    pushKey(SDLK_RIGHT);
+    frame();
+    EXPECT_FLOAT_EQ(t(), 1.2f);
+    EXPECT_EQ(centre(), kBlue);
+    glClearColor(1, 1, 1, 1);  // anything but blue where nothing clears
+    glClear(GL_COLOR_BUFFER_BIT);
+    pushKey(SDLK_HOME);
+    frame();
+    EXPECT_FLOAT_EQ(t(), 0.2f);
+    EXPECT_EQ(centre(), kBlue);
+}
+
+// The production's files edited while the run goes on: the script is read
+// again in place and t stays; a script that no longer loads keeps the
+// running timeline and prints the checker's findings.
+TEST_F(AuthoringRun, AnEditedScriptIsReloadedInPlaceAndABrokenOneRefused) {
+    frame();
+    pushKey(SDLK_SPACE);
+    EXPECT_EQ(frame(), 0);  // paused at t = 0.2
+    EXPECT_EQ(centre(), kBlue);
+
+    std::string yellow = kScript;
+    const std::string blue = R"(r="0" g="0" b="1")";
+    yellow.replace(yellow.find(blue), blue.size(), R"(r="1" g="1" b="0" )");
+    writeScript(yellow);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(frame(kWatchStep), 1);  // paused, but the reload is drawn
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FLOAT_EQ(t(), 0.2f);
+    EXPECT_EQ(centre(), (testsupport::Rgba{255, 255, 0, 255}));
+    EXPECT_EQ(authoring->reloads(), 1);
+    EXPECT_NE(err.find("morun: reloaded "), std::string::npos) << err;
+
+    writeScript("<script><scenes><s type=\"Scene01\" start=\"0\"");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(frame(kWatchStep), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(authoring->reloads(), 2);
+    EXPECT_NE(out.find("script.xml:"), std::string::npos) << out;
+    EXPECT_NE(out.find(": error: "), std::string::npos) << out;
+    EXPECT_NE(err.find("not reloaded"), std::string::npos) << err;
+    // The running timeline is the edited one, still at t.
+    pushKey(SDLK_SPACE);
+    EXPECT_EQ(frame(), 1);
+    EXPECT_FLOAT_EQ(t(), 0.2f);
+    EXPECT_EQ(centre(), (testsupport::Rgba{255, 255, 0, 255}));
+    EXPECT_EQ(theDemo->getSceneCount(), 3);
+
+    // Mended: read again, at the same t.
+    pushKey(SDLK_SPACE);
+    frame();
+    writeScript(kScript);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(frame(kWatchStep), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(authoring->reloads(), 3);
+    EXPECT_FLOAT_EQ(t(), 0.2f);
+    EXPECT_EQ(centre(), kBlue);
 }
 
 TEST_F(AuthoringRun, PageKeysJumpBetweenSceneStarts) {

@@ -75,12 +75,12 @@ void EffectGlTest::SetUp() {
     demo = std::make_unique<timeline::Demo>(640, 480);
     savedDemo_ = theDemo;
     theDemo = demo.get();
-    effects::EffectMotionBlur::resetSharedValuesForTesting();
+    effects::EffectMotionBlur::resetSharedValues();
 }
 
 void EffectGlTest::TearDown() {
     theDemo = savedDemo_;
-    effects::EffectMotionBlur::resetSharedValuesForTesting();
+    effects::EffectMotionBlur::resetSharedValues();
     GlTest::TearDown();
 }
 

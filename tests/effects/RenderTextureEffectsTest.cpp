@@ -366,7 +366,7 @@ TEST_F(EffectMotionBlurTest, LaterMotionBlursReuseTheFirstOnesValues) {
 
     // Had it drawn first, its own values would show frame pixels 0..320 and
     // 0..240: the lower-left quadrant over the whole viewport.
-    effects::EffectMotionBlur::resetSharedValuesForTesting();
+    effects::EffectMotionBlur::resetSharedValues();
     glClear(GL_COLOR_BUFFER_BIT);
     half->render(0.0f);
     EXPECT_TRUE(near(readPixel(4, 4), quadrantColour(0, 0), 2));

@@ -59,8 +59,8 @@ protected:
         platform::setDataDir((std::string(MORUN_SOURCE_DIR) + "/data").c_str());
         savedRandomState_ = gfx::randomState();
         gfx::setRandomState(1);
-        scenes::SceneScroller::resetSharedValuesForTesting();
-        scenes::SceneTest::resetFirstRenderForTesting();
+        scenes::SceneScroller::resetSharedValues();
+        scenes::SceneTest::resetFirstRender();
         scenes::ScenePlano::resetFrameState();
 
         timeline::ScriptLoader loader;
@@ -71,8 +71,8 @@ protected:
         ASSERT_GT(demo_->getSceneCount(), 0);
     }
     void TearDown() override {
-        scenes::SceneScroller::resetSharedValuesForTesting();
-        scenes::SceneTest::resetFirstRenderForTesting();
+        scenes::SceneScroller::resetSharedValues();
+        scenes::SceneTest::resetFirstRender();
         scenes::ScenePlano::resetFrameState();
         gfx::setRandomState(savedRandomState_);
         platform::setDataDir(savedDataDir_.c_str());

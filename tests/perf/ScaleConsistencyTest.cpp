@@ -71,10 +71,10 @@ protected:
 
     static void resetStatics() {
         gfx::setRandomState(1);
-        scenes::SceneScroller::resetSharedValuesForTesting();
-        scenes::SceneTest::resetFirstRenderForTesting();
+        scenes::SceneScroller::resetSharedValues();
+        scenes::SceneTest::resetFirstRender();
         scenes::ScenePlano::resetFrameState();
-        effects::EffectMotionBlur::resetSharedValuesForTesting();
+        effects::EffectMotionBlur::resetSharedValues();
     }
 
     // Loads the production afresh for a drawable of width x height and draws

@@ -24,13 +24,13 @@ void SceneGlTest::SetUp() {
     savedDataDir_ = platform::dataDir();
     platform::setDataDir(testsupport::fixturePath("scenes").c_str());
     savedRandomState_ = gfx::randomState();
-    scenes::SceneScroller::resetSharedValuesForTesting();
-    scenes::SceneTest::resetFirstRenderForTesting();
+    scenes::SceneScroller::resetSharedValues();
+    scenes::SceneTest::resetFirstRender();
 }
 
 void SceneGlTest::TearDown() {
-    scenes::SceneScroller::resetSharedValuesForTesting();
-    scenes::SceneTest::resetFirstRenderForTesting();
+    scenes::SceneScroller::resetSharedValues();
+    scenes::SceneTest::resetFirstRender();
     gfx::setRandomState(savedRandomState_);
     platform::setDataDir(savedDataDir_.c_str());
     theDemo = savedDemo_;

@@ -43,7 +43,7 @@ std::unique_ptr<Scroller> makeScroller(std::unique_ptr<timeline::EventList> list
 // One frame of a fresh scroller at t on a black screen, the shared values
 // reset first: lit (an event active at t) or dark (no event yet).
 std::vector<std::uint8_t> frameAt(float t, bool lit) {
-    SceneScroller::resetSharedValuesForTesting();
+    SceneScroller::resetSharedValues();
     auto s = makeScroller(lit ? makeEventList({{t - 1.0f, 2.0f}}) : makeEventList({}));
     glClear(GL_COLOR_BUFFER_BIT);
     s->scene.render(t);
@@ -167,7 +167,7 @@ TEST_F(SceneScrollerTest, NothingOfTheImageAddsBeforeTheFirstEventOrWithoutAnIma
     EXPECT_EQ(testsupport::readPixel(100, 40).r, 255);
 
     platform::setDataDir(testsupport::fixturePath("scenes").c_str());
-    SceneScroller::resetSharedValuesForTesting();
+    SceneScroller::resetSharedValues();
     auto waiting = makeScroller(makeEventList({{t + 10.0f, 1.0f}}));
     ASSERT_EQ(waiting->scene.image().width, 64u);
     for (float frameTime : {t, t + 0.5f}) {

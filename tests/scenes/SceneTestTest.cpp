@@ -75,7 +75,7 @@ TEST_F(SceneTestTest, WritesTheStartingTextOncePerRun) {
     useMissingModel();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
-        SceneTest::resetFirstRenderForTesting();
+        SceneTest::resetFirstRender();
         debugText.clear();
         SceneTest first, second;
         first.init();

@@ -31,11 +31,11 @@ protected:
         demo_ = std::make_unique<timeline::Demo>(640, 480);
         savedDemo_ = theDemo;
         theDemo = demo_.get();
-        effects::EffectMotionBlur::resetSharedValuesForTesting();
+        effects::EffectMotionBlur::resetSharedValues();
     }
     void TearDown() override {
         theDemo = savedDemo_;
-        effects::EffectMotionBlur::resetSharedValuesForTesting();
+        effects::EffectMotionBlur::resetSharedValues();
         platform::setDataDir(savedDataDir_.c_str());
         GlTest::TearDown();
     }
