@@ -99,6 +99,8 @@ void Authoring::handleKey(const KeyPress& press) {
             } else {
                 clock_.pause();
             }
+            // Paused, no frame follows to update the title: it says so now.
+            setGlWindowTitle((std::string(kProductionTitle) + " | " + status(time(), framesPerSecond_)).c_str());
             break;
         case kKeyBack: seekTo(t - (press.shift ? kLongSeekStep : kSeekStep)); break;
         case kKeyForward: seekTo(t + (press.shift ? kLongSeekStep : kSeekStep)); break;
