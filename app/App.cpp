@@ -6,14 +6,15 @@
 #include "app/MainLoop.h"
 #include "app/Options.h"
 #include "app/Presentation.h"
+#include "app/Session.h"
 #include "platform/Platform.h"
 #include "timeline/Demo.h"
+#include "timeline/Production.h"
 
 #include <cstdio>
 
 namespace app {
 namespace {
-constexpr const char* kTitle = "morun | nurom";
 constexpr int kColourBits = 32;
 constexpr int kWindowScale = 2;  // a window of 2 x 640 x 480 where the display holds one
 }  // namespace
@@ -35,7 +36,7 @@ int run(int argc, char** argv) {
     platform::debugPrintf("morun: reading the production from %s\n", platform::dataDir());
     if (options.capturing()) return runCapture(options);
 
-    theDemo->setTitle(kTitle);
+    theDemo->setTitle(kProductionTitle);
     // Fullscreen unless told to open a window: at the desktop's own
     // resolution, or (--mode-switch) by switching the display to 640 x 480.
     theDemo->setFullscreen(!options.windowed);
@@ -56,7 +57,18 @@ int run(int argc, char** argv) {
     }
     Presentation presentation(options.lowRes);
     presentation.fit(false);
-    runLoop(&presentation);
+    LoopSettings loop;
+    loop.presentation = &presentation;
+    loop.authoring = options.dev;
+    // The authoring mode builds its timeline through the rebuildable
+    // production (seeks, reloads), without loading bars or pauses.
+    static timeline::Production production;
+    if (options.dev) {
+        platform::setPausesEnabled(false);
+        loop.startUp.load = [] { production.load(); };
+        loop.hooks = productionHooks(production);
+    }
+    runLoop(programSession(), loop);
     killGlWindow();
     shutDown();
 }

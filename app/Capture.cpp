@@ -1,15 +1,13 @@
 #include "app/Capture.h"
 
 #include "app/GlWindow.h"
-#include "app/LoadingBar.h"
 #include "app/Options.h"
-#include "audio/Mp3Decoder.h"
+#include "app/Session.h"
 #include "audio/PcmTrack.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "timeline/Demo.h"
-#include "timeline/ScriptLoader.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -26,10 +24,6 @@
 namespace app {
 namespace {
 
-constexpr double kClockLead = 0.2;  // pictures run 0.2 s ahead of the track
-constexpr const char* kTitle = "morun | nurom";
-constexpr const char* kScriptFile = "script.xml";
-constexpr const char* kMusicFile = "tevino.mp3";
 constexpr int kColourBits = 32;
 constexpr int kPngCompression = 1;  // fast: the frames are large and many
 
@@ -178,7 +172,7 @@ void readBackTopDown(int width, int height, std::uint8_t* scratch, std::uint8_t*
     }
 }
 
-double captureTime(std::int64_t k, int fps) { return kClockLead + static_cast<double>(k) / fps; }
+double captureTime(std::int64_t k, int fps) { return frameTime(k, fps); }
 
 bool frameInsideTrack(std::int64_t k, int fps, double trackSeconds) {
     return static_cast<double>(k) < trackSeconds * fps;
@@ -269,7 +263,7 @@ int runCapture(const Options& options) {
     // kill it on the next write.
     platform::ignoreBrokenPipe();
 
-    theDemo->setTitle(kTitle);
+    theDemo->setTitle(kProductionTitle);
     theDemo->setFullscreen(false);
     WindowSettings settings;
     settings.hidden = true;
@@ -303,48 +297,22 @@ int runCapture(const Options& options) {
     }
 
     // Start-up as the live run does it, without the device and the pauses;
-    // the track decodes on a worker meanwhile.
-    // Frames need only the track's length; a video also takes its samples.
-    audio::PcmTrack track;
-    audio::Mp3Info info;
-    const std::string music = platform::dataPath(kMusicFile);
-    std::future<bool> decoding = std::async(std::launch::async, [&track, &info, &music, video]() {
-        if (video) {
-            if (!audio::decodeMp3File(music.c_str(), track)) return false;
-            info = audio::Mp3Info{track.sampleRate, track.channels, track.frameCount()};
-            return true;
-        }
-        std::vector<std::uint8_t> bytes;
-        return audio::readMp3File(music.c_str(), bytes) && audio::measureMp3(bytes.data(), bytes.size(), info);
-    });
-    {
-        timeline::ScriptLoader loader;
-        const std::string script = platform::dataPath(kScriptFile);
-        loader.setFileName(script.c_str());
-        loader.load();
-    }
-    const bool playable = decoding.get();
-    drawLoadingBar(100.0f);
+    // frames need only the track's length, a video also takes its samples.
+    Session session;
+    session.startUp(video ? StartMode::FramesAndSound : StartMode::Frames);
+    const bool playable = session.trackPlayable();
+    const audio::PcmTrack& track = session.samples();
 
     const int fps = options.fps;
-    const double length = playable ? info.lengthSeconds() : 0.0;
     // Without a playable track the live run draws one frame and ends: so does
     // the capture.
     std::int64_t frames = 1;
-    if (playable) {
-        frames = 0;
-        while (frameInsideTrack(frames, fps, length)) ++frames;
-    }
-    if (options.hasEnd) {
-        std::int64_t endFrames = 0;
-        while (endFrames < frames && captureTime(endFrames, fps) < options.end) ++endFrames;
-        frames = std::min(frames, endFrames);
-    }
+    if (playable) frames = framesInTrack(fps, session.trackSeconds());
+    if (options.hasEnd) frames = firstFrameFrom(fps, options.end, frames);  // the frames before t = end
 
     const int width = options.width;
     const int height = options.height;
-    std::int64_t firstWritten = 0;
-    while (firstWritten < frames && captureTime(firstWritten, fps) < options.start) ++firstWritten;
+    const std::int64_t firstWritten = firstFrameFrom(fps, options.start, frames);
 
     std::string wavPath;
     std::unique_ptr<FrameSink> sink;
@@ -374,14 +342,15 @@ int runCapture(const Options& options) {
     std::vector<std::uint8_t> flipped(pixels.size());
     Progress progress(frames);
     bool ok = true;
-    for (std::int64_t k = 0; k < frames; ++k) {
+    auto clock = std::make_unique<FrameClock>(fps, frames);
+    FrameClock& frameClock = *clock;
+    session.setClock(std::move(clock));
+    for (; !frameClock.ended(); frameClock.advance()) {
+        const std::int64_t k = frameClock.frame();
         while (pollOneEvent() != EventResult::None) {
         }
-        if (theDemo->quitRequested()) break;
+        if (session.frameStep() < 0) break;
         const double time = captureTime(k, fps);
-        const float t = static_cast<float>(time);
-        theDemo->render(t);
-        glFlush();
         const bool wanted = k >= firstWritten && (video || k % options.every == 0);
         if (wanted) {
             readBackTopDown(width, height, pixels.data(), flipped.data());

@@ -20,6 +20,22 @@ constexpr const char* kFallbackCaption = "Kest GL";
 constexpr const char* kFallbackQuestion =
     "The Requested Fullscreen Mode Is Not Supported By\nyour Video Card. Use Windowed Mode Instead?";
 
+// Key presses not yet taken, oldest first (a ring; the oldest is dropped
+// when it is full).
+constexpr int kKeyPressCapacity = 64;
+KeyPress gKeyPresses[kKeyPressCapacity];
+int gKeyPressFirst = 0;
+int gKeyPressCount = 0;
+
+void recordKeyPress(const KeyPress& press) {
+    if (gKeyPressCount == kKeyPressCapacity) {
+        gKeyPressFirst = (gKeyPressFirst + 1) % kKeyPressCapacity;
+        --gKeyPressCount;
+    }
+    gKeyPresses[(gKeyPressFirst + gKeyPressCount) % kKeyPressCapacity] = press;
+    ++gKeyPressCount;
+}
+
 SDL_Window* gWindow = nullptr;
 SDL_GLContext gContext = nullptr;
 bool gVideoStarted = false;
@@ -135,6 +151,10 @@ bool createGlWindow(const char* title, int width, int height, int bits, bool ful
     return true;
 }
 
+void setGlWindowTitle(const char* title) {
+    if (gWindow != nullptr && title != nullptr) SDL_SetWindowTitle(gWindow, title);
+}
+
 void resizeGlWindow(int width, int height) {
     if (gWindow != nullptr && width > 0 && height > 0) SDL_SetWindowSize(gWindow, width, height);
 }
@@ -192,6 +212,10 @@ int virtualKeyCode(int key) {
         case SDLK_KP_ENTER: return 13;
         case SDLK_BACKSPACE: return 8;
         case SDLK_TAB: return 9;
+        case SDLK_PAGEUP: return 33;
+        case SDLK_PAGEDOWN: return 34;
+        case SDLK_END: return 35;
+        case SDLK_HOME: return 36;
         case SDLK_LEFT: return 37;
         case SDLK_UP: return 38;
         case SDLK_RIGHT: return 39;
@@ -199,7 +223,22 @@ int virtualKeyCode(int key) {
         default: break;
     }
     if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
+    if (key == SDLK_LEFTBRACKET) return 0xDB;   // VK_OEM_4
+    if (key == SDLK_RIGHTBRACKET) return 0xDD;  // VK_OEM_6
     return 0;
+}
+
+bool takeKeyPress(KeyPress& press) {
+    if (gKeyPressCount == 0) return false;
+    press = gKeyPresses[gKeyPressFirst];
+    gKeyPressFirst = (gKeyPressFirst + 1) % kKeyPressCapacity;
+    --gKeyPressCount;
+    return true;
+}
+
+void clearKeyPresses() {
+    gKeyPressFirst = 0;
+    gKeyPressCount = 0;
 }
 
 EventResult pollOneEvent() {
@@ -224,6 +263,9 @@ EventResult pollOneEvent() {
             if ((event.key.keysym.mod & KMOD_ALT) != 0) break;
             const int code = virtualKeyCode(event.key.keysym.sym);
             if (code > 0 && code < 256) keyDown[code] = event.type == SDL_KEYDOWN ? 1 : 0;
+            if (code > 0 && event.type == SDL_KEYDOWN) {
+                recordKeyPress({code, (event.key.keysym.mod & KMOD_SHIFT) != 0, event.key.repeat != 0});
+            }
             break;
         }
         default: break;

@@ -39,6 +39,8 @@ enum class EventResult { None, Handled, Quit };
 EventResult pollOneEvent();
 // Presents the back buffer (no-op without a window).
 void swapGlBuffers();
+// Sets the window's title (no-op without a window).
+void setGlWindowTitle(const char* title);
 // Asks for a new client size (the change arrives as an event).
 void resizeGlWindow(int width, int height);
 // The drawable's size in pixels (high-DPI aware); 0 x 0 without a window.
@@ -51,5 +53,18 @@ bool usableDisplaySize(int& width, int& height);
 
 // Windows virtual-key code of an SDL key, 0 when it has none.
 int virtualKeyCode(int sdlKeycode);
+
+// One key press as pollOneEvent saw it (virtual-key code, Shift held, a
+// repeat of a held key), for the keys that act once per press.
+struct KeyPress {
+    int key = 0;
+    bool shift = false;
+    bool repeat = false;
+};
+// Takes the oldest key press not yet taken; false when there is none. The
+// last 64 presses are kept, older ones dropped.
+bool takeKeyPress(KeyPress& press);
+// Forgets the presses not yet taken.
+void clearKeyPresses();
 
 }  // namespace app

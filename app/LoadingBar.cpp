@@ -10,7 +10,6 @@ namespace {
 constexpr int kViewportWidth = 640;   // the whole picture, in picture pixels
 constexpr int kViewportHeight = 480;
 constexpr float kBoxSize = 100.0f;    // the overlay box: 100 units = full width
-constexpr unsigned kBarPauseMs = 10;
 }  // namespace
 
 void drawLoadingBar(float percent) {

@@ -2,6 +2,9 @@
 
 namespace app {
 
+// Each bar's pause (the loading is paced by it) unless pauses are off.
+constexpr unsigned kBarPauseMs = 10;
+
 // Draws and presents one picture of the loading bar at `percent` (0 to 100):
 // a bar along the bottom of the picture, bars
 // beside it black. Leaves the loading frustum

@@ -1,31 +1,44 @@
-// The program's skeleton: the never-blocking loop, the one-time start-up that
-// builds the timeline and opens the music, the frame step that keeps the
-// pictures on the music's clock, and the shut-down.
+// The program's skeleton: the never-blocking loop that starts the session on
+// its first idle turn and then draws one frame per turn, and the shut-down.
 #pragma once
+
+#include "app/Authoring.h"
+#include "app/Session.h"
+
+#include <cstdint>
+#include <functional>
 
 namespace app {
 
-struct Options;
 class Presentation;
+class Session;
 
-// Builds the timeline from DATA/script.xml, opens the audio device and the
-// track, shows the full bar and pauses 1 s. 1, or -1 when the audio device
-// could not be opened: then the production plays in silence on the steady
-// clock for the length of the track (one line on stderr says so), or, when
-// the track does not decode either, the first frame ends the run.
-int startUp();
-// One frame: starts the music (or the silent clock) on the first call, draws
-// the scheduled scenes at t = playing position + 0.2 s. 1 to go on, -1 to end
-// the run.
-int frameStep();
+struct LoopSettings {
+    // Places the picture after start-up and on every resize, and scales
+    // low-resolution frames up (optional).
+    Presentation* presentation = nullptr;
+    // The authoring mode (--dev): its keys, status line and reloads, on an
+    // authoring clock, without the start-up's pauses.
+    bool authoring = false;
+    StartUpHooks startUp;
+    ProductionHooks hooks;
+    // An authoring state kept across runs of the loop (tests); made by the
+    // loop after start-up unless given.
+    Authoring* authoringState = nullptr;
+    // The authoring mode's time for its status line and its looks at the
+    // production's files (the monotonic clock unless set).
+    std::function<double()> now;
+    // Ends the loop after this many idle turns (tests); < 0: no limit.
+    std::int64_t turnLimit = -1;
+};
+
+// Runs the loop until Escape, a close request, the end of the music (not in
+// the authoring mode, which holds at the end), a cancelled GL error report
+// or the turn limit. Starts the session on the first idle turn unless it
+// was started before. Returns the number of frames drawn.
+std::int64_t runLoop(Session& session, const LoopSettings& settings);
+
 // Frees the audio and ends the process with exit code 0.
 [[noreturn]] void shutDown();
-
-// Runs the loop until Escape, a close request, the end of the music or a
-// cancelled GL error report. The presentation (optional) places the picture
-// after start-up and on every resize, and scales low-resolution frames up.
-void runLoop(Presentation* presentation = nullptr);
-
-bool demoInitialised();
 
 }  // namespace app

@@ -73,6 +73,9 @@ const char* usageText() {
            "  --low-res      draw at 640 x 480 and scale up to the screen (linear filtering)\n"
            "  --no-vsync     swap interval 0\n"
            "  --verbose      debug output to stderr\n"
+           "  --dev          authoring mode: Space pause, Left/Right seek 1 s (Shift: 10 s),\n"
+           "                 Page Up/Down previous/next scene, [ ] loop region, L loop, Home restart;\n"
+           "                 status in the title, reload when the production's files change\n"
            "  --capture DIR  headless render: frame k at t = 0.2 + k / FPS as DIR/NNNNNN.png\n"
            "  --video FILE   the same frames and the track encoded by ffmpeg into FILE\n"
            "  --fps N        frame rate of --capture / --video (default 60)\n"
@@ -111,6 +114,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
             options.vsync = false;
         } else if (std::strcmp(arg, "--verbose") == 0) {
             options.verbose = true;
+        } else if (std::strcmp(arg, "--dev") == 0) {
+            options.dev = true;
         } else if (std::strcmp(arg, "--check") == 0) {
             options.check = true;
             // An optional folder: the next argument unless it is an option.
@@ -161,6 +166,9 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
     }
     if (options.check && options.capturing()) {
         return fail("cannot be combined with --capture or --video", "--check");
+    }
+    if (options.dev && (options.check || options.capturing())) {
+        return fail("cannot be combined with --check, --capture or --video", "--dev");
     }
     if (sawStartEndEvery && !options.capturing()) {
         return fail("needs --capture or --video", "--start / --end / --every");

@@ -14,6 +14,7 @@ struct Options {
     bool lowRes = false;      // draw at 640 x 480 and scale up (linear)
     bool vsync = true;
     bool verbose = false;
+    bool dev = false;         // the authoring mode: keys, status line, reloads
     // Headless, deterministic rendering.
     std::string captureDir;  // --capture DIR: PNG frames
     std::string videoFile;   // --video FILE: frames and the track piped to ffmpeg

@@ -30,6 +30,29 @@ std::unique_ptr<PlaybackClock> makeMusicClock();
 // reached, when ended() becomes true.
 std::unique_ptr<PlaybackClock> makeSteadyClock(double lengthSeconds, std::function<double()> now = {});
 
+// A time source the authoring keys drive: pause and resume, and seeks that
+// land exactly on their target and run on from there. It never ends by itself:
+// at the track's end it holds there, paused (an authoring run ends on Escape).
+class AuthoringClock : public PlaybackClock {
+public:
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    virtual bool paused() const = 0;
+    // Moves to `seconds`, clamped to [0, length()]: seconds() reads it right
+    // after, and never decreases from there until the next seek.
+    virtual void seek(double seconds) = 0;
+    virtual double length() const = 0;
+    bool ended() override { return false; }
+};
+
+// The silent authoring clock (no sound device): the steady clock of
+// `lengthSeconds` with pause and seek, on `now` (the monotonic clock unless
+// given).
+std::unique_ptr<AuthoringClock> makeSilentAuthoringClock(double lengthSeconds, std::function<double()> now = {});
+// The music player's stream as an authoring clock: the sound follows every
+// pause and seek.
+std::unique_ptr<AuthoringClock> makeMusicAuthoringClock();
+
 // The length of the MP3 track at `path` as the player would measure it; false
 // (with the reason) when it is missing or does not decode.
 bool measureTrack(const std::string& path, double& seconds, std::string* reason = nullptr);

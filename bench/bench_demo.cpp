@@ -37,6 +37,7 @@
 #include "app/Capture.h"
 #include "app/GlWindow.h"
 #include "app/LoadingBar.h"
+#include "app/Session.h"
 #include "audio/Mp3Decoder.h"
 #include "audio/MusicPlayer.h"
 #include "gfx/Picture.h"
@@ -45,7 +46,7 @@
 #include "platform/System.h"
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
-#include "timeline/ScriptLoader.h"
+#include "timeline/ProductionFiles.h"
 
 #include <SDL.h>
 #include <tinyxml2.h>
@@ -55,6 +56,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,10 +66,7 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kColourBits = 32;
-constexpr const char* kScriptFile = "script.xml";
-constexpr const char* kMusicFile = "tevino.mp3";
-constexpr double kStartPauseSeconds = 1.0;   // after the full bar
-constexpr double kBarPauseSeconds = 0.010;   // each loading bar
+constexpr double kMsPerSecond = 1000.0;
 constexpr int kDefaultFps = 60;
 constexpr int kDefaultPngEvery = 10;
 constexpr int kDefaultFloorFrames = 300;
@@ -240,12 +240,17 @@ SizeRow passAtSize(int width, int height, int fps, std::int64_t first, std::int6
     std::vector<std::uint8_t> flipped(pixels.size());
     row.whole.name = std::to_string(width) + " x " + std::to_string(height);
     double passSeconds = 0;
-    for (std::int64_t k = first; k < end; ++k) {
+    app::Session& session = app::programSession();
+    auto frameClock = std::make_unique<app::FrameClock>(fps, end, first);
+    app::FrameClock& clock = *frameClock;
+    session.setClock(std::move(frameClock));
+    for (; !clock.ended(); clock.advance()) {
+        const std::int64_t k = clock.frame();
         while (app::pollOneEvent() != app::EventResult::None) {
         }
-        const float t = static_cast<float>(app::captureTime(k, fps));
+        const float t = session.pictureTime();
         const double t0 = platform::monotonicSeconds();
-        theDemo->render(t);
+        session.frameStep();
         glFinish();
         const double t1 = platform::monotonicSeconds();
         readBack(pixels, width, height);
@@ -294,7 +299,7 @@ int main(int argc, char** argv) {
     const std::string rendererName = renderer != nullptr ? renderer : "?";
 
     // ---- start-up
-    const std::string script = platform::dataPath(kScriptFile);
+    const std::string script = platform::dataPath(timeline::kScriptFileName);
     double parseSeconds = 0;
     {
         const double t0 = platform::monotonicSeconds();
@@ -307,7 +312,7 @@ int main(int argc, char** argv) {
     }
     // The track's decode alone (read + decode to the end to measure it, what
     // the player's worker does during the start-up), timed on its own.
-    const std::string music = platform::dataPath(kMusicFile);
+    const std::string music = platform::dataPath(timeline::kTrackFileName);
     double decodeSeconds = 0;
     {
         const double t0 = platform::monotonicSeconds();
@@ -319,52 +324,42 @@ int main(int argc, char** argv) {
         }
         decodeSeconds = platform::monotonicSeconds() - t0;
     }
-    // As the program starts: the player reads and decodes the track on a
-    // worker while the script and the assets load on the main thread; then
-    // the stream is made (on SDL's dummy audio device) and the full bar drawn.
+    // As the program starts, through the program's session: the player reads
+    // and decodes the track on a worker while the script and the assets load
+    // on the main thread; then the stream is made (on SDL's dummy audio
+    // device) and the full bar drawn. Pauses are off, and counted below.
     int bars = 0;
     double barSeconds = 0;
-    double loaderSeconds = 0;
-    audio::MusicPlayer& player = audio::musicPlayer();
+    long rssScriptKb = 0;
+    app::Session& session = app::programSession();
+    app::StartUpHooks hooks;
+    hooks.bar = [&](float percent) {
+        const double b0 = platform::monotonicSeconds();
+        app::drawLoadingBar(percent);
+        barSeconds += platform::monotonicSeconds() - b0;
+        ++bars;
+    };
+    hooks.afterScript = [&]() { rssScriptKb = peakRssKb(); };
     const double startupBegin = platform::monotonicSeconds();
-    player.prefetch(music.c_str());
-    {
-        timeline::ScriptLoader loader;
-        loader.setFileName(script.c_str());
-        loader.setProgress([&](float percent) {
-            const double b0 = platform::monotonicSeconds();
-            app::drawLoadingBar(percent);
-            barSeconds += platform::monotonicSeconds() - b0;
-            ++bars;
-        });
-        const double t0 = platform::monotonicSeconds();
-        const int loaded = loader.load();
-        loaderSeconds = platform::monotonicSeconds() - t0;
-        if (loaded != 1) {
-            std::fprintf(stderr, "bench_demo: cannot read %s\n", script.c_str());
-            return 1;
-        }
+    session.startUp(app::StartMode::Live, hooks);
+    if (theDemo->getSceneCount() == 0) {
+        std::fprintf(stderr, "bench_demo: cannot read %s\n", script.c_str());
+        return 1;
     }
-    const long rssScriptKb = peakRssKb();
-    const double w0 = platform::monotonicSeconds();
-    if (player.initDevice() != 0 || player.createStream(music.c_str()) == 0) {
+    if (!session.withSound() || !session.trackPlayable()) {
         std::fprintf(stderr, "bench_demo: no stream for %s\n", music.c_str());
         return 1;
     }
-    const double waitSeconds = platform::monotonicSeconds() - w0;
-    {
-        const double b0 = platform::monotonicSeconds();
-        app::drawLoadingBar(100.0f);
-        barSeconds += platform::monotonicSeconds() - b0;
-        ++bars;
-    }
+    // The loader's figure holds its bars but the last one (after the stream).
+    const double loaderSeconds = session.times().script;
+    const double waitSeconds = session.times().track;
     const double startupSeconds = platform::monotonicSeconds() - startupBegin;
     // The parse is timed on its own; the loader parses again, so its parse is
     // taken out of the assets figure.
     const long rssDecodeKb = peakRssKb();
     const double assetSeconds = std::max(0.0, loaderSeconds - parseSeconds - barSeconds);
     const double sequentialSeconds = parseSeconds + assetSeconds + decodeSeconds + barSeconds;
-    const double pauseSeconds = kStartPauseSeconds + kBarPauseSeconds * bars;
+    const double pauseSeconds = (app::kStartPauseMs + static_cast<double>(app::kBarPauseMs) * bars) / kMsPerSecond;
 
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
     std::vector<std::uint8_t> flipped(pixels.size());
@@ -414,12 +409,9 @@ int main(int argc, char** argv) {
     whole.name = "whole production";
 
     // ---- the pass
-    const double length = player.trackSeconds();
-    std::int64_t frames = 0;
-    while (app::frameInsideTrack(frames, opt.fps, length) &&
-           (opt.end < 0 || app::captureTime(frames, opt.fps) < opt.end)) {
-        ++frames;
-    }
+    const double length = session.trackSeconds();
+    const std::int64_t frames =
+        app::framesInTrack(opt.fps, length, opt.end < 0 ? std::numeric_limits<double>::infinity() : opt.end);
     for (Section& s : sections) s.renderMs.reserve(static_cast<std::size_t>(frames));
     whole.renderMs.reserve(static_cast<std::size_t>(frames));
     whole.readbackMs.reserve(static_cast<std::size_t>(frames));
@@ -434,17 +426,21 @@ int main(int argc, char** argv) {
     const int fpsSecond = opt.fps;
     double passSeconds = 0;
     std::int64_t passFrames = 0;
-    std::int64_t firstFrame = 0;
-    while (firstFrame < frames && app::captureTime(firstFrame, opt.fps) < opt.start) ++firstFrame;
+    const std::int64_t firstFrame = app::firstFrameFrom(opt.fps, opt.start, frames);
     auto pngSecond = [&](std::int64_t k) { return (k / fpsSecond) % opt.pngEvery == 0; };
-    for (std::int64_t k = firstFrame; k < frames; ++k) {
+    // The capture's exact frame clock drives the session's frame step.
+    auto frameClock = std::make_unique<app::FrameClock>(opt.fps, frames, firstFrame);
+    app::FrameClock& clock = *frameClock;
+    session.setClock(std::move(frameClock));
+    for (; !clock.ended(); clock.advance()) {
+        const std::int64_t k = clock.frame();
         while (app::pollOneEvent() != app::EventResult::None) {
         }
-        const double time = app::captureTime(k, opt.fps);
-        const float t = static_cast<float>(time);
+        const double time = app::frameTime(k, opt.fps);
+        const float t = session.pictureTime();
         const bool png = pngSecond(k);
         const double t0 = platform::monotonicSeconds();
-        theDemo->render(t);
+        session.frameStep();
         glFinish();
         const double t1 = platform::monotonicSeconds();
         readBack(pixels);
@@ -638,7 +634,7 @@ int main(int argc, char** argv) {
                      rssKb, rssContextKb, rssScriptKb, rssDecodeKb);
         std::fclose(f);
     }
-    player.freeAudio();
+    audio::musicPlayer().freeAudio();
     app::killGlWindow();
     return 0;
 }

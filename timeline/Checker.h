@@ -14,16 +14,12 @@
 // their own readers.
 #pragma once
 
+#include "timeline/ProductionFiles.h"
+
 #include <string>
 #include <vector>
 
 namespace timeline {
-
-// The production's fixed file names, in its folder.
-constexpr const char* kScriptFileName = "script.xml";
-constexpr const char* kTrackFileName = "tevino.mp3";
-// The pictures run this far ahead of the track: t = position + lead.
-constexpr double kPictureClockLead = 0.2;
 
 enum class Severity { Warning, Error };
 

@@ -148,3 +148,28 @@ TEST(Options, CheckTakesAnOptionalFolder) {
         EXPECT_EQ(o.dataDir, c.dataDir);
     }
 }
+
+// --dev is a live-run mode: with or without --windowed, never with the
+// headless modes or the checker.
+TEST(Options, DevIsTheLiveRunsAuthoringMode) {
+    struct Case {
+        std::vector<const char*> args;
+        ParseResult expected;
+        bool windowed;
+    };
+    const Case cases[] = {
+        {{"--dev"}, ParseResult::Run, false},
+        {{"--windowed", "--dev"}, ParseResult::Run, true},
+        {{"--dev", "--capture", "x"}, ParseResult::ExitUsage, false},
+        {{"--video", "v.mp4", "--dev"}, ParseResult::ExitUsage, false},
+        {{"--dev", "--check"}, ParseResult::ExitUsage, false},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        EXPECT_EQ(parse(c.args, o), c.expected) << c.args.front() << " " << c.args.size();
+        if (c.expected != ParseResult::Run) continue;
+        EXPECT_TRUE(o.dev);
+        EXPECT_EQ(o.windowed, c.windowed);
+    }
+    EXPECT_NE(std::string(app::usageText()).find("--dev"), std::string::npos);
+}

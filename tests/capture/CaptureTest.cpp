@@ -1,6 +1,7 @@
 // The program in its capture modes, run as a user runs it, on small fixture
 // productions made by each test.
 #include "app/Capture.h"
+#include "app/Session.h"
 
 #include "platform/System.h"
 #include "support/GlTest.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,29 @@ TEST(CaptureClock, FramesFollowTheTrackFromIntegers) {
     EXPECT_TRUE(app::frameInsideTrack(29, 10, 3.0));
     EXPECT_FALSE(app::frameInsideTrack(30, 10, 3.0));
     EXPECT_FALSE(app::frameInsideTrack(0, 60, 0.0));
+}
+
+// The session on the frame clock draws frame k at the capture's t, bit for
+// bit; the frames counted for a track and a start / end window.
+TEST(CaptureClock, TheSessionsFrameClockGivesTheCapturesTimes) {
+    app::Session session;
+    constexpr int kFps = 60;
+    constexpr std::int64_t kFrames = 12000;
+    auto frameClock = std::make_unique<app::FrameClock>(kFps, kFrames);
+    app::FrameClock& clock = *frameClock;
+    session.setClock(std::move(frameClock));
+    for (; !clock.ended(); clock.advance()) {
+        ASSERT_EQ(session.pictureTime(), static_cast<float>(app::captureTime(clock.frame(), kFps))) << clock.frame();
+    }
+    EXPECT_EQ(clock.frame(), kFrames);
+
+    EXPECT_EQ(app::framesInTrack(10, 3.0), 30);
+    EXPECT_EQ(app::framesInTrack(10, 3.0, 1.2), 10);  // t = 0.2 + k / 10 < 1.2
+    EXPECT_EQ(app::framesInTrack(10, 3.0, 0.2), 0);
+    EXPECT_EQ(app::framesInTrack(10, 0.0), 0);
+    EXPECT_EQ(app::firstFrameFrom(10, 1.2, 30), 10);
+    EXPECT_EQ(app::firstFrameFrom(10, -5.0, 30), 0);
+    EXPECT_EQ(app::firstFrameFrom(10, 99.0, 30), 30);
 }
 
 TEST(Capture, WritesOneFramePerStepOfTheTrackWithTheScriptedPictures) {

@@ -1,0 +1,125 @@
+// The authoring mode (--dev): the production under the author's keys. Space
+// pauses and resumes pictures and sound together; Left / Right seek 1 s (10 s
+// with Shift); Page Up / Page Down jump to the previous / next scene start;
+// [ and ] set the loop region's two ends and L loops it; Home restarts. The
+// window title and a status line on stderr once a second show t, the scenes
+// and effects active at t and the frame rate.
+//
+// Times here are the pictures' t (the clock's seconds + the lead). Every
+// seek clamps to the track: below 0 to its start, past its end to the end,
+// where the run holds, paused, instead of ending. A seek rebuilds the
+// timeline as a fresh start has it and plays on from the target, so motion
+// that depends on the frames drawn before may differ from a continuous run
+// (a capture with --start T draws every frame from the start and stays exact).
+#pragma once
+
+#include "app/GlWindow.h"
+#include "app/PlaybackClock.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace timeline {
+class Production;
+}
+
+namespace app {
+
+class Session;
+
+// The authoring keys (Windows virtual-key codes, as KeyPress has them).
+constexpr int kKeyPause = 0x20;         // Space
+constexpr int kKeyPreviousScene = 0x21;  // Page Up
+constexpr int kKeyNextScene = 0x22;      // Page Down
+constexpr int kKeyRestart = 0x24;        // Home
+constexpr int kKeyBack = 0x25;           // Left
+constexpr int kKeyForward = 0x27;        // Right
+constexpr int kKeyLoop = 'L';
+constexpr int kKeyLoopStart = 0xDB;      // [
+constexpr int kKeyLoopEnd = 0xDD;        // ]
+
+constexpr double kSeekStep = 1.0;        // Left / Right
+constexpr double kLongSeekStep = 10.0;   // with Shift
+// Page Up this close after a scene's start goes to the start before it.
+constexpr double kPreviousSceneSlack = 0.5;
+// A loop region shorter than this is not looped (L says so).
+constexpr double kShortestLoop = 0.25;
+constexpr double kStatusInterval = 1.0;  // seconds between status lines
+constexpr double kWatchInterval = 0.5;   // seconds between looks at the production's files
+
+// How the authoring mode rebuilds the production.
+struct ProductionHooks {
+    // A seek: a fresh timeline, as a fresh start has it, from the script
+    // already read.
+    std::function<void()> rebuild;
+    // Whether the script or an asset changed since the last call; called
+    // with the caller's time, at most every kWatchInterval.
+    std::function<bool(double now)> changed;
+    // Reads the production again and builds it in place; false when it no
+    // longer loads (the previous timeline keeps running, the reason printed).
+    std::function<bool()> reload;
+};
+
+// The hooks onto the production the authoring mode runs: a seek rebuilds
+// it, a change of its files reloads it (one line on stderr says so; a
+// refused reload prints the checker's findings, a replacing one its
+// warnings, on stdout as --check does).
+ProductionHooks productionHooks(timeline::Production& production);
+
+class Authoring {
+public:
+    Authoring(Session& session, AuthoringClock& clock, ProductionHooks hooks = {});
+
+    // One key press (Escape is the loop's: it ends the run).
+    void handleKey(const KeyPress& press);
+    // Before each frame, with the caller's time in seconds: a reload when
+    // the production changed, the jump back at the loop region's end.
+    void beforeFrame(double now);
+    // After each frame: counts it; once a second sets the window title and
+    // returns the status line (empty otherwise).
+    std::string afterFrame(double now);
+
+    // The pictures' t now.
+    double time();
+    // Seeks to t (clamped to the track), rebuilding the timeline first.
+    void seekTo(double t);
+
+    // t, the scenes and effects active at t, the frame rate, pause and loop.
+    std::string status(double t, double framesPerSecond);
+
+    // Started and paused (by the author or at the track's end).
+    bool holding() const { return clock_.started() && clock_.paused(); }
+    // Whether a paused run must draw again (after a seek, a reload or a
+    // resize); true once per such change.
+    bool takeRedraw();
+    void requestRedraw() { redraw_ = true; }
+
+    bool looping() const { return looping_; }
+    double loopFrom() const;
+    double loopTo() const;
+    int rebuilds() const { return rebuilds_; }
+    int reloads() const { return reloads_; }  // reloads tried
+
+private:
+    void rebuild();
+    std::vector<double> sceneStarts() const;
+
+    Session& session_;
+    AuthoringClock& clock_;
+    ProductionHooks hooks_;
+    // The loop region's marks, in the order the author set them (the region
+    // runs between them whichever comes first).
+    double markStart_;
+    double markEnd_;
+    bool looping_ = false;
+    bool redraw_ = false;
+    int rebuilds_ = 0;
+    int reloads_ = 0;
+    double lastWatch_ = -1e300;
+    double lastStatus_ = -1e300;
+    long framesSinceStatus_ = 0;
+    double framesPerSecond_ = 0.0;
+};
+
+}  // namespace app

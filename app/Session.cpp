@@ -1,0 +1,155 @@
+#include "app/Session.h"
+
+#include "app/Capture.h"
+#include "app/LoadingBar.h"
+#include "audio/Mp3Decoder.h"
+#include "audio/MusicPlayer.h"
+#include "platform/Gl.h"
+#include "platform/Platform.h"
+#include "timeline/Demo.h"
+#include "timeline/ProductionFiles.h"
+#include "timeline/ScriptLoader.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace app {
+namespace {
+
+constexpr float kFullBar = 100.0f;
+
+}  // namespace
+
+Session::Session() : clock_(makeMusicClock()) {}
+
+Session& programSession() {
+    static Session session;
+    return session;
+}
+
+void Session::setClock(std::unique_ptr<PlaybackClock> clock) {
+    if (clock) clock_ = std::move(clock);
+}
+
+float Session::pictureTime() { return static_cast<float>(clock_->seconds() + timeline::kPictureClockLead); }
+
+// Without a sound device the production plays in silence for the length of
+// the track, on the steady clock. False when the track does not decode.
+bool Session::startSilently(const std::string& music, StartMode mode) {
+    const char* reason = SDL_GetError();
+    const std::string why = reason != nullptr && *reason != '\0' ? std::string(" (") + reason + ")" : "";
+    double seconds = 0.0;
+    const bool measured = measureTrack(music, seconds);
+    audio::musicPlayer().createStream(music.c_str());  // takes the prefetch back; opens nothing without a device
+    if (!measured) return false;
+    std::fprintf(stderr, "morun: no sound device%s: playing in silence on the system clock\n", why.c_str());
+    trackSeconds_ = seconds;
+    if (mode == StartMode::Authoring) {
+        clock_ = makeSilentAuthoringClock(seconds);
+    } else {
+        clock_ = makeSteadyClock(seconds);
+    }
+    return true;
+}
+
+int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
+    const bool live = mode == StartMode::Live || mode == StartMode::Authoring;
+    const std::string music = platform::dataPath(timeline::kTrackFileName);
+    audio::MusicPlayer& player = audio::musicPlayer();
+
+    // The track decodes on a worker while the script and the assets load.
+    std::future<bool> decoding;
+    audio::Mp3Info info;
+    if (live) {
+        // The authoring mode keeps the whole decode, so that a seek is a copy.
+        player.setKeepDecoded(mode == StartMode::Authoring);
+        player.prefetch(music.c_str());
+    } else {
+        const bool withSamples = mode == StartMode::FramesAndSound;
+        decoding = std::async(std::launch::async, [this, &info, &music, withSamples]() {
+            if (withSamples) {
+                if (!audio::decodeMp3File(music.c_str(), samples_)) return false;
+                info = audio::Mp3Info{samples_.sampleRate, samples_.channels, samples_.frameCount()};
+                return true;
+            }
+            std::vector<std::uint8_t> bytes;
+            return audio::readMp3File(music.c_str(), bytes) && audio::measureMp3(bytes.data(), bytes.size(), info);
+        });
+    }
+
+    const double scriptBegin = platform::monotonicSeconds();
+    if (hooks.load) {
+        hooks.load();
+    } else {
+        timeline::ScriptLoader loader;
+        const std::string script = platform::dataPath(timeline::kScriptFileName);
+        loader.setFileName(script.c_str());
+        if (hooks.bar) loader.setProgress(hooks.bar);
+        loader.load();  // a missing or malformed script leaves the Demo empty
+    }
+    const double trackBegin = platform::monotonicSeconds();
+    times_.script = trackBegin - scriptBegin;
+    if (hooks.afterScript) hooks.afterScript();
+
+    int result = 1;
+    if (live) {
+        const bool device = player.initDevice() == 0;
+        if (device) {
+            player.createStream(music.c_str());  // a missing track ends the run at the first frame
+            trackSeconds_ = player.trackSeconds();
+            withSound_ = true;
+            if (mode == StartMode::Authoring) clock_ = makeMusicAuthoringClock();
+        } else if (!startSilently(music, mode)) {
+            // No device and no playable track: the first frame step ends the run.
+            times_.track = platform::monotonicSeconds() - trackBegin;
+            started_ = true;
+            return -1;
+        }
+        result = device ? 1 : -1;
+    } else {
+        const bool playable = decoding.get();
+        trackSeconds_ = playable ? info.lengthSeconds() : 0.0;
+        result = playable ? 1 : -1;
+    }
+    times_.track = platform::monotonicSeconds() - trackBegin;
+
+    if (hooks.bar) {
+        hooks.bar(kFullBar);
+    } else {
+        drawLoadingBar(kFullBar);
+    }
+    if (mode == StartMode::Live) platform::delayMs(kStartPauseMs);
+    started_ = true;
+    return result;
+}
+
+int Session::frameStep() {
+    // The clock starts with the first frame, not at the end of start-up.
+    if (!clock_->started()) clock_->start();
+    const float t = pictureTime();
+    if (theDemo->quitRequested()) return -1;
+    theDemo->render(t);
+    if (clock_->ended()) return -1;  // the last picture is flushed but never shown
+    glFlush();
+    return 1;
+}
+
+double frameTime(std::int64_t k, int fps) { return timeline::kPictureClockLead + static_cast<double>(k) / fps; }
+
+std::int64_t framesInTrack(int fps, double trackSeconds, double endT) {
+    std::int64_t frames = 0;
+    while (frameInsideTrack(frames, fps, trackSeconds) && frameTime(frames, fps) < endT) ++frames;
+    return frames;
+}
+
+std::int64_t firstFrameFrom(int fps, double startT, std::int64_t frames) {
+    std::int64_t k = 0;
+    while (k < frames && frameTime(k, fps) < startT) ++k;
+    return k;
+}
+
+}  // namespace app

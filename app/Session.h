@@ -1,0 +1,121 @@
+// One session of the production: the start-up (the script and its assets,
+// the track), the pictures' time source and the frame step. The live run,
+// the authoring mode, the capture modes and the benchmark all run through it,
+// so the sequence and its constants exist once.
+#pragma once
+
+#include "app/PlaybackClock.h"
+#include "audio/PcmTrack.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace app {
+
+constexpr const char* kProductionTitle = "morun | nurom";
+// The live run's pause after the full bar, before the first frame.
+constexpr unsigned kStartPauseMs = 1000;
+
+enum class StartMode {
+    Live,         // the sound device and the stream (the silent clock without a device), 1 s after the full bar
+    Authoring,    // as Live, without any pause, on an authoring clock (pause, seek)
+    Frames,       // no device: the track's length only (PNG capture, benchmark)
+    FramesAndSound,  // no device: the track decoded to samples as well (video)
+};
+
+// Optional hooks into the start-up: the authoring mode's timeline, the
+// benchmark's measurements.
+struct StartUpHooks {
+    // Builds the timeline in theDemo instead of the script loader (the
+    // authoring mode's rebuildable production).
+    std::function<void()> load;
+    std::function<void(float percent)> bar;  // draws each loading bar (drawLoadingBar unless set)
+    std::function<void()> afterScript;       // once the script and its assets are loaded
+};
+
+// Wall seconds of the start-up's parts.
+struct StartUpTimes {
+    double script = 0.0;  // the script loader: parse, scenes, effects, assets, its bars
+    double track = 0.0;   // afterwards: the device and the stream, or the rest of the decode
+};
+
+class Session {
+public:
+    Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Builds the timeline from DATA/script.xml into theDemo and opens the
+    // track as `mode` asks, then draws the full bar. Live and Authoring: 1,
+    // or -1 when the sound device could not be opened; then the production
+    // plays in silence on the steady clock for the length of the track (one
+    // line on stderr says so), or, when the track does not decode either,
+    // the first frame ends the run. Frames modes: 1, or -1 when the track
+    // does not decode (trackPlayable() false).
+    int startUp(StartMode mode, const StartUpHooks& hooks = {});
+    bool started() const { return started_; }
+    bool trackPlayable() const { return trackSeconds_ > 0.0; }
+    double trackSeconds() const { return trackSeconds_; }
+    // The decoded track (FramesAndSound only).
+    const audio::PcmTrack& samples() const { return samples_; }
+    const StartUpTimes& times() const { return times_; }
+    // True when the pictures run on the sound device's stream.
+    bool withSound() const { return withSound_; }
+
+    // The pictures' time source (the music's clock until replaced).
+    void setClock(std::unique_ptr<PlaybackClock> clock);
+    PlaybackClock& clock() { return *clock_; }
+    // t of the pictures: the clock's seconds + the lead, as a 32-bit float.
+    float pictureTime();
+
+    // One frame: starts the clock on the first call, draws the scheduled
+    // scenes at pictureTime(). 1 to go on, -1 to end the run (a cancelled GL
+    // error report before drawing, the clock's end after it: that picture is
+    // flushed but never shown).
+    int frameStep();
+
+private:
+    bool startSilently(const std::string& music, StartMode mode);
+
+    std::unique_ptr<PlaybackClock> clock_;
+    bool started_ = false;
+    bool withSound_ = false;
+    double trackSeconds_ = 0.0;
+    audio::PcmTrack samples_;
+    StartUpTimes times_;
+};
+
+// The program's one session (the live run and its authoring mode).
+Session& programSession();
+
+// The exact frame clock of the capture modes and the benchmark: frame k at
+// k / fps seconds of the track (from integers, so no error accumulates). It
+// ends past frame `frames` - 1; advance() goes to the next frame.
+class FrameClock : public PlaybackClock {
+public:
+    FrameClock(int fps, std::int64_t frames, std::int64_t first = 0) : fps_(fps), frames_(frames), k_(first) {}
+    void start() override { started_ = true; }
+    bool started() const override { return started_; }
+    double seconds() override { return static_cast<double>(k_) / fps_; }
+    bool ended() override { return k_ >= frames_; }
+    void advance() { ++k_; }
+    std::int64_t frame() const { return k_; }
+
+private:
+    int fps_;
+    std::int64_t frames_;
+    std::int64_t k_;
+    bool started_ = false;
+};
+
+// t of frame k at `fps`: the lead + k / fps.
+double frameTime(std::int64_t k, int fps);
+// How many frames at `fps` lie inside a track of `trackSeconds` (k / fps
+// below the length) and before t = endT.
+std::int64_t framesInTrack(int fps, double trackSeconds, double endT = std::numeric_limits<double>::infinity());
+// The first frame with t >= startT (at most `frames`).
+std::int64_t firstFrameFrom(int fps, double startT, std::int64_t frames);
+
+}  // namespace app
