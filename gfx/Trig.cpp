@@ -1,5 +1,6 @@
 #include "gfx/Trig.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -152,5 +153,140 @@ float sineOrCosine(float y, bool cosine) {
 
 float sine(float x) { return sineOrCosine(x, false); }
 float cosine(float x) { return sineOrCosine(x, true); }
+
+namespace {
+
+// --- double ---------------------------------------------------------------
+// The kernels of FreeBSD's msun (as musl carries them; Sun's free licence:
+// "Developed at SunPro, a Sun Microsystems, Inc. business. Permission to use,
+// copy, modify, and distribute this software is freely granted, provided that
+// this notice is preserved."): polynomials of degree 13 (sine) and 14
+// (cosine) on [-pi/4, pi/4], the argument given as a head and a tail.
+
+constexpr double kS1 = -1.66666666666666324348e-01;
+constexpr double kS2 = 8.33333333332248946124e-03;
+constexpr double kS3 = -1.98412698298579493134e-04;
+constexpr double kS4 = 2.75573137070700676789e-06;
+constexpr double kS5 = -2.50507602534068634195e-08;
+constexpr double kS6 = 1.58969099521155010221e-10;
+
+constexpr double kC1 = 4.16666666666666019037e-02;
+constexpr double kC2 = -1.38888888888741095749e-03;
+constexpr double kC3 = 2.48015872894767294178e-05;
+constexpr double kC4 = -2.75573143513906633035e-07;
+constexpr double kC5 = 2.08757232129817482790e-09;
+constexpr double kC6 = -1.13596475577881948265e-11;
+
+// sin(x + y) for |x| <= pi/4 and a tail y much smaller than x; without a
+// tail (an argument that needed no reduction) the shorter sum.
+double kernelSin(double x, double y, bool hasTail = true) {
+    const double z = x * x;
+    const double w = z * z;
+    const double r = kS2 + z * (kS3 + z * kS4) + z * w * (kS5 + z * kS6);
+    const double v = z * x;
+    if (!hasTail) return x + v * (kS1 + z * r);
+    return x - ((z * (0.5 * y - v * r) - y) - v * kS1);
+}
+
+// cos(x + y), the same range.
+double kernelCos(double x, double y) {
+    const double z = x * x;
+    double w = z * z;
+    const double r = z * (kC1 + z * (kC2 + z * kC3)) + w * w * (kC4 + z * (kC5 + z * kC6));
+    const double hz = 0.5 * z;
+    w = 1.0 - hz;
+    return w + (((1.0 - w) - hz) + (z * r - x * y));
+}
+
+// pi/2 in three 33-bit parts and their tails (Cody and Waite's reduction).
+constexpr double kInvPio2 = 6.36619772367581382433e-01;
+constexpr double kPio2_1 = 1.57079632673412561417e+00;
+constexpr double kPio2_1t = 6.07710050650619224932e-11;
+constexpr double kPio2_2 = 6.07710050630396597660e-11;
+constexpr double kPio2_2t = 2.02226624879595063154e-21;
+constexpr double kPio2_3 = 2.02226624871116645580e-21;
+constexpr double kPio2_3t = 8.47842766036889956997e-32;
+constexpr double kPio4Double = 0x1.921fb54442d18p-1;
+constexpr double kToInt = 0x1.8p52;     // adding and subtracting it rounds to an integer
+constexpr double kMediumLimit = 0x1.921fb54442d18p20;  // 2^20 pi/2: the reduction holds below
+constexpr double kTwoPi = 0x1.921fb54442d18p2;
+
+int exponentOf(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return static_cast<int>((bits >> 52) & 0x7ff);
+}
+
+// x - n pi/2 = y[0] + y[1] with |y[0]| <= pi/4 (about), returns n; good to
+// 151 bits below 2^20 pi/2. Beyond, x is first taken modulo the double 2 pi
+// (exact, but the double's error times x / 2 pi makes the result
+// meaningless there: deterministic, not accurate; nothing draws with such
+// angles).
+int reducePio2(double x, double* y) {
+    if (std::fabs(x) >= kMediumLimit) x = std::fmod(x, kTwoPi);
+    double fn = x * kInvPio2 + kToInt - kToInt;
+    int n = static_cast<int>(fn);
+    double r = x - fn * kPio2_1;
+    double w = fn * kPio2_1t;
+    // Only with directed rounding; kept for the same result in every mode.
+    if (r - w < -kPio4Double) {
+        --n;
+        --fn;
+        r = x - fn * kPio2_1;
+        w = fn * kPio2_1t;
+    } else if (r - w > kPio4Double) {
+        ++n;
+        ++fn;
+        r = x - fn * kPio2_1;
+        w = fn * kPio2_1t;
+    }
+    y[0] = r - w;
+    const int ex = exponentOf(x);
+    if (ex - exponentOf(y[0]) > 16) {  // cancellation: second round, 118 bits
+        double t = r;
+        w = fn * kPio2_2;
+        r = t - w;
+        w = fn * kPio2_2t - ((t - r) - w);
+        y[0] = r - w;
+        if (ex - exponentOf(y[0]) > 49) {  // third round, 151 bits
+            t = r;
+            w = fn * kPio2_3;
+            r = t - w;
+            w = fn * kPio2_3t - ((t - r) - w);
+            y[0] = r - w;
+        }
+    }
+    y[1] = (r - y[0]) - w;
+    return n;
+}
+
+constexpr double kSmallSine = 0x1p-26;     // below: sin x = x
+constexpr double kSmallCosine = 0x1.6a09ep-27;  // below: cos x = 1
+
+}  // namespace
+
+double sine(double x) {
+    if (std::fabs(x) <= kPio4Double) return std::fabs(x) < kSmallSine ? x : kernelSin(x, 0.0, false);
+    if (!std::isfinite(x)) return x - x;
+    double y[2];
+    switch (reducePio2(x, y) & 3) {
+    case 0: return kernelSin(y[0], y[1]);
+    case 1: return kernelCos(y[0], y[1]);
+    case 2: return -kernelSin(y[0], y[1]);
+    default: return -kernelCos(y[0], y[1]);
+    }
+}
+
+double cosine(double x) {
+    if (std::fabs(x) <= kPio4Double) return std::fabs(x) < kSmallCosine ? 1.0 : kernelCos(x, 0.0);
+    if (!std::isfinite(x)) return x - x;
+    double y[2];
+    switch (reducePio2(x, y) & 3) {
+    case 0: return kernelCos(y[0], y[1]);
+    case 1: return -kernelSin(y[0], y[1]);
+    case 2: return -kernelCos(y[0], y[1]);
+    default: return kernelSin(y[0], y[1]);
+    }
+}
 
 }  // namespace gfx

@@ -1,4 +1,4 @@
-// Sine and cosine of floats, the same bits on every system and compiler.
+// Sine and cosine, the same bits on every system and compiler.
 //
 // The scenes' float sines and cosines (positions of squares, lines, the
 // particle emitter, the cube grid's wave) go through these instead of the C
@@ -23,5 +23,13 @@ namespace gfx {
 // sin(x) and cos(x) for a float x in radians; NaN for infinite or NaN x.
 float sine(float x);
 float cosine(float x);
+
+// The same for doubles (the angles of circles, discs and the field of view):
+// FreeBSD's msun kernels with a Cody-Waite reduction, below 1 ULP for
+// |x| < 2^20 pi/2 (beyond, deterministic but not accurate). Their results
+// differ from glibc's sin / cos in the last bit now and then, which a float
+// made from them keeps only in about one case in 2^29.
+double sine(double x);
+double cosine(double x);
 
 }  // namespace gfx

@@ -1,6 +1,7 @@
 #include "scenes/ScenePlano.h"
 
 #include "gfx/Camera.h"
+#include "gfx/Projection.h"
 #include "gfx/Random.h"
 #include "gfx/TexturedCube.h"
 #include "gfx/Tga.h"
@@ -206,11 +207,9 @@ const ScenePlano::FrameState& ScenePlano::frameState() { return state_; }
 
 void ScenePlano::resetFrameState() { state_ = FrameState{}; }
 
-ScenePlano::~ScenePlano() {
-    // The program never destroys its scenes; tests do. The quadric is plain
-    // memory; the textures stay with the GL context.
-    if (ringQuadric_ != nullptr) gluDeleteQuadric(ringQuadric_);
-}
+// The program never destroys its scenes; tests do. The textures stay with
+// the GL context.
+ScenePlano::~ScenePlano() = default;
 
 void ScenePlano::init() {
     copyCount_ = kCopyCount;
@@ -238,11 +237,6 @@ void ScenePlano::init() {
 
     ringGroupCount_ = kRingGroupCount;
     ringsPerGroup_ = kRingsPerGroup;
-    if (ringQuadric_ == nullptr) ringQuadric_ = gluNewQuadric();
-    if (ringQuadric_ != nullptr) {
-        gluQuadricNormals(ringQuadric_, GLU_FLAT);
-        gluQuadricDrawStyle(ringQuadric_, GLU_FILL);
-    }
 
     emitterPosition_ = gfx::Vec3(-corridorHalfLength_, 0.0f, 0.0f);
     particleSystem_.addEmitter(emitter_);
@@ -471,14 +465,13 @@ void ScenePlano::drawFlyingCopies(float t) {
 void ScenePlano::drawRing(float innerRadius, float startAngle, float alpha) const {
     glColor4f(kRingRed, kRingGreen, kRingBlue, alpha);
     // The sweep grows with the start angle: s + 15, not a fixed 15.
-    gluPartialDisk(ringQuadric_, innerRadius, innerRadius + state_.ringWidth * kRingOuterFactor, kRingSlices,
-                   kRingLoops, startAngle, startAngle + kRingSweepExtra);
+    gfx::drawPartialDisk(innerRadius, innerRadius + state_.ringWidth * kRingOuterFactor, kRingSlices, kRingLoops,
+                         startAngle, startAngle + kRingSweepExtra);
 }
 
 void ScenePlano::drawRings(float t) const {
     const double tw = t;
     const FrameState& s = state_;
-    if (ringQuadric_ == nullptr) return;  // init not run, or the quadric could not be made
 
     if (inside(tw, kRingGroupsFrom, kMidSection) || inside(tw, kRingGroupsLateFrom, kRibbonEnd)) {
         alphaAddBlend();
