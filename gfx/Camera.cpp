@@ -1,5 +1,6 @@
 #include "gfx/Camera.h"
 
+#include "gfx/Projection.h"
 #include "platform/Gl.h"
 
 namespace gfx {
@@ -43,8 +44,8 @@ void Camera::apply() {
     if (valid_ == 0) computeUp();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(fov_, aspect_, near_, far_);
-    gluLookAt(eye_.x, eye_.y, eye_.z, target_.x, target_.y, target_.z, up_.x, up_.y, up_.z);
+    multPerspective(fov_, aspect_, near_, far_);
+    multLookAt(eye_.x, eye_.y, eye_.z, target_.x, target_.y, target_.z, up_.x, up_.y, up_.z);
     glMatrixMode(GL_MODELVIEW);
 }
 

@@ -1,6 +1,7 @@
 #include "scenes/SceneGreets.h"
 
 #include "gfx/Random.h"
+#include "gfx/Trig.h"
 #include "platform/Gl.h"
 #include "scenes/FixedCamera.h"
 #include "timeline/Demo.h"
@@ -35,13 +36,13 @@ constexpr float kOuterRing = 2.0f;
 constexpr GLint kStippleFactor = 2;  // picture pixels per pattern bit
 constexpr GLushort kStipplePattern = 0xCCCC;
 
-// The angle and its sine and cosine are doubles, the vertex a float sum; the
-// circle's precision is free (nothing else depends on it) and stays so.
+// The angle and its sine and cosine are doubles (gfx::sine, the same on every
+// system), the vertex a float sum.
 void circleVertices(float cx, float cz, float r) {
     for (int k = 0; k <= kCircleSegments; ++k) {
         const double theta = (k % kCircleSegments) * 2.0 * std::numbers::pi / kCircleSegments;
-        glVertex3f(cx + r * static_cast<float>(std::sin(theta)), 0.0f,
-                   cz + r * static_cast<float>(std::cos(theta)));
+        glVertex3f(cx + r * static_cast<float>(gfx::sine(theta)), 0.0f,
+                   cz + r * static_cast<float>(gfx::cosine(theta)));
     }
 }
 

@@ -1,9 +1,11 @@
 #include "scenes/ScenePlano.h"
 
 #include "gfx/Camera.h"
+#include "gfx/Projection.h"
 #include "gfx/Random.h"
 #include "gfx/TexturedCube.h"
 #include "gfx/Tga.h"
+#include "gfx/Trig.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "timeline/Demo.h"
@@ -189,8 +191,10 @@ bool inside(double t, double from, double until) { return from < t && t < until;
 // time threshold that enters a formula (49.765 / t, t - 135.151, 161.59 / ...)
 // is a double constant and carries the rest of that formula into double,
 // rounded to a float where the result is stored. Sines and cosines take and
-// give floats (std::sin of a float); their internal precision is free and
-// stays so. fmod is exact in either precision.
+// give floats through gfx::sine / gfx::cosine, which round alike on every
+// system (the C libraries' sinf differ in the last bit on some of this
+// scene's arguments, t + 28 at t = 50.2 among them). fmod is exact in either
+// precision.
 
 }  // namespace
 
@@ -204,8 +208,7 @@ const ScenePlano::FrameState& ScenePlano::frameState() { return state_; }
 void ScenePlano::resetFrameState() { state_ = FrameState{}; }
 
 ScenePlano::~ScenePlano() {
-    // A timeline replaced by a fresh one takes its textures and quadric along.
-    if (ringQuadric_ != nullptr) gluDeleteQuadric(ringQuadric_);
+    // A timeline replaced by a fresh one takes its textures along.
     for (gfx::TgaTexture& texture : textures_) gfx::releaseTexture(texture);
 }
 
@@ -235,11 +238,6 @@ void ScenePlano::init() {
 
     ringGroupCount_ = kRingGroupCount;
     ringsPerGroup_ = kRingsPerGroup;
-    if (ringQuadric_ == nullptr) ringQuadric_ = gluNewQuadric();
-    if (ringQuadric_ != nullptr) {
-        gluQuadricNormals(ringQuadric_, GLU_FLAT);
-        gluQuadricDrawStyle(ringQuadric_, GLU_FILL);
-    }
 
     emitterPosition_ = gfx::Vec3(-corridorHalfLength_, 0.0f, 0.0f);
     particleSystem_.addEmitter(emitter_);
@@ -468,14 +466,13 @@ void ScenePlano::drawFlyingCopies(float t) {
 void ScenePlano::drawRing(float innerRadius, float startAngle, float alpha) const {
     glColor4f(kRingRed, kRingGreen, kRingBlue, alpha);
     // The sweep grows with the start angle: s + 15, not a fixed 15.
-    gluPartialDisk(ringQuadric_, innerRadius, innerRadius + state_.ringWidth * kRingOuterFactor, kRingSlices,
-                   kRingLoops, startAngle, startAngle + kRingSweepExtra);
+    gfx::drawPartialDisk(innerRadius, innerRadius + state_.ringWidth * kRingOuterFactor, kRingSlices, kRingLoops,
+                         startAngle, startAngle + kRingSweepExtra);
 }
 
 void ScenePlano::drawRings(float t) const {
     const double tw = t;
     const FrameState& s = state_;
-    if (ringQuadric_ == nullptr) return;  // init not run, or the quadric could not be made
 
     if (inside(tw, kRingGroupsFrom, kMidSection) || inside(tw, kRingGroupsLateFrom, kRibbonEnd)) {
         alphaAddBlend();
@@ -507,7 +504,7 @@ void ScenePlano::drawRings(float t) const {
         for (unsigned i = 0; i < n; ++i) {
             const float fi = static_cast<float>(i);
             glPushMatrix();
-            glTranslatef(std::sin(kSwarmPhaseStep * fi + t) * corridorHalfLength_ * 2.0f, 0.0f, 0.0f);
+            glTranslatef(gfx::sine(kSwarmPhaseStep * fi + t) * corridorHalfLength_ * 2.0f, 0.0f, 0.0f);
             glRotatef(kRingFacing, 0.0f, 1.0f, 0.0f);
             const float alpha = fi / static_cast<float>(n);
             const float r = fi * s.ringWidth * kSwarmRadiusFactor + 1.0f;
@@ -534,8 +531,8 @@ void ScenePlano::drawParticles(float t) {
     if (inside(tw, kParticlesCircleFrom, kMidSection)) {
         s.particleX -= step;
         if (s.particleX < -corridorHalfLength_) s.particleX = corridorHalfLength_;
-        emitterPosition_ = gfx::Vec3(s.particleX, std::sin(kCircleSpeed * t) * s.ribbonWidth,
-                                     std::cos(kCircleSpeed * t) * s.ribbonWidth);
+        emitterPosition_ = gfx::Vec3(s.particleX, gfx::sine(kCircleSpeed * t) * s.ribbonWidth,
+                                     gfx::cosine(kCircleSpeed * t) * s.ribbonWidth);
         emitter_.setOrigin(emitterPosition_);
         emitter_.setLife(static_cast<float>(kParticlesCircleFrom / tw * kEmitterLife));
         shown = true;
@@ -569,8 +566,8 @@ void ScenePlano::drawSquares(float t) const {
         // fmod keeps the sign of its first argument.
         const float x = std::fmod(kSquareSpacing * fi + kSquareSpeed * t, corridorHalfLength_ * 2.0f) - corridorHalfLength_;
         const float a = fi + t;
-        const float yc = std::sin(a) * spreadY_;
-        const float zc = std::cos(a) * spreadZ_;
+        const float yc = gfx::sine(a) * spreadY_;
+        const float zc = gfx::cosine(a) * spreadZ_;
         const float h = std::fabs((yc + zc) * kSquareSizeFactor) + kSquareMinHalfSize;
         // No push: the rotations add up from one square to the next.
         glRotatef(a, 1.0f, 0.0f, 0.0f);
@@ -596,8 +593,8 @@ void ScenePlano::drawLines(float t) const {
     glBegin(GL_LINES);
     for (int i = 0; i < kLineCount; ++i) {
         const float a = static_cast<float>(i) + t;
-        const float y = std::sin(a) * (spreadY_ + kLineRadiusExtra);
-        const float z = std::cos(a) * (spreadZ_ + kLineRadiusExtra);
+        const float y = gfx::sine(a) * (spreadY_ + kLineRadiusExtra);
+        const float z = gfx::cosine(a) * (spreadZ_ + kLineRadiusExtra);
         // From -400 to +800, not to +400.
         glVertex3f(-corridorHalfLength_, y, z);
         glVertex3f(corridorHalfLength_ * 2.0f, y, z);
@@ -624,7 +621,7 @@ void ScenePlano::drawCubeGrid(float t) const {
             const float y = kCubeGridStart + kCubeSpacing * static_cast<float>(j);
             for (int k = 0; k < kCubesPerAxis; ++k) {
                 const float z = kCubeGridStart + kCubeSpacing * static_cast<float>(k);
-                const float w = (std::cos(kCubeWave * t + y) + std::sin(kCubeWave * t + x)) * kCubeWave;
+                const float w = (gfx::cosine(kCubeWave * t + y) + gfx::sine(kCubeWave * t + x)) * kCubeWave;
                 glPushMatrix();
                 glTranslatef(x, y, z);
                 glColor4fv(kCubeColour);

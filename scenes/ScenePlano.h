@@ -34,8 +34,6 @@
 
 #include <array>
 
-struct GLUquadric;
-
 namespace scenes {
 
 class ScenePlano : public Scene {
@@ -170,7 +168,6 @@ private:
     std::array<CopyPosition, kCopyCount> copies_{};
     unsigned ringGroupCount_ = 0;
     unsigned ringsPerGroup_ = 0;
-    GLUquadric* ringQuadric_ = nullptr;
     gfx::ParticleEmitter emitter_;
     gfx::ParticleSystem particleSystem_;
     gfx::Vec3 emitterPosition_{0.0f, 0.0f, 0.0f};

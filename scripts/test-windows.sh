@@ -5,9 +5,9 @@
 #   * every GoogleTest program of the suite; prints the pass / skip / fail counts
 #     and each skipped test's reason
 #   * morun.exe --help, --version and bad options: the Linux program's texts and exit codes
-#   * morun.exe --capture DIR --every 600 of the bundled production, started
+#   * morun.exe --capture DIR --every 120 of the bundled production, started
 #     from the packed folder in another working directory: every frame's
-#     pixels equal the Linux program's capture
+#     pixels equal the Linux program's capture, channel value for value
 # The comparisons take the Linux program from build/ (MORUN_LINUX_BUILD),
 # which the README's test command builds. Exit code 0 when everything passes.
 set -euo pipefail
@@ -36,8 +36,7 @@ package=$root/dist/morun-windows
 linux=${MORUN_LINUX_BUILD:-$root/build}/morun
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-capture_every=600
-rounding_values=16   # channel values per frame allowed to differ, see the capture check
+capture_every=${MORUN_WIN_CAPTURE_EVERY:-120}
 test_limit_seconds=1800
 
 export WINEPREFIX=$cache/wineprefix WINEDEBUG=-all
@@ -127,19 +126,17 @@ else
   if [ "$frames" != "$(cd "$work/win" && ls)" ]; then
     fail "capture: the Windows program wrote other frames than the Linux one"
   else
-    # The C runtimes' sin and cos round differently from glibc's in the last
-    # bit, which can move one edge pixel of a model; more than a few channel
-    # values per frame is a real difference.
-    exact=0 near=0 differing=0
+    # Both programs compute every sine and cosine of the drawing with the
+    # same code (gfx/Trig), so not one channel value may differ.
+    exact=0 differing=0
     for f in $frames; do
       ffmpeg -v error -y -i "$work/linux/$f" -f rawvideo -pix_fmt rgb24 "$work/a.raw"
       ffmpeg -v error -y -i "$work/win/$f" -f rawvideo -pix_fmt rgb24 "$work/b.raw"
       values=$(cmp -l "$work/a.raw" "$work/b.raw" | wc -l || true)
       if [ "$values" -eq 0 ]; then exact=$((exact + 1))
-      elif [ "$values" -le "$rounding_values" ]; then near=$((near + 1)); echo "    $f: $values channel values differ (sin/cos rounding)"
       else differing=$((differing + 1)); echo "    $f: $values channel values differ"; fi
     done
-    echo "capture: $exact frames equal to the Linux capture, $near within rounding, $differing different"
+    echo "capture: $exact frames equal to the Linux capture, $differing different"
     if [ "$differing" -eq 0 ]; then ok "capture: the Linux capture's frames"
     else fail "capture: $differing frames differ from the Linux capture"; fi
   fi

@@ -31,7 +31,8 @@ std::string readText(const XMLElement* element, const char* name, bool* present 
 float readFloat(const XMLElement* element, const char* name, bool* present = nullptr) {
     const char* value = element->Attribute(name);
     if (present != nullptr) *present = value != nullptr;
-    return value != nullptr ? static_cast<float>(std::atof(value)) : 0.0f;
+    // strtod rather than atof: correctly rounded on every system (see ScriptLoader::parseValue).
+    return value != nullptr ? static_cast<float>(std::strtod(value, nullptr)) : 0.0f;
 }
 
 DeclaredCount readCount(const XMLElement* element) {

@@ -171,7 +171,10 @@ int ScriptLoader::lookupBlendFactor(const char* text) {
 float ScriptLoader::parseValue(const char* text) {
     const int factor = lookupBlendFactor(text);
     if (factor >= 0) return static_cast<float>(factor);
-    return text != nullptr ? static_cast<float>(std::atof(text)) : 0.0f;
+    // strtod, not atof: the 64-bit Windows build takes atof from the system's
+    // msvcrt.dll, whose rounding is its own; strtod is the compiler runtime's
+    // correctly rounded one there, glibc's here, so both read the same double.
+    return text != nullptr ? static_cast<float>(std::strtod(text, nullptr)) : 0.0f;
 }
 
 }  // namespace timeline

@@ -302,6 +302,20 @@ TEST_F(TgaLoad, UploadsAMipmappedRgba8TextureOfTheSwappedPixels) {
     }
 }
 
+TEST_F(TgaLoad, SmallerLevelsAverageFourTexelsRoundingHalvesUp) {
+    // Each texel of a smaller level is (a + b + c + d + 2) / 4 of the four
+    // above it, in integers: the same bytes from every GLU (the 64-bit
+    // Windows build's is another implementation). Sums 10, 2, 41 and 1019
+    // tell that rounding from a truncating (2, 0, 10, 254) or a float average.
+    // 32 bits, so that the 2-texel rows need no alignment padding.
+    const Bytes bgra2x2 = {10, 0, 1, 255, 10, 0, 2, 255, 10, 1, 3, 255, 11, 1, 4, 254};
+    const std::string path = writeTemp("levels", tgaFile(2, 2, 32, bgra2x2));
+    TgaTexture record;
+    ASSERT_TRUE(gfx::loadTga(record, path.c_str()));
+    std::remove(path.c_str());
+    EXPECT_EQ(textureLevel(1, GL_RGBA, 4), (Bytes{3, 1, 10, 255}));
+}
+
 TEST_F(TgaLoad, EachSuccessMakesANewTextureAndReplacesTheRecordsPixels) {
     const std::string a = writeTemp("first", tgaFile(2, 2, 24, kBgr2x2));
     const std::string b = writeTemp("second", tgaFile(2, 1, 32, kBgra2x1));
