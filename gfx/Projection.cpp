@@ -1,3 +1,4 @@
+// Follows the reference GLU's arithmetic; its notice is in THIRD-PARTY-NOTICES.txt.
 #include "gfx/Projection.h"
 
 #include "gfx/Trig.h"

@@ -1,3 +1,4 @@
+// Follows Arm's optimized-routines and FreeBSD's msun; their notices are in THIRD-PARTY-NOTICES.txt.
 #include "gfx/Trig.h"
 
 #include <cmath>

@@ -196,6 +196,18 @@ pack() {
   cp "$build/morun.exe" "$out/"
   runtime_dlls "$out/morun.exe" | while read -r dll; do cp "$dll" "$out/"; done
   cp -r "$root/data" "$out/data"
+  # The shipped libraries' licences (mpg123 is LGPL: its source is Debian's
+  # mpg123 source package) and the notices of code this program follows.
+  mkdir -p "$out/licences"
+  cp "$root/THIRD-PARTY-NOTICES.txt" "$out/licences/morun-third-party-notices.txt"
+  local lic
+  for lic in libsdl2/LICENSE.txt:SDL2.txt mpg123/COPYING:mpg123.txt tinyxml2/LICENSE.txt:tinyxml2.txt \
+             libpng1.6/LICENSE:libpng.txt; do
+    if [ -f "$cache/unpacked/${lic%%:*}" ]; then cp "$cache/unpacked/${lic%%:*}" "$out/licences/${lic#*:}"; fi
+  done
+  for lic in libz-mingw-w64-dev:zlib.txt mingw-w64-common:mingw-w64-runtime.txt gcc-mingw-w64-base:gcc-runtime.txt; do
+    if [ -f "/usr/share/doc/${lic%%:*}/copyright" ]; then cp "/usr/share/doc/${lic%%:*}/copyright" "$out/licences/${lic#*:}"; fi
+  done
   cat > "$out/README-windows.txt" <<'TXT'
 morun for 64-bit Windows
 
@@ -208,6 +220,7 @@ Double-click morun.exe, or run it from a command prompt in this folder:
 
 Escape quits. The program reads the production from the data folder beside
 it. The DLLs in this folder are the libraries it needs; keep them together.
+Their licences are in the licences folder.
 TXT
   sed -i 's/$/\r/' "$out/README-windows.txt"
   (cd "$dist" && zip -qr morun-windows.zip morun-windows)
