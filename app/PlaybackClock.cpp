@@ -24,33 +24,6 @@ public:
     bool ended() override { return audio::musicPlayer().hasEnded(); }
 };
 
-class SteadyClock : public PlaybackClock {
-public:
-    SteadyClock(double lengthSeconds, std::function<double()> now)
-        : length_(std::max(0.0, lengthSeconds)), now_(std::move(now)) {
-        if (!now_) now_ = platform::monotonicSeconds;
-    }
-    void start() override {
-        origin_ = now_();
-        started_ = true;
-    }
-    bool started() const override { return started_; }
-    double seconds() override {
-        if (!started_) return 0.0;
-        // Held at the last value if the source ever stepped back.
-        last_ = std::clamp(now_() - origin_, last_, length_);
-        return last_;
-    }
-    bool ended() override { return started_ && seconds() >= length_; }
-
-private:
-    double length_;
-    std::function<double()> now_;
-    double origin_ = 0.0;
-    double last_ = 0.0;
-    bool started_ = false;
-};
-
 class SilentAuthoringClock : public AuthoringClock {
 public:
     SilentAuthoringClock(double lengthSeconds, std::function<double()> now)
@@ -101,6 +74,20 @@ private:
     double last_ = 0.0;
     bool started_ = false;
     bool paused_ = false;
+};
+
+// The live run's silent clock: the authoring one, never paused or moved,
+// ending when it holds at the length.
+class SteadyClock : public PlaybackClock {
+public:
+    SteadyClock(double lengthSeconds, std::function<double()> now) : clock_(lengthSeconds, std::move(now)) {}
+    void start() override { clock_.start(); }
+    bool started() const override { return clock_.started(); }
+    double seconds() override { return clock_.seconds(); }
+    bool ended() override { return clock_.started() && clock_.seconds() >= clock_.length(); }
+
+private:
+    SilentAuthoringClock clock_;
 };
 
 class MusicAuthoringClock : public AuthoringClock {
