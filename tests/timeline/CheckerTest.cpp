@@ -4,6 +4,7 @@
 
 #include "platform/System.h"
 #include "support/GlTest.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,28 +24,15 @@ constexpr Severity E = Severity::Error;
 constexpr Severity W = Severity::Warning;
 
 // A production folder of the test's own, with the 3-second fixture track.
-class Folder {
+class Folder : public testsupport::TempFolder {
 public:
-    Folder() {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() / ("morun_check_" + std::to_string(platform::processId()) + "_" + std::to_string(serial++));
-        fs::create_directories(dir_);
-        fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), dir_ / "tevino.mp3");
+    Folder() : TempFolder("morun_check_") {
+        fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), root() / "tevino.mp3");
     }
-    ~Folder() {
-        std::error_code ignored;  // a destructor must not throw
-        fs::remove_all(dir_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
 
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-    void remove(const std::string& name) const { fs::remove(dir_ / name); }
     // A file of the bundled production.
     void bundled(const std::string& name) const {
-        fs::copy_file(fs::path(MORUN_SOURCE_DIR) / "data" / name, dir_ / name, fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(MORUN_SOURCE_DIR) / "data" / name, root() / name, fs::copy_options::overwrite_existing);
     }
     void allBundledAssets() const {
         for (const auto& entry : fs::directory_iterator(fs::path(MORUN_SOURCE_DIR) / "data")) {
@@ -52,12 +40,6 @@ public:
             if (name != "script.xml" && name != "tevino.mp3") bundled(name);
         }
     }
-    std::string dir() const { return dir_.string(); }
-    // A file's path as the checker names it: the folder, "/", the name.
-    std::string path(const std::string& name) const { return dir_.string() + "/" + name; }
-
-private:
-    fs::path dir_;
 };
 
 struct Expected {

@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "support/GlTest.h"
+#include "support/TempFolder.h"
 #include "timeline/Demo.h"
 #include "timeline/ScriptLoader.h"
 
@@ -90,19 +91,15 @@ const char* const kScript =
 // A small production of the test's own in a temporary folder: the script
 // above, small pictures under every name the scenes load, the model and path
 // fixtures and the 3-second fixture track. It checks without errors.
-class Folder {
+class Folder : public testsupport::TempFolder {
 public:
-    Folder() {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() /
-               ("morun_production_" + std::to_string(platform::processId()) + "_" + std::to_string(serial++));
-        fs::create_directories(dir_);
-        fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), dir_ / "tevino.mp3");
-        fs::copy_file(testsupport::fixturePath("plano/object.ase"), dir_ / "d_paralel.ASE");
-        fs::copy_file(testsupport::fixturePath("plano/camera_a.ase"), dir_ / "9cranes_campath01_v2.ASE");
-        fs::copy_file(testsupport::fixturePath("plano/camera_b.ase"), dir_ / "9cranes_pathcirculo.ASE");
-        fs::copy_file(testsupport::fixturePath("plano/look.ase"), dir_ / "9cranes_campathlook01.ASE");
-        fs::copy_file(testsupport::fixturePath("scenes/tests04.ASE"), dir_ / "tests04.ASE");
+    Folder() : TempFolder("morun_production_") {
+        fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), root() / "tevino.mp3");
+        fs::copy_file(testsupport::fixturePath("plano/object.ase"), root() / "d_paralel.ASE");
+        fs::copy_file(testsupport::fixturePath("plano/camera_a.ase"), root() / "9cranes_campath01_v2.ASE");
+        fs::copy_file(testsupport::fixturePath("plano/camera_b.ase"), root() / "9cranes_pathcirculo.ASE");
+        fs::copy_file(testsupport::fixturePath("plano/look.ase"), root() / "9cranes_campathlook01.ASE");
+        fs::copy_file(testsupport::fixturePath("scenes/tests04.ASE"), root() / "tests04.ASE");
         const char* const pictures[] = {"tobal.tga",   "light.tga", "nurom.tga",  "circle.tga", "tevino.tga",
                                         "layer01.tga", "layer02.tga", "layer03.tga", "sole.tga", "trace.tga",
                                         "nurom2.tga",  "morun.tga", "2005.tga",   "greetings.tga"};
@@ -113,24 +110,8 @@ public:
         }
         write("script.xml", kScript);
     }
-    ~Folder() {
-        std::error_code ignored;  // a destructor must not throw
-        fs::remove_all(dir_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    void remove(const std::string& name) const { fs::remove(dir_ / name); }
-    std::string dir() const { return dir_.string(); }
-    std::string path(const std::string& name) const { return dir_.string() + "/" + name; }
     // A new empty file beside the production for a stream to be read back.
-    std::FILE* stream(const std::string& name) const { return std::fopen((dir_ / name).string().c_str(), "w+b"); }
-
-private:
-    fs::path dir_;
+    std::FILE* stream(const std::string& name) const { return std::fopen((root() / name).string().c_str(), "w+b"); }
 };
 
 std::string readAll(std::FILE* file) {
