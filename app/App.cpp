@@ -9,6 +9,7 @@
 #include "app/Session.h"
 #include "platform/Platform.h"
 #include "timeline/Demo.h"
+#include "timeline/ProductionFiles.h"
 #include "timeline/Production.h"
 
 #include <cstdio>
@@ -32,7 +33,7 @@ int run(int argc, char** argv) {
         return 1;
     }
     platform::setVerboseDebug(options.verbose);
-    platform::setDataDir(options.dataGiven ? options.dataDir.c_str() : platform::findDefaultDataDir().c_str());
+    platform::setDataDir(options.dataGiven ? options.dataDir.c_str() : platform::findDefaultDataDir(timeline::kScriptFileName).c_str());
     platform::debugPrintf("morun: reading the production from %s\n", platform::dataDir());
     if (options.capturing()) return runCapture(options);
 

@@ -167,7 +167,6 @@ double monotonicSeconds() {
 namespace platform {
 namespace {
 constexpr const char* kDefaultDataDir = "data";
-constexpr const char* kScriptFileName = "script.xml";
 
 std::string& dataDirText() {
     static std::string dir = kDefaultDataDir;
@@ -175,7 +174,7 @@ std::string& dataDirText() {
 }
 }  // namespace
 
-std::string findDefaultDataDir() {
+std::string findDefaultDataDir(const char* marker) {
     namespace fs = std::filesystem;
     if (pathKind(kDefaultDataDir) == PathKind::Directory) return kDefaultDataDir;
     std::vector<fs::path> candidates;
@@ -189,8 +188,8 @@ std::string findDefaultDataDir() {
     candidates.push_back(pathFromUtf8(MORUN_SOURCE_DATA_DIR));
 #endif
     for (const fs::path& dir : candidates) {
-        // The script marks a production; an unrelated "data" folder is passed over.
-        if (pathKind(utf8FromPath(dir / kScriptFileName)) == PathKind::File) {
+        // The marker file (the script) tells a production from an unrelated "data" folder.
+        if (pathKind(utf8FromPath(dir / pathFromUtf8(marker))) == PathKind::File) {
             std::error_code ec;
             const fs::path found = fs::weakly_canonical(dir, ec);
             return utf8FromPath(ec ? dir : found);

@@ -81,8 +81,9 @@ const char* dataDir();
 // bundled production beside the executable (EXE_DIR/data as in the Windows
 // package, EXE_DIR/../data for build/ inside the source tree,
 // EXE_DIR/../share/morun/data when installed), else the source tree the
-// program was built from. "data" when none of them exists.
-std::string findDefaultDataDir();
+// program was built from. A folder counts when it holds the file `marker`
+// (the production's script). "data" when none of them exists.
+std::string findDefaultDataDir(const char* marker);
 // DATA/NAME for a file of the production.
 std::string dataPath(const char* name);
 // Whether opening `path` (through platform::openFile) failed with `error`,
