@@ -31,18 +31,29 @@ MusicPlayer::~MusicPlayer() {
     freeAudio();
 }
 
-void MusicPlayer::probe(const char* fileName, Probe& out) {
+void MusicPlayer::probe(const char* fileName, bool keepDecoded, Probe& out) {
     out = Probe{};
-    out.ok = readMp3File(fileName, out.bytes, &out.error) &&
-             measureMp3(out.bytes.data(), out.bytes.size(), out.info, &out.error);
+    if (!readMp3File(fileName, out.bytes, &out.error)) {
+        out.bytes = std::vector<std::uint8_t>{};
+        return;
+    }
+    if (keepDecoded) {
+        // The one decode gives the length too: measuring first would decode twice.
+        out.ok = decodeMp3(out.bytes.data(), out.bytes.size(), out.decoded, &out.error);
+        out.info = Mp3Info{out.decoded.sampleRate, out.decoded.channels, out.decoded.frameCount()};
+        out.bytes = std::vector<std::uint8_t>{};
+        return;
+    }
+    out.ok = measureMp3(out.bytes.data(), out.bytes.size(), out.info, &out.error);
     if (!out.ok) out.bytes = std::vector<std::uint8_t>{};
 }
 
 void MusicPlayer::prefetch(const char* fileName) {
     joinPrefetch();
     prefetchName_ = fileName != nullptr ? fileName : "";
+    prefetchKeep_ = keepDecoded_;
     prefetched_ = Probe{};
-    prefetchThread_ = std::thread([this]() { probe(prefetchName_.c_str(), prefetched_); });
+    prefetchThread_ = std::thread([this]() { probe(prefetchName_.c_str(), prefetchKeep_, prefetched_); });
 }
 
 void MusicPlayer::joinPrefetch() {
@@ -105,13 +116,15 @@ int MusicPlayer::initDevice() {
 std::uint32_t MusicPlayer::createStream(const char* fileName) {
     // A probe started by prefetch for this file is taken over.
     joinPrefetch();
-    const bool prefetched = !prefetchName_.empty() && fileName != nullptr && prefetchName_ == fileName;
+    // A probe made for the other kind of stream (kept decode or not) is not taken.
+    const bool prefetched = !prefetchName_.empty() && fileName != nullptr && prefetchName_ == fileName &&
+                            prefetchKeep_ == keepDecoded_;
     Probe found = prefetched ? std::move(prefetched_) : Probe{};
     prefetchName_.clear();
     prefetched_ = Probe{};
     // Like the audio library it replaces: no stream without a device.
     if (device_ == 0) return 0;
-    if (!prefetched) probe(fileName, found);
+    if (!prefetched) probe(fileName, keepDecoded_, found);
     if (!found.ok) {
         platform::debugPrintf("MusicPlayer::createStream - can't decode %s: %s\n",
                               fileName ? fileName : "(null)", found.error.c_str());
@@ -130,9 +143,10 @@ std::uint32_t MusicPlayer::createStream(const char* fileName) {
         }
         frames = found.info.frames;
     } else {
-        PcmTrack decoded;
+        PcmTrack decoded = std::move(found.decoded);
         std::string error;
-        if (!decodeMp3(found.bytes.data(), found.bytes.size(), decoded, &error)) {
+        if (decoded.frameCount() == 0 &&
+            !decodeMp3(found.bytes.data(), found.bytes.size(), decoded, &error)) {
             platform::debugPrintf("MusicPlayer::createStream - can't decode %s: %s\n", fileName, error.c_str());
             return 0;
         }

@@ -168,12 +168,16 @@ private:
         Mp3Info info;
         bool ok = false;
         std::string error;
+        // With the decode kept: the whole track, decoded once (no measuring
+        // pass), and `bytes` dropped.
+        PcmTrack decoded;
     };
-    static void probe(const char* fileName, Probe& out);
+    static void probe(const char* fileName, bool keepDecoded, Probe& out);
 
     // The probe started by prefetch: written by its worker, read after join.
     std::thread prefetchThread_;
     std::string prefetchName_;
+    bool prefetchKeep_ = false;  // the probe decodes the whole track
     Probe prefetched_;
 
     std::uint32_t device_ = 0;     // SDL audio device id, 0 when closed

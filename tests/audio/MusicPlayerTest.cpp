@@ -129,6 +129,16 @@ TEST_F(MusicPlayerTest, PrefetchedDecodeIsTakenOnlyForTheSameFile) {
     EXPECT_EQ(player.createStream(missing.c_str()), 0u);
     EXPECT_DOUBLE_EQ(player.trackSeconds(), 3.0);
 
+    // A prefetch made for the other kind of stream (the decode kept or not)
+    // is not taken: the stream still gets the whole track.
+    for (const bool keep : {true, false}) {
+        player.setKeepDecoded(!keep);
+        player.prefetch(tone.c_str());
+        player.setKeepDecoded(keep);
+        EXPECT_NE(player.createStream(tone.c_str()), 0u) << keep;
+        EXPECT_DOUBLE_EQ(player.trackSeconds(), 3.0) << keep;
+    }
+
     // A prefetch still running when the player is destroyed is waited for.
     player.prefetch(tone.c_str());
     EXPECT_EQ(player.freeAudio(), 0);
@@ -508,6 +518,8 @@ TEST_F(MusicPlayerTest, PausesAndSeeksReachTheDeviceSampleForSample) {
             MusicPlayer player;
             player.setKeepDecoded(keep);
             EXPECT_EQ(player.keepDecoded(), keep);
+            // The authoring start-up's way: the kept decode made by the prefetch.
+            if (keep) player.prefetch(tone.c_str());
             ASSERT_EQ(player.initDevice(), 0);
             ASSERT_NE(player.createStream(tone.c_str()), 0u);
             player.startPlayback();
