@@ -5,8 +5,16 @@
 #include <cstdlib>
 #include <new>
 
+// Not counted where a replaced operator new cannot see every allocation:
+// sanitizer builds bring their own, and on Windows the C++ runtime is a DLL
+// whose own code keeps allocating with its own operator new, so a block it
+// made would come back here to be freed (a corrupted heap).
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
+#define MORUN_HEAP_NOT_COUNTED 1
+#endif
+
 namespace timelinetest {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MORUN_HEAP_NOT_COUNTED)
 std::int64_t heapBytesInUse() { return -1; }
 #else
 namespace {
@@ -36,7 +44,7 @@ std::int64_t heapBytesInUse() { return gInUse.load(); }
 
 }  // namespace timelinetest
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(MORUN_HEAP_NOT_COUNTED)
 void* operator new(std::size_t size) {
     if (void* p = timelinetest::take(size)) return p;
     throw std::bad_alloc();

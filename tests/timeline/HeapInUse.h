@@ -8,6 +8,6 @@
 
 namespace timelinetest {
 // -1 where the count is not kept (sanitizer builds bring their own
-// operator new).
+// operator new; on Windows the C++ runtime DLL allocates with its own).
 std::int64_t heapBytesInUse();
 }  // namespace timelinetest

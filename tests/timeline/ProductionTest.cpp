@@ -328,7 +328,11 @@ TEST_F(ProductionTest, TheWatcherKnowsEveryFileTheProductionRead) {
         EXPECT_NE(std::find(watched.begin(), watched.end(), folder.path(name)), watched.end()) << name;
     }
     EXPECT_FALSE(production.changed(10.0));
-    fs::last_write_time(folder.path("tests04.ASE"), fs::last_write_time(folder.path("tests04.ASE")) + std::chrono::seconds(5));
+    std::error_code ec;
+    const fs::file_time_type before = fs::last_write_time(folder.path("tests04.ASE"), ec);
+    ASSERT_FALSE(ec) << "reading the time: " << ec.message();
+    fs::last_write_time(folder.path("tests04.ASE"), before + std::chrono::seconds(5), ec);
+    ASSERT_FALSE(ec) << "setting the time: " << ec.message();
     EXPECT_TRUE(production.changed(10.5));
     EXPECT_FALSE(production.changed(11.0));
 }
@@ -385,8 +389,12 @@ TEST(FileModifiedTime, GivesTimeAndSizeOrSaysThereIsNoFile) {
     std::uint64_t size = 0;
     ASSERT_TRUE(platform::fileModifiedTime(path.c_str(), modified, size));
     EXPECT_EQ(size, std::string(kScript).size());
+    // Whole seconds: the C runtime's time setter on Windows keeps no fraction.
+    const fs::file_time_type whole = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(path));
+    fs::last_write_time(path, whole);
+    ASSERT_TRUE(platform::fileModifiedTime(path.c_str(), modified, size));
     const std::int64_t first = modified;
-    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
+    fs::last_write_time(path, whole + std::chrono::seconds(2));
     ASSERT_TRUE(platform::fileModifiedTime(path.c_str(), modified, size));
     EXPECT_EQ(modified - first, std::int64_t{2000000000});
 
@@ -446,7 +454,8 @@ TEST_F(ProductionTest, AHundredRebuildsLeaveNoTextureListOrHeapBehind) {
     EXPECT_EQ(liveLists(kScanLimit), listsBefore);
     EXPECT_EQ(testsupport::drainGlErrors(), 0u);
     std::string().swap(debugText);
-    if (heapAfterWarmUp < 0) GTEST_SKIP() << "C++ allocations are not counted in sanitizer builds (they bring their own operator new)";
+    if (heapAfterWarmUp < 0) GTEST_SKIP() << "the textures and lists were checked; C++ allocations are not counted in this build "
+                                         "(a sanitizer's operator new, or the C++ runtime DLL's on Windows)";
     // Every byte of the old timelines is given back: one timeline of this
     // production holds far more (pictures, 200 copies, particle pools,
     // scenes and effects), and a leak of any part of each would show 100
