@@ -59,14 +59,21 @@ const char* const kPlanoCues[] = {
 };
 const char* const kScrollerCues[] = {"lights the picture up"};
 
+const PinnedTime kPlanoTimes[] = {
+    {Plano::kRibbonGrowFrom, "grows its light ribbon from"},
+    {Plano::kCameraPathBFrom, "moves its camera onto its second path at"},
+    {Plano::kYearPictureFrom, "shows its year picture from"},
+};
+const PinnedTime kScrollerTimes[] = {{SceneScroller::kStartTime, "scrolls from"}};
+
 // Names in the order they are compared, exactly.
 const SceneTypeInfo kTypes[] = {
-    {"SceneTest", &make<SceneTest>, kTestAssets, true, {}, true},
-    {"Scene01", &make<Scene01>, {}, true, {}, false},
-    {"ScenePlano", &make<ScenePlano>, kPlanoAssets, false, kPlanoCues, false},
-    {"SceneScroller", &make<SceneScroller>, kScrollerAssets, false, kScrollerCues, false},
-    {"SceneCredits", &make<SceneCredits>, {}, false, {}, false},
-    {"SceneGreets", &make<SceneGreets>, {}, false, {}, false},
+    {"SceneTest", &make<SceneTest>, kTestAssets, true, {}, true, {}},
+    {"Scene01", &make<Scene01>, {}, true, {}, false, {}},
+    {"ScenePlano", &make<ScenePlano>, kPlanoAssets, false, kPlanoCues, false, kPlanoTimes},
+    {"SceneScroller", &make<SceneScroller>, kScrollerAssets, false, kScrollerCues, false, kScrollerTimes},
+    {"SceneCredits", &make<SceneCredits>, {}, false, {}, false, {}},
+    {"SceneGreets", &make<SceneGreets>, {}, false, {}, false, {}},
 };
 
 }  // namespace

@@ -27,6 +27,14 @@ struct SceneAssetInfo {
     const char* instead;  // what the scene draws when the file is missing or refused
 };
 
+// A fixed time of the production that a type's drawing follows, whenever its
+// scene runs: a scene whose window leaves it out shows nothing of what
+// happens there.
+struct PinnedTime {
+    double seconds;    // t
+    const char* what;  // "scrolls from": "<type> scrolls from 49.765 s"
+};
+
 struct SceneTypeInfo {
     const char* name;  // the script's type name, compared exactly
     Scene* (*make)();  // a new scene of the type, or null without memory
@@ -36,6 +44,9 @@ struct SceneTypeInfo {
     // cues[i] says what cue i does.
     std::span<const char* const> cues;
     bool drawsRenderTexture0;  // draws with the render texture of id 0
+    // Times of the production the drawing runs at, not relative to the
+    // scene's start (none for types whose drawing follows any start).
+    std::span<const PinnedTime> pinned;
 };
 
 // Every type, in the order the factory compares the names.

@@ -48,13 +48,13 @@ bool takeStep(float& stepTime, float t, double interval) {
 }
 
 // Time thresholds, seconds (double precision, compared with t widened).
-constexpr double kPathBFrom = 49.0;        // camera on path B from here ...
+constexpr double kPathBFrom = ScenePlano::kCameraPathBFrom;  // camera on path B from here ...
 constexpr double kPathBUntil = 135.151;    // ... until here; path A otherwise
 constexpr double kRollZFrom = 78.26;       // roll about z inside (78.26, 92.473)
 constexpr double kRollZUntil = 92.473;
 constexpr double kRollZLateFrom = 163.59;  // and after 163.59; about x otherwise
 constexpr double kZoomFrom = 106.971;
-constexpr double kRibbonGrowFrom = 4.794;
+constexpr double kRibbonGrowFrom = ScenePlano::kRibbonGrowFrom;
 constexpr double kRibbonGoneFrom = 49.765;  // width 0, ribbon fading, copies fading
 constexpr double kRibbonGoneUntil = 106.0;
 constexpr double kRibbonFadeUntil = 106.702;
@@ -79,7 +79,7 @@ constexpr double kPictureSunFrom = 120.0;
 constexpr double kPictureLayer2From = 135.151;
 constexpr double kPictureLayersFrom = 149.339;
 constexpr double kPictureLightFrom = 163.235;
-constexpr double kPictureYearFrom = 192.235;
+constexpr double kPictureYearFrom = ScenePlano::kYearPictureFrom;
 constexpr double kOverlayHiddenFrom = 49.795;  // the picture is hidden for 49.795 <= t <= 106.72
 constexpr double kOverlayHiddenUntil = 106.72;
 

@@ -74,6 +74,10 @@ public:
     static constexpr const char* kCameraPathAFile = "9cranes_campath01_v2.ASE";  // before 49 s, from 135.151 s
     static constexpr const char* kCameraPathBFile = "9cranes_pathcirculo.ASE";   // 49 s to 135.151 s
     static constexpr const char* kLookPathFile = "9cranes_campathlook01.ASE";    // loaded only
+    // Fixed times of the production its drawing follows (s of t), first to last.
+    static constexpr double kRibbonGrowFrom = 4.794;     // the light ribbon grows from here
+    static constexpr double kCameraPathBFrom = 49.0;     // the camera takes path B from here
+    static constexpr double kYearPictureFrom = 192.235;  // the year picture shows from here
 
     struct CopyPosition {
         float x = 0.0f, y = 0.0f, z = 0.0f;

@@ -23,6 +23,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace timeline {
 namespace {
@@ -46,6 +47,99 @@ std::string joinPath(const std::string& dir, const char* name) {
 
 bool sameTextIgnoringCase(const std::string& a, const char* b) {
     return effects::Effect::sameName(a.c_str(), b);
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Edits (insert, delete, replace, swap two neighbours) from a to b.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// Names longer than this are not compared for a suggestion (texts are cut at
+// 255 characters; a name is short).
+constexpr std::size_t kLongestSuggestedName = 64;
+// A suggestion is at most this many edits away, and at most one edit per
+// this many characters of the text (one at least).
+constexpr std::size_t kMaxSuggestionEdits = 2;
+constexpr std::size_t kCharactersPerEdit = 3;
+
+// The one known name `text` most likely meant: the one that differs only in
+// case, else the one nearest within a few edits (case ignored); empty when
+// none is near or two are equally near.
+std::string suggestion(const std::string& text, const std::vector<std::string>& known) {
+    if (text.empty() || text.size() > kLongestSuggestedName) return {};
+    const std::string key = lowered(text);
+    const std::size_t limit = std::min(kMaxSuggestionEdits, std::max<std::size_t>(1, text.size() / kCharactersPerEdit));
+    std::string best;
+    std::size_t bestDistance = limit + 1;
+    bool tie = false;
+    for (const std::string& name : known) {
+        if (name == text || name.size() > kLongestSuggestedName) continue;
+        const std::size_t distance = editDistance(key, lowered(name));
+        if (distance < bestDistance) {
+            best = name;
+            bestDistance = distance;
+            tie = false;
+        } else if (distance == bestDistance && lowered(name) != lowered(best)) {
+            tie = true;
+        }
+    }
+    return tie ? std::string() : best;
+}
+
+// " (did you mean "X"?)", or for a name that differs only in case, WHAT are
+// matched exactly: did you mean "X"?; empty without a suggestion.
+std::string didYouMean(const std::string& text, const std::vector<std::string>& known, const char* what) {
+    const std::string name = suggestion(text, known);
+    if (name.empty()) return {};
+    if (lowered(name) == lowered(text)) return std::string(" (") + what + " are matched exactly: did you mean \"" + name + "\"?)";
+    return " (did you mean \"" + name + "\"?)";
+}
+
+// A number as an author writes one, the whole text: spaces around, an
+// optional sign, digits with at most one point among them, and (unless a
+// whole number is wanted) an optional exponent.
+bool isNumberText(const std::string& text, bool whole = false) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto space = [&](std::size_t k) { return std::isspace(static_cast<unsigned char>(text[k])) != 0; };
+    auto digit = [&](std::size_t k) { return k < n && std::isdigit(static_cast<unsigned char>(text[k])) != 0; };
+    while (i < n && space(i)) ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    for (; digit(i); ++i) ++digits;
+    if (!whole && i < n && text[i] == '.') {
+        for (++i; digit(i); ++i) ++digits;
+    }
+    if (digits == 0) return false;
+    if (!whole && i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digit(i)) return false;
+        while (digit(i)) ++i;
+    }
+    while (i < n && space(i)) ++i;
+    return i == n;
+}
+
+std::string numberValue(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 // What the checker knows about the track: its length, or that it won't play.
@@ -75,20 +169,28 @@ public:
         : dir_(dir), scriptFile_(joinPath(dir, kScriptFileName)), trackFile_(joinPath(dir, kTrackFileName)) {}
 
     std::vector<Finding> run() {
-        checkTrack();
-        Script script;
-        const ScriptReadResult read = readScriptFile(scriptFile_.c_str(), script);
-        switch (read.status) {
-            case ScriptStatus::CannotOpen:
-                error(scriptFile_, 0,
-                      std::string(exists(scriptFile_) ? "cannot be read" : "missing") +
-                          ": the program shows no scenes (the music still plays)");
-                break;
-            case ScriptStatus::NotXml:
-                error(scriptFile_, read.errorLine,
-                      "not well-formed XML: " + read.errorText + "; the program shows no scenes");
-                break;
-            case ScriptStatus::Ok: checkScript(script); break;
+        if (checkFolder()) {
+            checkTrack();
+            Script script;
+            const ScriptReadResult read = readScriptFile(scriptFile_.c_str(), script);
+            const std::string caseOnly = caseOnlyName(kScriptFileName);
+            switch (read.status) {
+                case ScriptStatus::CannotOpen:
+                    error(scriptFile_, 0,
+                          std::string(exists(scriptFile_) ? "cannot be read" : "missing" + missingHint(kScriptFileName)) +
+                              ": the program shows no scenes (the music still plays)");
+                    break;
+                case ScriptStatus::NotXml:
+                    error(scriptFile_, read.errorLine,
+                          "not well-formed XML: " + read.errorText + "; the program shows no scenes");
+                    break;
+                case ScriptStatus::Ok:
+                    // Read where names ignore case: the script is named as
+                    // other systems will not find it.
+                    if (!caseOnly.empty()) error(scriptFile_, 0, caseOnlyMessage(caseOnly));
+                    checkScript(script);
+                    break;
+            }
         }
         std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
             if (a.file != b.file) return a.file < b.file;
@@ -110,6 +212,53 @@ private:
 
     static bool exists(const std::string& path) { return platform::pathKind(path) != platform::PathKind::Missing; }
 
+    // ---- The folder and its file names ---------------------------------------
+
+    // One finding for a folder that is not one; true when it is.
+    bool checkFolder() {
+        switch (platform::pathKind(dir_.empty() ? std::string(".") : dir_)) {
+            case platform::PathKind::Directory: return true;
+            case platform::PathKind::Missing:
+                error(dir_, 0, "no such folder: the program finds no script and no track in it, draws one frame and ends");
+                return false;
+            default:
+                error(dir_, 0, "not a folder: the program finds no script and no track in it, draws one frame and ends");
+                return false;
+        }
+    }
+
+    const std::vector<std::string>& folderNames() {
+        if (!listed_) {
+            listed_ = true;
+            names_ = platform::listDirectory(dir_.empty() ? std::string(".") : dir_);
+        }
+        return names_;
+    }
+
+    // The name in the folder that differs from `name` only in case, when the
+    // folder has no file named exactly `name`; empty otherwise.
+    std::string caseOnlyName(const std::string& name) {
+        const std::vector<std::string>& names = folderNames();
+        if (std::find(names.begin(), names.end(), name) != names.end()) return {};
+        for (const std::string& other : names) {
+            if (lowered(other) == lowered(name)) return other;
+        }
+        return {};
+    }
+
+    static std::string caseOnlyMessage(const std::string& found) {
+        return "found " + found + ", which differs only in case: Windows would load it, Linux will not";
+    }
+
+    // What follows "missing" for a file the folder lacks: a name that differs
+    // only in case, or one a few edits away.
+    std::string missingHint(const std::string& name) {
+        const std::string caseOnly = caseOnlyName(name);
+        if (!caseOnly.empty()) return " (" + caseOnlyMessage(caseOnly) + ")";
+        const std::string near = suggestion(name, folderNames());
+        return near.empty() ? std::string() : " (did you mean " + near + "? the program reads " + name + ")";
+    }
+
     // ---- Track ---------------------------------------------------------------
 
     void checkTrack() {
@@ -117,9 +266,11 @@ private:
         std::string reason;
         audio::Mp3Info info;
         if (!exists(trackFile_)) {
-            error(trackFile_, 0, "missing: the program draws one frame and ends");
+            error(trackFile_, 0, "missing" + missingHint(kTrackFileName) + ": the program draws one frame and ends");
             return;
         }
+        const std::string caseOnly = caseOnlyName(kTrackFileName);
+        if (!caseOnly.empty()) error(trackFile_, 0, caseOnlyMessage(caseOnly));
         MeasuredTrack& measured = lastMeasuredTrack();
         const gfx::AssetCache::Stamp stamp = gfx::AssetCache::stampOf(trackFile_);
         if (measured.path != trackFile_ || !(measured.stamp == stamp)) {
@@ -160,7 +311,13 @@ private:
 
     void checkCount(int line, const DeclaredCount& declared, std::size_t present, const char* what,
                     const char* use = "only the loading bar uses it") {
-        if (!declared.present || declared.value == static_cast<int>(present)) return;
+        if (!declared.present) return;
+        if (!isNumberText(declared.text, true)) {
+            scriptError(line, "num=" + quoted(declared.text) + " is not a whole number: the program reads it as " +
+                                  std::to_string(declared.value));
+            return;
+        }
+        if (declared.value == static_cast<int>(present)) return;
         scriptWarning(line, "num=\"" + std::to_string(declared.value) + "\" but " + std::to_string(present) + " " +
                                 what + " follow (" + use + ")");
     }
@@ -181,9 +338,19 @@ private:
         }
     }
 
+    // An error for each numeric attribute that is not a number as a whole.
+    void checkNumbers(int line, const std::vector<NumberText>& numbers, const std::string& label) {
+        for (const NumberText& number : numbers) {
+            if (isNumberText(number.text)) continue;
+            scriptError(line, label + " " + number.attribute + "=" + quoted(number.text) +
+                                  " is not a number: the program reads it as " + numberValue(number.value));
+        }
+    }
+
     void checkEvents(const ScriptEventList& list) {
         const ScriptEvent* previous = nullptr;
         for (const ScriptEvent& event : list.events) {
+            checkNumbers(event.line, event.numbers, "event");
             if (!event.hasStart || !event.hasLength) {
                 scriptWarning(event.line, std::string("event without ") + (event.hasStart ? "length" : "start") +
                                               ": it reads as 0");
@@ -217,15 +384,14 @@ private:
         const scenes::SceneTypeInfo& type = found != nullptr ? *found : scenes::fallbackSceneType();
         const std::string label = "scene " + quoted(scene.name);
         if (found == nullptr) {
-            std::string message = !scene.hasType ? label + " has no type"
-                                                 : "unknown scene type " + quoted(scene.type);
-            for (const scenes::SceneTypeInfo& known : scenes::sceneTypes()) {
-                if (sameTextIgnoringCase(scene.type, known.name)) {
-                    message += " (scene types are matched exactly: did you mean " + quoted(known.name) + "?)";
-                }
-            }
+            std::vector<std::string> known;
+            for (const scenes::SceneTypeInfo& info : scenes::sceneTypes()) known.push_back(info.name);
+            const std::string message = !scene.hasType ? label + " has no type"
+                                                       : "unknown scene type " + quoted(scene.type) +
+                                                             didYouMean(scene.type, known, "scene types");
             scriptError(scene.line, message + ": the program draws a " + type.name + " (a spinning cube) in its place");
         }
+        checkNumbers(scene.line, scene.numbers, label);
         if (!scene.hasStart || !scene.hasLength) {
             scriptWarning(scene.line, label + " without " + (scene.hasStart ? "length" : "start") + ": it reads as 0");
         }
@@ -234,6 +400,8 @@ private:
         } else if (track_.playable && scene.start >= track_.seconds + kPictureClockLead) {
             scriptWarning(scene.line, label + " starts at " + seconds(scene.start) + ", after the track ends (t reaches " +
                                           seconds(track_.seconds + kPictureClockLead) + "): it is never drawn");
+        } else {
+            checkPinnedTimes(scene, type);
         }
 
         if (scene.hasEffects) {
@@ -253,6 +421,24 @@ private:
         checkAssets(scene, type);
     }
 
+    // A type that draws at fixed times of the production shows them only
+    // when its scene runs then.
+    void checkPinnedTimes(const ScriptScene& scene, const scenes::SceneTypeInfo& type) {
+        // The window as the schedule has it: start <= t < start + length.
+        const double start = scene.start;
+        const double end = static_cast<double>(scene.start + scene.length);
+        for (const scenes::PinnedTime& pinned : type.pinned) {
+            if (pinned.seconds >= start && pinned.seconds < end) continue;
+            char window[64];
+            std::snprintf(window, sizeof window, "%.3f-%.3f s", start, end);
+            scriptWarning(scene.line, std::string(type.name) + " " + pinned.what + " " + seconds(pinned.seconds) +
+                                          "; this scene runs " + window +
+                                          (end <= pinned.seconds ? " and will show nothing of it"
+                                                                 : " and starts " + seconds(start - pinned.seconds) +
+                                                                       " into it"));
+        }
+    }
+
     void checkAssets(const ScriptScene& scene, const scenes::SceneTypeInfo& type) {
         for (const scenes::SceneAssetInfo& asset : type.assets) {
             if (!checkedAssets_.insert(asset.file).second) continue;  // reported once, at its first scene
@@ -264,8 +450,10 @@ private:
         }
     }
 
-    static std::string assetProblem(const scenes::SceneAssetInfo& asset, const std::string& path) {
-        if (!exists(path)) return "missing";
+    std::string assetProblem(const scenes::SceneAssetInfo& asset, const std::string& path) {
+        if (!exists(path)) return "missing" + missingHint(asset.file);
+        const std::string caseOnly = caseOnlyName(asset.file);
+        if (!caseOnly.empty()) return caseOnlyMessage(caseOnly);
         if (asset.kind == scenes::AssetKind::Tga) {
             gfx::TgaImage image;
             const gfx::TgaStatus status = gfx::probeTgaFile(path.c_str(), image);
@@ -291,7 +479,10 @@ private:
         const std::string label = "effect " + quoted(effect.name);
         const effects::EffectTypeInfo* type = effects::findEffectType(effect.type.c_str());
         if (type == nullptr) {
-            scriptError(effect.line, (effect.hasType ? "unknown effect type " + quoted(effect.type)
+            std::vector<std::string> known;
+            for (const effects::EffectTypeInfo& info : effects::effectTypes()) known.push_back(info.key);
+            scriptError(effect.line, (effect.hasType ? "unknown effect type " + quoted(effect.type) +
+                                                           didYouMean(effect.type, known, "effect types")
                                                      : label + " has no type") +
                                          ": the program makes an " + effects::fallbackEffectType().className +
                                          ", which draws nothing");
@@ -305,7 +496,9 @@ private:
         if (!effect.hasEventList) {
             if (used) scriptWarning(effect.line, label + " has no eventlist: it is never on");
         } else if (listNames_.count(effect.eventList) == 0) {
-            scriptError(effect.line, "event list " + quoted(effect.eventList) + " is not defined: " + label +
+            const std::vector<std::string> known(listNames_.begin(), listNames_.end());
+            scriptError(effect.line, "event list " + quoted(effect.eventList) + " is not defined" +
+                                         didYouMean(effect.eventList, known, "list names") + ": " + label +
                                          " is never on");
         }
 
@@ -342,24 +535,14 @@ private:
                                               quoted(component.name) + " of " + quoted(param.name) + ": it is ignored");
                 continue;
             }
-            if (ScriptLoader::lookupBlendFactor(component.value.c_str()) < 0 && !isNumber(component.value)) {
-                char value[32];
-                std::snprintf(value, sizeof value, "%g", static_cast<double>(ScriptLoader::parseValue(component.value.c_str())));
-                scriptWarning(param.line, "value " + quoted(component.value) + " of " + param.name + "." +
-                                              component.name +
-                                              " is neither a number nor a blend-factor name (GL_ONE, GL_SRC_ALPHA, "
-                                              "...): it reads as " + value);
+            if (ScriptLoader::lookupBlendFactor(component.value.c_str()) < 0 && !isNumberText(component.value)) {
+                scriptError(param.line, "value " + quoted(component.value) + " of " + param.name + "." +
+                                            component.name +
+                                            " is neither a number nor a blend-factor name (GL_ONE, GL_SRC_ALPHA, "
+                                            "...): the program reads it as " +
+                                            numberValue(ScriptLoader::parseValue(component.value.c_str())));
             }
         }
-    }
-
-    static bool isNumber(const std::string& text) {
-        const char* begin = text.c_str();
-        char* end = nullptr;
-        std::strtod(begin, &end);
-        if (end == begin) return false;
-        while (*end != '\0' && std::isspace(static_cast<unsigned char>(*end))) ++end;
-        return *end == '\0';
     }
 
     // ---- Render textures ----------------------------------------------------
@@ -460,6 +643,8 @@ private:
     std::vector<Finding> findings_;
     std::set<std::string> checkedAssets_;
     std::set<std::string> listNames_;
+    bool listed_ = false;
+    std::vector<std::string> names_;  // the folder's names, read when first needed
     std::vector<gfx::TgaTexture> textures_;  // the render-texture table as init leaves it
     std::vector<int> creators_;              // the script line that created each entry
 };

@@ -28,11 +28,14 @@ std::string readText(const XMLElement* element, const char* name, bool* present 
     return cut(value);
 }
 
-float readFloat(const XMLElement* element, const char* name, bool* present = nullptr) {
+float readFloat(const XMLElement* element, const char* name, bool* present = nullptr,
+                std::vector<NumberText>* texts = nullptr) {
     const char* value = element->Attribute(name);
     if (present != nullptr) *present = value != nullptr;
     // strtod rather than atof: correctly rounded on every system (see ScriptLoader::parseValue).
-    return value != nullptr ? static_cast<float>(std::strtod(value, nullptr)) : 0.0f;
+    const float number = value != nullptr ? static_cast<float>(std::strtod(value, nullptr)) : 0.0f;
+    if (texts != nullptr && value != nullptr) texts->push_back(NumberText{name, cut(value), number});
+    return number;
 }
 
 DeclaredCount readCount(const XMLElement* element) {
@@ -40,6 +43,7 @@ DeclaredCount readCount(const XMLElement* element) {
     DeclaredCount count;
     count.present = value != nullptr;
     count.value = value != nullptr ? std::atoi(value) : 0;
+    count.text = cut(value);
     return count;
 }
 
@@ -83,8 +87,8 @@ ScriptScene readScene(const XMLElement* element) {
     scene.line = element->GetLineNum();
     scene.name = readText(element, "name");
     scene.type = readText(element, "type", &scene.hasType);
-    scene.start = readFloat(element, "start", &scene.hasStart);
-    scene.length = readFloat(element, "length", &scene.hasLength);
+    scene.start = readFloat(element, "start", &scene.hasStart, &scene.numbers);
+    scene.length = readFloat(element, "length", &scene.hasLength, &scene.numbers);
     const XMLElement* effects = element->FirstChildElement("effects");
     if (effects == nullptr) return scene;
     scene.hasEffects = true;
@@ -113,9 +117,9 @@ void readDocument(const tinyxml2::XMLDocument& document, Script& out) {
             for (const XMLElement* e = l->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
                 ScriptEvent event;
                 event.line = e->GetLineNum();
-                event.start = readFloat(e, "start", &event.hasStart);
-                event.length = readFloat(e, "length", &event.hasLength);
-                event.volume = readFloat(e, "vol");
+                event.start = readFloat(e, "start", &event.hasStart, &event.numbers);
+                event.length = readFloat(e, "length", &event.hasLength, &event.numbers);
+                event.volume = readFloat(e, "vol", nullptr, &event.numbers);
                 list.events.push_back(event);
             }
             out.eventLists.push_back(std::move(list));

@@ -18,11 +18,20 @@
 
 namespace timeline {
 
-// A declared `num` attribute: its value as the loader reads it (C atoi), and
-// whether the attribute was there at all.
+// A declared `num` attribute: its value as the loader reads it (C atoi), its
+// text, and whether the attribute was there at all.
 struct DeclaredCount {
     bool present = false;
     int value = 0;
+    std::string text;
+};
+
+// A numeric attribute present on an element, as written: the loader reads
+// the longest number at its start (strtod), the checker wants all of it.
+struct NumberText {
+    const char* attribute;
+    std::string text;
+    float value;  // what the loader makes of it
 };
 
 struct ScriptEvent {
@@ -32,6 +41,7 @@ struct ScriptEvent {
     float volume = 0.0f;
     bool hasStart = false;
     bool hasLength = false;
+    std::vector<NumberText> numbers;  // start, length and vol as written, those present
 };
 
 struct ScriptEventList {
@@ -78,6 +88,7 @@ struct ScriptScene {
     bool hasType = false;
     bool hasStart = false;
     bool hasLength = false;
+    std::vector<NumberText> numbers;  // start and length as written, those present
     bool hasEffects = false;  // an `effects` child
     int effectsLine = 0;
     DeclaredCount declaredEffects;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -136,7 +137,7 @@ TEST(Checker, UnknownTypesSayWhatTheProgramMakesInstead) {
     expectFindings(folder, {
                                {7, E, "unknown scene type \"scene01\" (scene types are matched exactly: did you mean "
                                       "\"Scene01\"?): the program draws a SceneTest"},
-                               {10, E, "unknown effect type \"effectflsh\": the program makes an EffectTest, which draws nothing"},
+                               {10, E, "unknown effect type \"effectflsh\" (did you mean \"effectflash\"?): the program makes an EffectTest, which draws nothing"},
                                {11, E, "effect \"g\" has no type"},
                                {13, E, "scene \"b\" has no type"},
                            });
@@ -150,7 +151,7 @@ TEST(Checker, EventListsThatAreNotDefined) {
                                       "<effect name=\"z\" type=\"effecttest\" eventlist=\"on\"/>\n"                 // 10
                                       "</effects></s>\n"));
     expectFindings(folder, {
-                               {8, E, "event list \"Beat\" is not defined: effect \"x\" is never on"},
+                               {8, E, "event list \"Beat\" is not defined (list names are matched exactly: did you mean \"beat\"?): effect \"x\" is never on"},
                                {9, W, "effect \"y\" has no eventlist: it is never on"},
                            });
 }
@@ -222,8 +223,8 @@ TEST(Checker, ParametersATypeDoesNotRead) {
                                {9, W, "EffectClearBuffer does not read parameter \"colour\": it is ignored"},
                                {10, W, "EffectClearBuffer does not read component \"x\" of \"color\""},
                                {11, W, "EffectClearBuffer does not read parameter \"blend\""},
-                               {14, W, "value \"GL_SRC_ALPHa\" of blend.src is neither a number nor a blend-factor name"},
-                               {14, W, "value \"1x\" of blend.dst is neither a number nor a blend-factor name (GL_ONE, GL_SRC_ALPHA, ...): it reads as 1"},
+                               {14, E, "value \"GL_SRC_ALPHa\" of blend.src is neither a number nor a blend-factor name"},
+                               {14, E, "value \"1x\" of blend.dst is neither a number nor a blend-factor name (GL_ONE, GL_SRC_ALPHA, ...): the program reads it as 1"},
                                {15, W, "parameter \"color\" has no component: it sets nothing"},
                                {18, W, "EffectTest does not read parameter \"color\""},
                            });
@@ -296,7 +297,8 @@ TEST(Checker, MissingOrUnreadableAssetsSayWhatIsDrawnInstead) {
         const std::string cue = "<effect type=\"effecttest\" eventlist=\"on\"/>";
         const std::string grab = "<effect type=\"effectrender2texture\" eventlist=\"on\"><params>"
                                  "<param name=\"texture\" id=\"0\" width=\"64\" height=\"64\"/></params></effect>";
-        folder.write("script.xml", script(std::string("<s type=\"") + c.scene + "\" start=\"0\" length=\"1\"><effects>" +
+        // The scene runs through the fixed times its type draws at.
+        folder.write("script.xml", script(std::string("<s type=\"") + c.scene + "\" start=\"0\" length=\"200\"><effects>" +
                                           cue + (std::string(c.scene) == "ScenePlano" ? cue + cue : "") +
                                           (std::string(c.scene) == "SceneTest" ? grab : "") + "</effects></s>\n"));
         expectFindings(folder, {c.finding});
@@ -337,11 +339,167 @@ TEST(Checker, TheTrackAndScenesBeyondIt) {
 TEST(Checker, EffectsAndCuesOfScenesThatDoNotDrawThem) {
     Folder folder;
     folder.allBundledAssets();
-    folder.write("script.xml", script("<s type=\"SceneScroller\" start=\"0\" length=\"1\"/>\n"                 // 7
+    folder.write("script.xml", script("<s type=\"SceneScroller\" start=\"0\" length=\"60\"/>\n"                // 7
                                       "<s type=\"SceneGreets\" start=\"0\" length=\"1\"><effects>\n"           // 8
                                       "<effect name=\"lost\" type=\"effectflash\"/></effects></s>\n"));        // 9
     expectFindings(folder, {
                                {7, W, "SceneScroller reads the event list of its effect 1 as the cue that lights the picture up"},
                                {9, W, "SceneGreets does not draw its effects: effect \"lost\" is only initialised"},
                            });
+}
+
+// Every numeric attribute read whole: the player takes the longest number at
+// the start of the text, the checker names what it makes of the rest.
+TEST(Checker, NumbersThatAreNotWhollyNumbersSayWhatTheProgramReads) {
+    const std::string base = "<script>\n"                                                                    // 1
+                             "<eventlists num=\"LISTS\">\n"                                                  // 2
+                             "<l name=\"on\" num=\"EVENTS\"><e start=\"ESTART\" length=\"ELENGTH\" vol=\"EVOL\"/></l>\n"  // 3
+                             "</eventlists>\n"                                                               // 4
+                             "<scenes num=\"SCENES\">\n"                                                     // 5
+                             "<s name=\"a\" type=\"Scene01\" start=\"SSTART\" length=\"SLENGTH\"><effects num=\"EFFECTS\">\n"  // 6
+                             "<effect type=\"effectclearbuffer\" eventlist=\"on\"><params num=\"PARAMS\">\n"  // 7
+                             "<param name=\"color\" r=\"RED\"/></params></effect></effects></s>\n"            // 8
+                             "</scenes>\n</script>\n";
+    const std::pair<const char*, const char*> valid[] = {
+        {"LISTS", "1"}, {"EVENTS", "1"}, {"ESTART", "0"}, {"ELENGTH", "100"}, {"EVOL", "1"}, {"SCENES", "1"},
+        {"SSTART", "0"}, {"SLENGTH", "3"}, {"EFFECTS", "1"}, {"PARAMS", "1"}, {"RED", "1"},
+    };
+    auto with = [&](const std::string& key, const std::string& text) {
+        std::string out = base;
+        for (const auto& [name, value] : valid) {
+            const std::size_t at = out.find(name);
+            out.replace(at, std::strlen(name), name == key ? text : std::string(value));
+        }
+        return out;
+    };
+    struct Case {
+        const char* key;
+        const char* text;
+        Expected finding;
+    };
+    const Case cases[] = {
+        {"ESTART", "22.7O7", {3, E, "event start=\"22.7O7\" is not a number: the program reads it as 22.7"}},
+        {"ESTART", "soon", {3, E, "event start=\"soon\" is not a number: the program reads it as 0"}},
+        {"ELENGTH", "64,040", {3, E, "event length=\"64,040\" is not a number: the program reads it as 64"}},
+        {"ELENGTH", "0x10", {3, E, "event length=\"0x10\" is not a number: the program reads it as 16"}},
+        {"EVOL", "1:04", {3, E, "event vol=\"1:04\" is not a number: the program reads it as 1"}},
+        {"SSTART", "1:04", {6, E, "scene \"a\" start=\"1:04\" is not a number: the program reads it as 1"}},
+        {"SSTART", "", {6, E, "scene \"a\" start=\"\" is not a number: the program reads it as 0"}},
+        {"SLENGTH", "2.5s", {6, E, "scene \"a\" length=\"2.5s\" is not a number: the program reads it as 2.5"}},
+        {"LISTS", "1x", {2, E, "num=\"1x\" is not a whole number: the program reads it as 1"}},
+        {"EVENTS", "one", {3, E, "num=\"one\" is not a whole number: the program reads it as 0"}},
+        {"SCENES", "1.0", {5, E, "num=\"1.0\" is not a whole number: the program reads it as 1"}},
+        {"EFFECTS", "1;", {6, E, "num=\"1;\" is not a whole number: the program reads it as 1"}},
+        {"PARAMS", "", {7, E, "num=\"\" is not a whole number: the program reads it as 0"}},
+        {"RED", "0,5", {8, E, "value \"0,5\" of color.r is neither a number nor a blend-factor name (GL_ONE, "
+                           "GL_SRC_ALPHA, ...): the program reads it as 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=\"" + c.text + "\"");
+        Folder folder;
+        folder.write("script.xml", with(c.key, c.text));
+        expectFindings(folder, {c.finding});
+    }
+    // Numbers as an author writes them, spaces around included.
+    for (const char* text : {" 1.5 ", "+2", "2.", ".5", "2E0", "25e-1\t"}) {
+        SCOPED_TRACE(text);
+        Folder folder;
+        folder.write("script.xml", with("SLENGTH", text));
+        expectFindings(folder, {});
+    }
+}
+
+TEST(Checker, UnknownNamesSuggestTheNearestKnownOne) {
+    Folder folder;
+    folder.write("script.xml",
+                 script("<s name=\"a\" type=\"SceneScroler\" start=\"0\" length=\"60\">\n"             // 7
+                        "<effects><effect type=\"efectflash\" eventlist=\"beet\"/>\n"                   // 8
+                        "<effect type=\"effectblur\" eventlist=\"bea\"/>\n"                             // 9
+                        "<effect type=\"effectflash\" eventlist=\"lights\"/></effects></s>\n"           // 10
+                        "<s name=\"b\" type=\"Banana\" start=\"0\" length=\"1\"/>\n"));                  // 11
+    folder.allBundledAssets();
+    expectFindings(folder, {
+                               {7, E, "unknown scene type \"SceneScroler\" (did you mean \"SceneScroller\"?): the program draws a SceneTest"},
+                               {8, E, "unknown effect type \"efectflash\" (did you mean \"effectflash\"?)"},
+                               {8, E, "event list \"beet\" is not defined (did you mean \"beat\"?): effect \"\" is never on"},
+                               {9, E, "unknown effect type \"effectblur\": the program makes an EffectTest"},
+                               {9, E, "event list \"bea\" is not defined (did you mean \"beat\"?)"},
+                               {10, E, "event list \"lights\" is not defined: effect \"\" is never on"},
+                               {11, E, "unknown scene type \"Banana\": the program draws a SceneTest"},
+                               {7, W, "SceneTest draws its cube with render texture 0"},
+                               {11, W, "SceneTest draws its cube with render texture 0"},
+                           });
+}
+
+// A file named but for its case loads where names ignore case (Windows) and
+// not where they do not (Linux): named as such on every system.
+TEST(Checker, FilesNamedButForCaseOrAFewLettersAreNamed) {
+    auto scroller = [](const Folder& folder) {
+        folder.write("script.xml", script("<s type=\"SceneScroller\" start=\"0\" length=\"60\"><effects>"
+                                          "<effect type=\"effecttest\" eventlist=\"on\"/></effects></s>\n"));
+    };
+    struct Case {
+        const char* name;
+        const char* file;  // greetings.tga renamed
+        Expected finding;
+    };
+    const Case cases[] = {
+        {"case only", "Greetings.TGA",
+         {7, E, "found Greetings.TGA, which differs only in case: Windows would load it, Linux will not"}},
+        {"a letter off", "greeting.tga",
+         {7, E, "greetings.tga: missing (did you mean greeting.tga? the program reads greetings.tga); the scroller"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        folder.bundled("greetings.tga");
+        fs::rename(folder.root() / "greetings.tga", folder.root() / c.file);
+        scroller(folder);
+        expectFindings(folder, {c.finding});
+    }
+
+    Folder track;
+    fs::rename(track.root() / "tevino.mp3", track.root() / "Tevino.MP3");
+    track.write("script.xml", script(""));
+    const std::vector<Finding> findings = timeline::checkProduction(track.dir());
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].file, track.path("tevino.mp3"));
+    EXPECT_NE(findings[0].message.find("found Tevino.MP3, which differs only in case"), std::string::npos)
+        << findings[0].message;
+}
+
+// ScenePlano and SceneScroller draw at fixed times of the production; a
+// scene that runs elsewhere shows nothing of them, or starts into them.
+TEST(Checker, ScenesMovedAwayFromTheTimesTheirTypeDrawsAt) {
+    Folder folder;
+    folder.allBundledAssets();
+    folder.bundled("tevino.mp3");  // long enough for every time below
+    const std::string cue = "<effect type=\"effecttest\" eventlist=\"on\"/>";
+    folder.write("script.xml", script("<s type=\"SceneScroller\" start=\"8\" length=\"12\"><effects>" + cue + "</effects></s>\n"  // 7
+                                      "<s type=\"SceneScroller\" start=\"60\" length=\"20\"><effects>" + cue + "</effects></s>\n" // 8
+                                      "<s type=\"SceneScroller\" start=\"49.765\" length=\"1\"><effects>" + cue + "</effects></s>\n"
+                                      "<s type=\"SceneScroller\" start=\"40\" length=\"10\"><effects>" + cue + "</effects></s>\n"
+                                      "<s type=\"ScenePlano\" start=\"0\" length=\"100\"><effects>" + cue + cue + cue + "</effects></s>\n"  // 11
+                                      "<s type=\"ScenePlano\" start=\"0\" length=\"200\"><effects>" + cue + cue + cue + "</effects></s>\n"));
+    expectFindings(folder, {
+                               {7, W, "SceneScroller scrolls from 49.765 s; this scene runs 8.000-20.000 s and will show nothing of it"},
+                               {8, W, "SceneScroller scrolls from 49.765 s; this scene runs 60.000-80.000 s and starts 10.235 s into it"},
+                               {11, W, "ScenePlano shows its year picture from 192.235 s; this scene runs 0.000-100.000 s and will show nothing of it"},
+                           });
+}
+
+TEST(Checker, AFolderThatIsNoFolderIsOneFinding) {
+    Folder folder;
+    folder.write("script.xml", script(""));
+    for (const std::string& dir : {folder.path("none"), folder.path("script.xml")}) {
+        SCOPED_TRACE(dir);
+        const std::vector<Finding> findings = timeline::checkProduction(dir);
+        ASSERT_EQ(findings.size(), 1u) << describe(findings);
+        EXPECT_EQ(findings[0].file, dir);
+        EXPECT_EQ(findings[0].line, 0);
+        EXPECT_EQ(findings[0].severity, E);
+        EXPECT_NE(findings[0].message.find(dir == folder.path("none") ? "no such folder" : "not a folder"),
+                  std::string::npos)
+            << findings[0].message;
+    }
 }
