@@ -13,11 +13,18 @@
 #include "timeline/Production.h"
 
 #include <cstdio>
+#include <string>
 
 namespace app {
 namespace {
 constexpr int kColourBits = 32;
 constexpr int kWindowScale = 2;  // a window of 2 x 640 x 480 where the display holds one
+
+// The folder a run plays: --data DIR, else ./data or the bundled production.
+// --check without a folder checks this one.
+std::string playedFolder(const Options& options) {
+    return options.dataGiven ? options.dataDir : platform::findDefaultDataDir(timeline::kScriptFileName);
+}
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -27,13 +34,13 @@ int run(int argc, char** argv) {
         case ParseResult::ExitUsage: return 2;
         case ParseResult::Run: break;
     }
-    if (options.check) return runCheck(options.checkDir.empty() ? options.dataDir : options.checkDir);
+    if (options.check) return runCheck(options.checkDir.empty() ? playedFolder(options) : options.checkDir);
     if (theDemo == nullptr) {
         std::fprintf(stderr, "morun: out of memory\n");
         return 1;
     }
     platform::setVerboseDebug(options.verbose);
-    platform::setDataDir(options.dataGiven ? options.dataDir.c_str() : platform::findDefaultDataDir(timeline::kScriptFileName).c_str());
+    platform::setDataDir(playedFolder(options).c_str());
     platform::debugPrintf("morun: reading the production from %s\n", platform::dataDir());
     if (options.capturing()) return runCapture(options);
 

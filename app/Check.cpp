@@ -7,6 +7,9 @@
 namespace app {
 
 int runCheck(const std::string& dir, std::FILE* out, std::FILE* summary) {
+    // The folder first: without one given it is the one a run would play.
+    std::fprintf(summary, "morun: checking the production in %s\n", dir.c_str());
+    std::fflush(summary);
     const std::vector<timeline::Finding> findings = timeline::checkProduction(dir);
     std::size_t errors = 0;
     for (const timeline::Finding& finding : findings) {

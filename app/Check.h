@@ -1,5 +1,6 @@
-// `morun --check [DIR]`: the production checker's findings on standard output,
-// one line each, and an exit code (1 when any is an error, else 0).
+// `morun --check [DIR]`: a line naming the folder on standard error, the
+// production checker's findings on standard output, one line each, a count on
+// standard error, and an exit code (1 when any is an error, else 0).
 #pragma once
 
 #include <cstdio>

@@ -82,7 +82,7 @@ const char* usageText() {
            "  --start T      with --capture / --video: write frames with t >= T\n"
            "  --end T        with --capture / --video: stop after the last frame with t < T\n"
            "  --every K      with --capture: write every K-th frame\n"
-           "  --check [DIR]  check the production in DIR (default: the --data folder) and exit:\n"
+           "  --check [DIR]  check the production in DIR (default: the folder a run would play) and exit:\n"
            "                 one line per finding, exit code 1 when any is an error\n"
            "  --size WxH     with --capture / --video: frame size, picture centred (default 640x480)\n"
            "  --help         this text\n"

@@ -23,7 +23,7 @@ struct Options {
     double end = -1.0;       // stop after the last frame with t < end (< 0: no end)
     bool hasEnd = false;
     int every = 1;           // with --capture: write frames whose number is a multiple
-    // --check [DIR]: check the production in DIR (default: dataDir) and exit.
+    // --check [DIR]: check the production in DIR (default: the folder a run plays) and exit.
     bool check = false;
     std::string checkDir;
     int width = 640;         // --size: the captured frames (the picture fits inside)

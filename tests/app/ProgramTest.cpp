@@ -111,6 +111,40 @@ TEST(ProgramCheck, TheBundledProductionIsCleanAndAFaultyOneExitsOne) {
     EXPECT_EQ(lines(faulty.out), std::vector<std::string>{script + ":1: warning: num=\"2\" but 0 scenes follow (only the loading bar uses it)"});
 }
 
+// --check without a folder checks the one a run from the same place plays:
+// ./data where there is one, else the bundled production; its first line
+// names it. A folder that is none is one error.
+TEST(ProgramCheck, WithoutAFolderChecksWhatTheRunWouldPlay) {
+    Program faulty;
+    std::ofstream(faulty.data() / "script.xml") << "<script><eventlists/><scenes/></script>\n";  // no track: an error
+    const fs::path before = fs::current_path();
+    struct Back {
+        fs::path dir;
+        ~Back() { fs::current_path(dir); }
+    } back{before};
+
+    fs::current_path(faulty.data() / "..");  // beside data/
+    EXPECT_EQ(faulty({"--check"}), 1) << faulty.err;
+    std::vector<std::string> err = lines(faulty.err);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.front(), "morun: checking the production in data");
+    EXPECT_EQ(lines(faulty.out), std::vector<std::string>{"data/tevino.mp3:0: error: missing: the program draws one frame and ends"});
+
+    fs::current_path(faulty.data());  // no data/ here: the bundled production, as the run plays it
+    EXPECT_EQ(faulty({"--check"}), 0) << faulty.out << faulty.err;
+    err = lines(faulty.err);
+    ASSERT_FALSE(err.empty());
+    const fs::path bundled = fs::weakly_canonical(fs::path(MORUN_SOURCE_DIR) / "data");
+    EXPECT_EQ(err.front(), "morun: checking the production in " + platform::utf8FromPath(bundled));
+    EXPECT_EQ(faulty.out, "");
+
+    for (const std::string& dir : {(faulty.data() / "none").string(), (faulty.data() / "script.xml").string()}) {
+        EXPECT_EQ(faulty({"--check", dir}), 1) << faulty.err;
+        ASSERT_EQ(lines(faulty.out).size(), 1u) << faulty.out;
+        EXPECT_EQ(lines(faulty.out).front().rfind(dir + ":0: error: ", 0), 0u) << faulty.out;
+    }
+}
+
 // A scene that starts late in the 3 s track: the cube scene writes its first
 // time to the debug output, so the run shows it got that far.
 TEST(ProgramWithoutSound, PlaysTheTrackSilentlyToItsEndAndExitsZero) {
