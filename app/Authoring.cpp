@@ -77,8 +77,16 @@ void Authoring::rebuild() {
 void Authoring::seekTo(double t) {
     // The rebuild comes first, so the clock's target is the next frame's t
     // however long the rebuild took.
+    rebuildPending_ = false;
     rebuild();
     clock_.seek(t - kLead);
+}
+
+void Authoring::seekSoon(double t) {
+    clock_.seek(t - kLead);
+    rebuildPending_ = true;
+    seekKeySeen_ = true;
+    redraw_ = true;
 }
 
 std::vector<double> Authoring::sceneStarts() const {
@@ -100,15 +108,15 @@ void Authoring::handleKey(const KeyPress& press) {
                 clock_.pause();
             }
             // Paused, no frame follows to update the title: it says so now.
-            setGlWindowTitle((std::string(kProductionTitle) + " | " + status(time(), framesPerSecond_)).c_str());
+            showStatus(status(time(), framesPerSecond_));
             break;
-        case kKeyBack: seekTo(t - (press.shift ? kLongSeekStep : kSeekStep)); break;
-        case kKeyForward: seekTo(t + (press.shift ? kLongSeekStep : kSeekStep)); break;
+        case kKeyBack: seekSoon(t - (press.shift ? kLongSeekStep : kSeekStep)); break;
+        case kKeyForward: seekSoon(t + (press.shift ? kLongSeekStep : kSeekStep)); break;
         case kKeyNextScene: {
             const std::vector<double> starts = sceneStarts();
             const auto next = std::upper_bound(starts.begin(), starts.end(), t);
             // Past the last scene's start: nowhere to go.
-            if (next != starts.end()) seekTo(*next);
+            if (next != starts.end()) seekSoon(*next);
             break;
         }
         case kKeyPreviousScene: {
@@ -119,7 +127,7 @@ void Authoring::handleKey(const KeyPress& press) {
             for (double start : starts) {
                 if (start < t - kPreviousSceneSlack) target = start;
             }
-            seekTo(target);
+            seekSoon(target);
             break;
         }
         case kKeyRestart:
@@ -147,6 +155,16 @@ void Authoring::handleKey(const KeyPress& press) {
 }
 
 void Authoring::beforeFrame(double now) {
+    if (seekKeySeen_) {
+        seekKeySeen_ = false;
+        lastSeekKey_ = now;
+    }
+    // The clock already stands at the last target: the rebuild leaves it
+    // there (the next frame's t is the clock's, however long it took).
+    if (rebuildPending_ && now - lastSeekKey_ >= kSeekRest) {
+        rebuildPending_ = false;
+        rebuild();
+    }
     if (hooks_.changed && now - lastWatch_ >= kWatchInterval) {
         lastWatch_ = now;
         if (hooks_.changed(now)) {
@@ -186,9 +204,10 @@ std::string Authoring::status(double t, double framesPerSecond) {
         }
     }
     char head[96];
-    std::snprintf(head, sizeof head, "t %.2f s | %.0f fps", t, framesPerSecond);
+    // Paused, no frame is drawn: no frame rate.
+    if (clock_.paused()) std::snprintf(head, sizeof head, "%s at t %.2f s", kPausedText, t);
+    else std::snprintf(head, sizeof head, "t %.2f s | %.0f fps", t, framesPerSecond);
     std::string line = head;
-    if (clock_.paused()) line += std::string(" | ") + kPausedText;
     if (looping_) {
         char loop[64];
         std::snprintf(loop, sizeof loop, " | loop %.2f-%.2f", loopFrom(), loopTo());
@@ -199,9 +218,16 @@ std::string Authoring::status(double t, double framesPerSecond) {
     return line;
 }
 
+void Authoring::showStatus(const std::string& line) {
+    setGlWindowTitle((std::string(kProductionTitle) + " | " + line).c_str());
+}
+
 std::string Authoring::afterFrame(double now) {
     ++framesSinceStatus_;
-    if (lastStatus_ < -1e299) {
+    if (lastStatus_ < -1e299 || held_) {
+        // The first frame, or the first drawn after a hold: the count starts
+        // here, so the time held without drawing does not lower the rate.
+        held_ = false;
         lastStatus_ = now;
         framesSinceStatus_ = 0;
         return {};
@@ -211,7 +237,16 @@ std::string Authoring::afterFrame(double now) {
     lastStatus_ = now;
     framesSinceStatus_ = 0;
     const std::string line = status(time(), framesPerSecond_);
-    setGlWindowTitle((std::string(kProductionTitle) + " | " + line).c_str());
+    showStatus(line);
+    return line;
+}
+
+std::string Authoring::whileHolding(double now) {
+    held_ = true;
+    if (now - lastStatus_ < kStatusInterval) return {};
+    lastStatus_ = now;
+    const std::string line = status(time(), framesPerSecond_);
+    showStatus(line);
     return line;
 }
 

@@ -11,6 +11,9 @@
 // timeline as a fresh start has it and plays on from the target, so motion
 // that depends on the frames drawn before may differ from a continuous run
 // (a capture with --start T draws every frame from the start and stays exact).
+// The seek keys move t at once and rebuild once they rest (kSeekRest): a
+// burst of presses rebuilds once, for its last target, and the frames go on
+// meanwhile (drawn by the timeline as it was, at the new t).
 #pragma once
 
 #include "app/GlWindow.h"
@@ -45,7 +48,9 @@ constexpr double kLongSeekStep = 10.0;   // with Shift
 constexpr double kPreviousSceneSlack = 0.5;
 // A loop region shorter than this is not looped (L says so).
 constexpr double kShortestLoop = 0.25;
-constexpr double kStatusInterval = 1.0;  // seconds between status lines
+constexpr double kStatusInterval = 1.0;  // seconds between status lines (paused too)
+// A seek key rebuilds the timeline once no other has come for this long.
+constexpr double kSeekRest = 0.25;
 constexpr double kWatchInterval = 0.5;   // seconds between looks at the production's files
 
 // How the authoring mode rebuilds the production.
@@ -73,17 +78,24 @@ public:
 
     // One key press (Escape is the loop's: it ends the run).
     void handleKey(const KeyPress& press);
-    // Before each frame, with the caller's time in seconds: a reload when
-    // the production changed, the jump back at the loop region's end.
+    // Before each frame, with the caller's time in seconds: the rebuild for
+    // the seek keys once they rest, a reload when the production changed,
+    // the jump back at the loop region's end.
     void beforeFrame(double now);
     // After each frame: counts it; once a second sets the window title and
     // returns the status line (empty otherwise).
     std::string afterFrame(double now);
+    // Each turn the run holds without drawing: once a second sets the window
+    // title and returns the status line, "paused at t" (empty otherwise).
+    // The frame rate after the hold counts only the frames drawn after it.
+    std::string whileHolding(double now);
 
     // The pictures' t now.
     double time();
     // Seeks to t (clamped to the track), rebuilding the timeline first.
     void seekTo(double t);
+    // Whether a seek key's rebuild waits for the keys to rest.
+    bool rebuildPending() const { return rebuildPending_; }
 
     // t, the scenes and effects active at t, the frame rate, pause and loop.
     std::string status(double t, double framesPerSecond);
@@ -103,6 +115,9 @@ public:
 
 private:
     void rebuild();
+    // A seek key: t moves now, the rebuild waits until the keys rest.
+    void seekSoon(double t);
+    void showStatus(const std::string& line);
     std::vector<double> sceneStarts() const;
 
     Session& session_;
@@ -120,6 +135,10 @@ private:
     double lastStatus_ = -1e300;
     long framesSinceStatus_ = 0;
     double framesPerSecond_ = 0.0;
+    bool rebuildPending_ = false;
+    bool seekKeySeen_ = false;  // since the last beforeFrame
+    double lastSeekKey_ = 0.0;
+    bool held_ = false;         // held without drawing since the last frame
 };
 
 }  // namespace app

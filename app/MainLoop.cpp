@@ -105,6 +105,8 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
             authoring->beforeFrame(now());
             // Paused, the last picture stays on screen until something changes.
             if (authoring->holding() && !authoring->takeRedraw()) {
+                const std::string line = authoring->whileHolding(now());
+                if (!line.empty()) std::fprintf(stderr, "morun: %s\n", line.c_str());
                 SDL_WaitEventTimeout(nullptr, kPausedWaitMs);
                 continue;
             }

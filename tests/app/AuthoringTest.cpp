@@ -104,6 +104,7 @@ const char* const kScript = R"(<script>
 constexpr double kTrackSeconds = 3.0;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kWatchStep = app::kWatchInterval;  // the next look at the files
+constexpr double kRest = app::kSeekRest;            // the seek keys have rested
 const testsupport::Rgba kBlue{0, 0, 255, 255};
 const testsupport::Rgba kRed{255, 0, 0, 255};
 const testsupport::Rgba kGreen{0, 255, 0, 255};
@@ -267,28 +268,36 @@ TEST_F(AuthoringRun, SpacePausesAndResumesAndSeeksLandOnTheirTargets) {
     frame(0.25);
     EXPECT_FLOAT_EQ(t(), 1.45f);
 
+    // t moves at once; the rebuild waits until the keys rest.
     pushKey(SDLK_RIGHT);
     frame();
     EXPECT_FLOAT_EQ(t(), 2.45f);
     EXPECT_EQ(centre(), kRed);
-    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(rebuilds, 0);
     pushKey(SDLK_LEFT);
     frame();
     EXPECT_FLOAT_EQ(t(), 1.45f);
-    EXPECT_EQ(rebuilds, 2);
+    frame(kRest);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_FLOAT_EQ(t(), 1.7f);
 
-    // Past the end: held there, paused, the run goes on (the last picture drawn once).
+    // Past the end: held there, paused, the run goes on (the last picture
+    // drawn, and again once rebuilt).
     pushKey(SDLK_RIGHT, KMOD_LSHIFT);
     EXPECT_EQ(frame(), 1);
     EXPECT_FLOAT_EQ(t(), 3.2f);
     EXPECT_EQ(centre(), kGreen);
+    EXPECT_EQ(frame(1.0), 1);
+    EXPECT_EQ(rebuilds, 2);
     EXPECT_EQ(frame(1.0), 0);
     EXPECT_FLOAT_EQ(t(), 3.2f);
     // A seek while paused draws the target and stays paused.
     pushKey(SDLK_LEFT);
     EXPECT_EQ(frame(), 1);
     EXPECT_FLOAT_EQ(t(), 2.2f);
+    EXPECT_EQ(frame(1.0), 1);
     EXPECT_EQ(frame(1.0), 0);
+    EXPECT_FLOAT_EQ(t(), 2.2f);
     // Below the start: the start.
     pushKey(SDLK_LEFT, KMOD_RSHIFT);
     EXPECT_EQ(frame(), 1);
@@ -381,7 +390,7 @@ TEST_F(AuthoringRun, PageKeysJumpBetweenSceneStarts) {
     pushKey(SDLK_PAGEDOWN);  // no later scene: nothing happens
     frame();
     EXPECT_FLOAT_EQ(t(), 2.5f);
-    EXPECT_EQ(rebuilds, 2);
+    EXPECT_EQ(rebuilds, 0);  // the keys have not rested yet
 
     // Just after a start, Page Up goes to the one before; later in a scene,
     // to its own start.
@@ -399,7 +408,62 @@ TEST_F(AuthoringRun, PageKeysJumpBetweenSceneStarts) {
     pushKey(SDLK_PAGEUP);
     frame();
     EXPECT_FLOAT_EQ(t(), 0.2f);
+    // The presses before the 0.75 s the keys rested, and those after: one
+    // rebuild each, for its last target.
+    frame(kRest);
+    EXPECT_EQ(rebuilds, 2);
+    EXPECT_FLOAT_EQ(t(), 0.45f);
     EXPECT_EQ(centre(), kBlue);
+}
+
+// Presses faster than the frames, through SDL's event queue: all of them in
+// one turn, then more on later turns before the keys rest. t follows every
+// press; the timeline is rebuilt once, for the last target.
+TEST_F(AuthoringRun, ABurstOfSeekKeysRebuildsOnceForTheLastTarget) {
+    frame();
+    pushKey(SDLK_SPACE);
+    EXPECT_EQ(frame(), 0);  // paused at 0.2: t stays where the presses put it
+    for (int i = 0; i < 17; ++i) pushKey(SDLK_RIGHT);
+    pushKey(SDLK_RIGHT, KMOD_LSHIFT);  // past the end: 3.2
+    pushKey(SDLK_LEFT);
+    pushKey(SDLK_LEFT);
+    EXPECT_EQ(frame(), 1);
+    EXPECT_FLOAT_EQ(t(), 1.2f);
+    EXPECT_EQ(rebuilds, 0);
+    pushKey(SDLK_RIGHT);
+    EXPECT_EQ(frame(kRest / 2), 1);
+    EXPECT_FLOAT_EQ(t(), 2.2f);
+    pushKey(SDLK_LEFT);
+    EXPECT_EQ(frame(kRest / 2), 1);
+    EXPECT_EQ(rebuilds, 0);
+    // Rested: one rebuild, drawn; a fresh timeline at 1.2 (the first scene's blue).
+    EXPECT_EQ(frame(kRest), 1);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_FLOAT_EQ(t(), 1.2f);
+    EXPECT_EQ(centre(), kBlue);
+    EXPECT_EQ(frame(1.0), 0);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_TRUE(clock->paused());
+}
+
+// Paused, the status line still comes once a second and says so; the frame
+// rate after the pause counts only the frames drawn since.
+TEST_F(AuthoringRun, TheStatusGoesOnWhilePausedAndTheRateCountsDrawnFrames) {
+    frame();
+    pushKey(SDLK_SPACE);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 21; ++i) EXPECT_EQ(frame(0.1), 0);  // 2.1 s held, paused at 0.3
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "morun: paused at t 0.30 s | scenes: first | effects: blue\n"
+                   "morun: paused at t 0.30 s | scenes: first | effects: blue\n");
+
+    pushKey(SDLK_SPACE);
+    EXPECT_EQ(frame(5.0), 1);  // resumed after a long hold
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 62; ++i) frame(kFrame);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(" | 60 fps | "), std::string::npos) << err;
+    EXPECT_EQ(err.find(" | 0 fps"), std::string::npos) << err;
 }
 
 TEST_F(AuthoringRun, TheLoopRegionPlaysBetweenItsMarksInEitherOrder) {

@@ -1,0 +1,151 @@
+// The authoring mode's frame rate while the author seeks: the production in
+// a hidden window under the --dev loop, on a silent authoring clock of the
+// track's length (the monotonic clock), first played steadily, then under a
+// burst of Shift+Right presses pushed into SDL's event queue at a fixed
+// pace, as quick fingers or a held key's repeat send them.
+//
+// Usage: bench_authoring [DATA_DIR] [PRESSES] [PRESS_INTERVAL_MS]
+//        (default: the source tree's data/, 20 presses, 50 ms apart)
+//
+// The steady rate is taken playing at the burst's targets (t = 0.2, 10.2,
+// ...), a few frames at each, so both figures draw the same stretches.
+#include "app/Authoring.h"
+#include "app/GlWindow.h"
+#include "app/MainLoop.h"
+#include "app/PlaybackClock.h"
+#include "app/Session.h"
+#include "platform/Platform.h"
+#include "platform/System.h"
+#include "timeline/Production.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kColourBits = 32;
+constexpr double kBurstFrom = 0.2;     // t where the burst starts
+constexpr double kLongStep = 10.0;     // s: Shift+Right
+constexpr int kFramesPerTarget = 10;   // frames timed at each target for the steady rate
+
+void pushShiftRight() {
+    SDL_Event event = {};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = SDLK_RIGHT;
+    event.key.keysym.mod = KMOD_LSHIFT;
+    SDL_PushEvent(&event);
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string dataDir = argc > 1 ? argv[1] : std::string(MORUN_SOURCE_DIR) + "/data";
+    const int presses = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    const double interval = (argc > 3 ? std::max(1, std::atoi(argv[3])) : 50) / 1000.0;
+    platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
+    platform::setEnv("SDL_AUDIODRIVER", "dummy", false);
+    app::WindowSettings window;
+    window.hidden = true;
+    window.vsync = false;
+    if (!app::createGlWindow("bench_authoring", kWidth, kHeight, kColourBits, false, window)) {
+        std::fprintf(stderr, "bench_authoring: no GL window\n");
+        return 1;
+    }
+    platform::setDataDir(dataDir.c_str());
+    platform::setPausesEnabled(false);
+    static timeline::Production production;
+    app::StartUpHooks hooks;
+    hooks.load = [] { production.load(); };
+    app::Session& session = app::programSession();
+    session.startUp(app::StartMode::Authoring, hooks);
+    if (!session.trackPlayable()) {
+        std::fprintf(stderr, "bench_authoring: no playable track in %s\n", dataDir.c_str());
+        return 1;
+    }
+    auto owned = app::makeSilentAuthoringClock(session.trackSeconds());
+    app::AuthoringClock& clock = *owned;
+    session.setClock(std::move(owned));
+    int rebuilds = 0;
+    double rebuildSeconds = 0.0;
+    app::ProductionHooks productionHooks = app::productionHooks(production);
+    productionHooks.rebuild = [&] {
+        production.rebuild();
+        ++rebuilds;
+        rebuildSeconds += production.lastBuildSeconds();
+    };
+    productionHooks.changed = nullptr;  // no looks at the files: only seeks rebuild
+    app::Authoring authoring(session, clock, productionHooks);
+    app::LoopSettings loop;
+    loop.authoring = true;
+    loop.authoringState = &authoring;
+    loop.turnLimit = 1;
+
+    // Steady: frames drawn per wall-clock second, playing at each target of
+    // the burst in turn (the same stretches of the production), the
+    // rebuilds for the jumps between them not timed.
+    app::runLoop(session, loop);
+    std::int64_t frames = 0;
+    double playing = 0.0;
+    for (int k = 0; k < presses; ++k) {
+        const double target = std::min(kBurstFrom + kLongStep * k, session.trackSeconds());
+        authoring.seekTo(target);
+        app::runLoop(session, loop);  // the first frame after a rebuild is not a steady one
+        const double from = platform::monotonicSeconds();
+        for (int f = 0; f < kFramesPerTarget; ++f) frames += app::runLoop(session, loop);
+        playing += platform::monotonicSeconds() - from;
+    }
+    const double steady = static_cast<double>(frames) / playing;
+
+    // The burst: one press every `interval`, frames drawn meanwhile, up to
+    // the frame that shows the last target.
+    authoring.seekTo(kBurstFrom);
+    app::runLoop(session, loop);
+    rebuilds = 0;
+    rebuildSeconds = 0.0;
+    frames = 0;
+    int pushed = 0;
+    const double started = platform::monotonicSeconds();
+    double next = started;
+    double lastPress = started;
+    double slowest = 0.0;
+    std::int64_t framesAfter = 0;
+    for (;;) {
+        const double now = platform::monotonicSeconds();
+        if (pushed < presses && now >= next) {
+            pushShiftRight();
+            ++pushed;
+            next += interval;
+            lastPress = now;
+        }
+        const std::int64_t drawn = app::runLoop(session, loop);
+        const double after = platform::monotonicSeconds();
+        if (pushed < presses || after - lastPress < interval) {
+            frames += drawn;  // the burst: from the first press to a press interval after the last
+            slowest = std::max(slowest, after - now);
+        } else {
+            framesAfter += drawn;
+        }
+        const bool queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+        if (pushed == presses && !queued && !authoring.rebuildPending() && (drawn > 0 || authoring.holding())) break;
+    }
+    const double span = lastPress + interval - started;
+    const double burst = static_cast<double>(frames) / span;
+    std::printf("steady: %.1f fps playing at the burst's targets\n", steady);
+    std::printf("burst of %d Shift+Right from t = %.1f s, %.0f ms apart: %lld frames in %.3f s = %.1f fps "
+                "(steady / burst = %.2f), slowest turn %.0f ms; then %d rebuild(s) taking %.3f s, ending at t = %.3f s\n",
+                presses, kBurstFrom, interval * 1000.0, static_cast<long long>(frames), span, burst, steady / burst,
+                slowest * 1000.0, rebuilds, rebuildSeconds, authoring.time());
+    app::killGlWindow();
+    return 0;
+}
