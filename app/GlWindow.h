@@ -25,8 +25,8 @@ struct WindowSettings {
 
 // Opens a window of client size width x height with a current double-buffered
 // RGBA context (8 alpha bits, 24 depth bits). The fullscreen request is kept
-// in theDemo's flag and cleared on the windowed fallback. The Demo's picture
-// is fitted to the drawable. False after a reported failure.
+// with the window (and cleared on the windowed fallback) until it is closed.
+// The Demo's picture is fitted to the drawable. False after a reported failure.
 bool createGlWindow(const char* title, int width, int height, int bits, bool fullscreen,
                     const WindowSettings& settings = {});
 // Releases everything that exists; reports each failed release.
