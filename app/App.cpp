@@ -44,10 +44,9 @@ int run(int argc, char** argv) {
     platform::debugPrintf("morun: reading the production from %s\n", platform::dataDir());
     if (options.capturing()) return runCapture(options);
 
-    theDemo->setTitle(kProductionTitle);
     // Fullscreen unless told to open a window: at the desktop's own
     // resolution, or (--mode-switch) by switching the display to 640 x 480.
-    theDemo->setFullscreen(!options.windowed);
+    const bool fullscreen = !options.windowed;
     WindowSettings settings;
     settings.vsync = options.vsync;
     settings.desktopFullscreen = !options.modeSwitch;
@@ -60,7 +59,7 @@ int run(int argc, char** argv) {
         width *= kWindowScale;
         height *= kWindowScale;
     }
-    if (!createGlWindow(theDemo->getTitle(), width, height, kColourBits, theDemo->isFullscreen(), settings)) {
+    if (!createGlWindow(kProductionTitle, width, height, kColourBits, fullscreen, settings)) {
         return 0;
     }
     Presentation presentation(options.lowRes);

@@ -23,11 +23,7 @@ constexpr const char* kPausedText = "paused";
 // cursor (the frame's own queries keep it).
 bool effectOn(const effects::Effect& effect, float t) {
     const timeline::EventList* list = effect.getEventList();
-    if (list == nullptr) return false;
-    for (int i = 0; i < list->getCount(); ++i) {
-        if (t >= list->getStart(i) && t < list->getStart(i) + list->getLength(i)) return true;
-    }
-    return false;
+    return list != nullptr && list->eventAt(t) != -1;
 }
 
 std::string nameOf(const char* name, const char* type) {

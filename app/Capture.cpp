@@ -263,13 +263,10 @@ int runCapture(const Options& options) {
     // kill it on the next write.
     platform::ignoreBrokenPipe();
 
-    theDemo->setTitle(kProductionTitle);
-    theDemo->setFullscreen(false);
     WindowSettings settings;
     settings.hidden = true;
     settings.vsync = false;
-    if (!createGlWindow(theDemo->getTitle(), theDemo->getWidth(), theDemo->getHeight(), kColourBits, false,
-                        settings)) {
+    if (!createGlWindow(kProductionTitle, theDemo->getWidth(), theDemo->getHeight(), kColourBits, false, settings)) {
         return 1;
     }
     // The first window tells the GL's limits; a frame of another size gets a
@@ -283,7 +280,7 @@ int runCapture(const Options& options) {
     }
     if (options.width != theDemo->getWidth() || options.height != theDemo->getHeight()) {
         killGlWindow();
-        if (!createGlWindow(theDemo->getTitle(), options.width, options.height, kColourBits, false, settings)) {
+        if (!createGlWindow(kProductionTitle, options.width, options.height, kColourBits, false, settings)) {
             return 1;
         }
     }

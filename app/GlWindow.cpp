@@ -40,6 +40,7 @@ SDL_Window* gWindow = nullptr;
 SDL_GLContext gContext = nullptr;
 bool gVideoStarted = false;
 bool gResized = false;
+bool gFullscreen = false;  // the window's fullscreen request, cleared on the windowed fallback
 
 void report(const char* text) {
     platform::showMessageBox(kErrorCaption, text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
@@ -74,7 +75,7 @@ bool findFullscreenMode(int width, int height, SDL_DisplayMode& found) {
 
 bool createGlWindow(const char* title, int width, int height, int bits, bool fullscreen,
                     const WindowSettings& settings) {
-    theDemo->setFullscreen(fullscreen);
+    gFullscreen = fullscreen;
     if (!gVideoStarted) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             report("Failed To Register The Window Class.");
@@ -83,13 +84,13 @@ bool createGlWindow(const char* title, int width, int height, int bits, bool ful
         gVideoStarted = true;
     }
 
-    const bool modeSwitch = theDemo->isFullscreen() && !settings.desktopFullscreen;
+    const bool modeSwitch = gFullscreen && !settings.desktopFullscreen;
     SDL_DisplayMode mode = {};
     if (modeSwitch && !findFullscreenMode(width, height, mode)) {
         const platform::MessageAnswer answer = platform::showMessageBox(
             kFallbackCaption, kFallbackQuestion, platform::MessageButtons::YesNo, platform::MessageIcon::Warning);
         if (answer == platform::MessageAnswer::Yes) {
-            theDemo->setFullscreen(false);
+            gFullscreen = false;
         } else {
             platform::showMessageBox(kErrorCaption, "Program Will Now Close.", platform::MessageButtons::Ok,
                                      platform::MessageIcon::Error);
@@ -112,13 +113,13 @@ bool createGlWindow(const char* title, int width, int height, int bits, bool ful
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    if (theDemo->isFullscreen()) {
+    if (gFullscreen) {
         flags |= settings.desktopFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
         SDL_ShowCursor(SDL_DISABLE);
     }
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     SDL_Rect desktop;
-    if (theDemo->isFullscreen() && settings.desktopFullscreen && SDL_GetDisplayBounds(0, &desktop) == 0) {
+    if (gFullscreen && settings.desktopFullscreen && SDL_GetDisplayBounds(0, &desktop) == 0) {
         // Made at the desktop's size and place from the start: without a
         // window manager to honour the fullscreen request, it still covers
         // the display.
@@ -129,7 +130,7 @@ bool createGlWindow(const char* title, int width, int height, int bits, bool ful
     }
     gWindow = SDL_CreateWindow(title, x, y, width, height, flags);
     if (gWindow == nullptr) return failWith("Window Creation Error.");
-    if (modeSwitch && theDemo->isFullscreen() && SDL_SetWindowDisplayMode(gWindow, &mode) != 0) {
+    if (modeSwitch && gFullscreen && SDL_SetWindowDisplayMode(gWindow, &mode) != 0) {
         return failWith("Can't Set The PixelFormat.");
     }
 
@@ -185,7 +186,7 @@ bool usableDisplaySize(int& width, int& height) {
 }
 
 void killGlWindow() {
-    if (theDemo->isFullscreen()) {
+    if (gFullscreen) {
         if (gWindow != nullptr) SDL_SetWindowFullscreen(gWindow, 0);  // back to the desktop mode
         SDL_ShowCursor(SDL_ENABLE);
     }

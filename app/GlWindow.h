@@ -25,8 +25,9 @@ struct WindowSettings {
 
 // Opens a window of client size width x height with a current double-buffered
 // RGBA context (8 alpha bits, 24 depth bits). The fullscreen request is kept
-// in theDemo's flag and cleared on the windowed fallback. The Demo's picture
-// is fitted to the drawable. False after a reported failure.
+// with the window (cleared on the windowed fallback) for killGlWindow, which
+// gives the display back. The Demo's picture is fitted to the drawable. False
+// after a reported failure.
 bool createGlWindow(const char* title, int width, int height, int bits, bool fullscreen,
                     const WindowSettings& settings = {});
 // Releases everything that exists; reports each failed release.

@@ -286,7 +286,6 @@ int main(int argc, char** argv) {
     platform::setHeadlessMessageBoxes(true);
     platform::setPausesEnabled(false);
 
-    theDemo->setFullscreen(false);
     app::WindowSettings settings;
     settings.hidden = true;
     settings.vsync = false;

@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
     platform::setDataDir(dataDir.c_str());
     // Three cue effects without events: no cue fires.
     effects::EffectTest cues[3];
+    timeline::Demo demo(timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
     scenes::ScenePlano scene;
+    scene.setContext(demo);
     scene.setEffectCapacity(3);
     for (effects::EffectTest& cue : cues) scene.addEffect(&cue);
     scene.init();

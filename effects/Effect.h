@@ -13,6 +13,8 @@ class EventList;
 
 namespace effects {
 
+class DrawContext;
+
 class Effect {
 public:
     static constexpr int kNameCapacity = 128;  // 127 characters and a terminator
@@ -33,6 +35,9 @@ public:
     timeline::EventList* getEventList() const { return eventList_; }
     void setName(const char* text);  // longer names are cut to 127 characters
     const char* getName() const { return name_; }
+    // What the effect draws with: set by the timeline that makes it (or a
+    // test) before init, and kept for the effect's life.
+    void setContext(DrawContext& context) { context_ = &context; }
 
     // ASCII case-insensitive equality of two names (null never matches).
     static bool sameName(const char* a, const char* b);
@@ -42,8 +47,10 @@ public:
 
 protected:
     Effect() = default;
+    DrawContext& context() const { return *context_; }
 
 private:
+    DrawContext* context_ = nullptr;
     timeline::EventList* eventList_ = nullptr;
     char name_[kNameCapacity] = {};
 };

@@ -1,8 +1,8 @@
 #include "effects/EffectFlash.h"
 
+#include "effects/DrawContext.h"
 #include "effects/EffectParameters.h"
 #include "platform/Gl.h"
-#include "timeline/Demo.h"
 
 namespace effects {
 
@@ -14,8 +14,7 @@ constexpr float kQuadDepth = -0.0121f;
 }  // namespace
 
 void EffectFlash::render(float) {
-    if (theDemo == nullptr) return;
-    theDemo->pushOverlay(kOverlaySize, kOverlaySize);
+    context().pushOverlay(kOverlaySize, kOverlaySize);
     glPushAttrib(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glMatrixMode(GL_MODELVIEW);
@@ -36,7 +35,7 @@ void EffectFlash::render(float) {
     glDisable(GL_BLEND);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    theDemo->popOverlay();
+    context().popOverlay();
     glPopAttrib();  // depth testing as it was
 }
 

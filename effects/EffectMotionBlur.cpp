@@ -2,44 +2,31 @@
 
 #include "gfx/TgaTexture.h"
 #include "platform/Gl.h"
-#include "timeline/Demo.h"
+#include "effects/DrawContext.h"
+#include "effects/RenderTextureTable.h"
+#include "effects/RunState.h"
+#include "gfx/Picture.h"
 
 namespace effects {
 
 namespace {
 constexpr float kQuadDepth = -0.0121f;
-
-// Fixed by the first motion blur that draws in the run, shared by all: its
-// region and its texture. The texture extent of the quad follows that
-// texture's size at the picture's current scale.
-struct SharedValues {
-    bool fixed = false;
-    float width = 0.0f;   // region of the first blur, picture pixels
-    float height = 0.0f;
-    std::int32_t textureId = 0;  // looked up in the Demo's table when drawing
-    float hx = 0.0f;  // half size of the quad in overlay units
-    float hy = 0.0f;
-};
-SharedValues gShared;
 }  // namespace
 
-void EffectMotionBlur::resetSharedValues() { gShared = SharedValues{}; }
-
 void EffectMotionBlur::init() {
-    if (theDemo == nullptr) return;
-    texture_ = theDemo->renderTextures().findRenderTexture(params_.id);
+    texture_ = context().renderTextures().findRenderTexture(params_.id);
 }
 
 void EffectMotionBlur::render(float) {
     // No texture for the id: nothing is drawn rather than a stray texture.
     // A region of size 0 draws nothing either; its overlay box would be empty
     // and only raise a GL error. Neither fixes the shared values.
-    if (texture_ == nullptr || theDemo == nullptr) return;
+    if (texture_ == nullptr) return;
     if (params_.width == 0 || params_.height == 0) return;
 
     const float width = static_cast<float>(params_.width);
     const float height = static_cast<float>(params_.height);
-    theDemo->pushOverlay(width, height);
+    context().pushOverlay(width, height);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture_->textureName);
     glEnable(GL_BLEND);
@@ -48,19 +35,19 @@ void EffectMotionBlur::render(float) {
     glPushMatrix();
     glLoadIdentity();
 
-    if (!gShared.fixed) {
-        gShared.width = width;
-        gShared.height = height;
-        gShared.textureId = texture_->id;
-        gShared.hx = width * 0.5f;
-        gShared.hy = height * 0.5f;
-        gShared.fixed = true;
+    SharedValues& k = context().runState().shared<SharedValues>();
+    if (!k.fixed) {
+        k.width = width;
+        k.height = height;
+        k.textureId = texture_->id;
+        k.hx = width * 0.5f;
+        k.hy = height * 0.5f;
+        k.fixed = true;
     }
-    const SharedValues& k = gShared;
     // The copied region covers width x scale texels (exactly width at scale 1).
-    const gfx::TgaTexture* first = theDemo->renderTextures().findRenderTexture(k.textureId);
+    const gfx::TgaTexture* first = context().renderTextures().findRenderTexture(k.textureId);
     if (first == nullptr) first = texture_;
-    const float scale = static_cast<float>(theDemo->picture().scale());
+    const float scale = static_cast<float>(context().picture().scale());
     const float s = k.width * scale / static_cast<float>(first->width);
     const float v = k.height * scale / static_cast<float>(first->height);
 
@@ -80,7 +67,7 @@ void EffectMotionBlur::render(float) {
     glDisable(GL_BLEND);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    theDemo->popOverlay();
+    context().popOverlay();
     // Texturing stays enabled with this texture bound.
 }
 

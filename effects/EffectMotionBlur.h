@@ -6,8 +6,8 @@
 // The quad sits at depth -0.0121 inside the Demo's width x height overlay and
 // shows the lower-left width x height picture pixels of the copy (width x
 // height texels at scale 1). Its texture extent (s, v) and half size (hx, hy)
-// are shared by every motion blur: the first one that draws in the run fixes
-// them (the extent through its region and texture, which follow the picture's
+// are shared by every motion blur of a timeline: the first one that draws in
+// its run fixes them (the extent through its region and texture, which follow the picture's
 // scale), and all later ones reuse them, even with another size or texture. Texturing stays enabled and the texture bound afterwards.
 //
 // Nothing is drawn (and nothing fixed) when init found no texture for the id
@@ -34,11 +34,20 @@ public:
     // "blend": "src", "dst".
     int setParameter(const char* param, const char* component, float value) override;
 
-    // Forgets the shared values, so that the next motion blur that draws
-    // fixes them again as on a fresh timeline.
-    static void resetSharedValues();
-
 private:
+    // Fixed by the first motion blur that draws in the run, shared by all of
+    // the timeline (effects/RunState.h): its region and its texture. The
+    // texture extent of the quad follows that texture's size at the
+    // picture's current scale.
+    struct SharedValues {
+        bool fixed = false;
+        float width = 0.0f;  // region of the first blur, picture pixels
+        float height = 0.0f;
+        std::int32_t textureId = 0;  // looked up in the timeline's table when drawing
+        float hx = 0.0f;  // half size of the quad in overlay units
+        float hy = 0.0f;
+    };
+
     gfx::TgaTexture* texture_ = nullptr;  // entry of the Demo's table; set by init
     BlendedTextureParameters params_;
 };

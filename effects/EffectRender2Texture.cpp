@@ -1,9 +1,11 @@
 #include "effects/EffectRender2Texture.h"
 
+#include "effects/DrawContext.h"
 #include "effects/EffectParameters.h"
+#include "effects/RenderTextureTable.h"
+#include "gfx/Picture.h"
 #include "gfx/TgaTexture.h"
 #include "platform/Gl.h"
-#include "timeline/Demo.h"
 
 #include <algorithm>
 
@@ -37,29 +39,28 @@ std::uint32_t EffectRender2Texture::textureHeightFor(std::uint32_t requested) {
 }
 
 void EffectRender2Texture::init() {
-    if (theDemo == nullptr) return;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     const std::uint32_t maxTextureSize = maxSize > 0 ? static_cast<std::uint32_t>(maxSize) : 0;
     // The sizes above are those at scale 1; the table scales them with the picture.
-    texture_ = theDemo->renderTextures().createRenderTexture(textureWidthFor(width_, maxTextureSize),
+    texture_ = context().renderTextures().createRenderTexture(textureWidthFor(width_, maxTextureSize),
                                                              textureHeightFor(height_), id_, width_, height_);
 }
 
 void EffectRender2Texture::render(float) {
     // No texture (full table, or a size the GL refused): nothing to copy into.
-    if (texture_ == nullptr || theDemo == nullptr) return;
+    if (texture_ == nullptr) return;
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture_->textureName);
     // The region is in picture pixels. The copy never reaches past the
     // texture: a texture shared with an earlier effect of the same id, or one
     // capped at the GL's largest size, may be smaller than the region asked
     // for; its lower-left part is copied. Nor past the picture.
-    const gfx::Picture& picture = theDemo->picture();
+    const gfx::Picture& picture = context().picture();
     const std::uint32_t copyWidth = std::min(picture.toPixelCount(width_), texture_->width);
     const std::uint32_t copyHeight = std::min(picture.toPixelCount(height_), texture_->height);
     picture.copyToTexture(static_cast<int>(copyWidth), static_cast<int>(copyHeight));
-    theDemo->checkGlError(kCopyErrorWhere);
+    context().checkGlError(kCopyErrorWhere);
     // Texturing stays enabled with this texture bound.
 }
 

@@ -1,8 +1,10 @@
 #include "effects/EffectWeirdBlur.h"
 
+#include "effects/DrawContext.h"
+#include "effects/RenderTextureTable.h"
+#include "gfx/Picture.h"
 #include "gfx/TgaTexture.h"
 #include "platform/Gl.h"
-#include "timeline/Demo.h"
 
 #include <algorithm>
 
@@ -36,14 +38,13 @@ void drawStrip(float w, float h) {
 }  // namespace
 
 void EffectWeirdBlur::init() {
-    if (theDemo == nullptr) return;
-    texture_ = theDemo->renderTextures().findRenderTexture(params_.id);
+    texture_ = context().renderTextures().findRenderTexture(params_.id);
 }
 
 void EffectWeirdBlur::render(float) {
     // No texture for the id: the whole pass is skipped rather than copying
     // into whatever texture happens to be bound.
-    if (texture_ == nullptr || theDemo == nullptr) return;
+    if (texture_ == nullptr) return;
 
     glDisable(GL_TEXTURE_2D);
     glBlendFunc(static_cast<GLenum>(params_.srcBlend), static_cast<GLenum>(params_.dstBlend));
@@ -59,7 +60,7 @@ void EffectWeirdBlur::render(float) {
 
     // The copies never reach past the texture (a 512 x 256 one takes the
     // lower 256 rows), so they raise no GL error; nor past the picture.
-    const gfx::Picture& picture = theDemo->picture();
+    const gfx::Picture& picture = context().picture();
     const std::uint32_t copySize = picture.toPixelCount(kCopySize);
     const int copyWidth = static_cast<int>(std::min(copySize, texture_->width));
     const int copyHeight = static_cast<int>(std::min(copySize, texture_->height));
@@ -83,7 +84,7 @@ void EffectWeirdBlur::render(float) {
     glLoadIdentity();
 
     drawStrip(kBoxSize, kBoxSize);
-    theDemo->drawAxes();
+    context().drawAxes();
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

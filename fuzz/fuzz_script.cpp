@@ -50,11 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
     std::fclose(file);
 
-    // A fresh Demo per input, installed as the program's one Demo while the
-    // script loads (effects look their render textures up through it).
+    // A fresh Demo per input: its scenes and effects draw through it.
     timeline::Demo demo(timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
-    timeline::Demo* const saved = theDemo;
-    theDemo = &demo;
     {
         timeline::ScriptLoader loader;
         loader.setDemo(&demo);
@@ -64,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (demo.getEventListCount() > demo.getEventListCapacity()) std::abort();
     if (demo.getSceneCount() > demo.getSceneCapacity()) std::abort();
-    theDemo = saved;
     // The checker reads the same script (and finds no assets in the folder).
     timeline::checkProduction(gDataDir);
     return 0;

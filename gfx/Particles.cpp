@@ -21,14 +21,14 @@ void ParticleEmitter::setLife(float value) { life_ = value; }
 void ParticleEmitter::setSize(float value) { size_ = value; }
 void ParticleEmitter::setDecay(float value) { decay_ = value; }
 
-int ParticleEmitter::spawn(int n) {
+int ParticleEmitter::spawn(int n, Random& random) {
     count_ = n >= kCapacity ? kCapacity : n;
     for (int i = 0; i < count_; ++i) {
         Particle& p = pool_[i];
         p.x = originX_ + offsetX_;
         p.y = originY_ + offsetY_;
         p.z = originZ_ + offsetZ_;
-        p.life = randomFloat() * life_;
+        p.life = random.next() * life_;
         p.size = size_;
     }
     return n;

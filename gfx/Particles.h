@@ -15,6 +15,8 @@
 
 namespace gfx {
 
+class Random;
+
 struct Particle {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     float life = 0.0f;  // remaining life, in life units
@@ -40,11 +42,11 @@ public:
     void setDecay(float value);                  // life units lost per second
 
     // Fills the pool: the count becomes n, at most 800; each particle starts at
-    // origin + offset with the emitter's size and a life of randomFloat() x
+    // origin + offset with the emitter's size and a life of random.next() x
     // life (drawn once per particle in index order, which staggers the
     // rebirths). A negative n leaves a negative count: nothing is updated or
     // drawn. Returns n unchanged.
-    int spawn(int n);
+    int spawn(int n, Random& random);
 
     // Advances the particles when more than 0.01 s of t passed since this
     // emitter's last step (the first call only records t; t going backwards

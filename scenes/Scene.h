@@ -3,12 +3,14 @@
 //
 // The virtual slots keep their order: render, init, reserved1, reserved2,
 // getTitle, getTypeName, destructor. Scenes hold references to their effects;
-// the Demo owns the effects.
+// the Demo owns the effects. A scene draws through the context its timeline
+// gives it (effects/DrawContext.h) before init.
 #pragma once
 
 #include <vector>
 
 namespace effects {
+class DrawContext;
 class Effect;
 }
 
@@ -40,8 +42,13 @@ public:
     // The effect at index i, or null when there is none.
     effects::Effect* getEffect(int i) const;
 
+    // What the scene draws with: set by the timeline that makes it (or a
+    // test) before init, and kept for the scene's life.
+    void setContext(effects::DrawContext& context) { context_ = &context; }
+
 protected:
     Scene() = default;
+    effects::DrawContext& context() const { return *context_; }
     // init of each effect, once, in list order.
     void initEffects();
     // For each effect in order: render it when its list has an event at t.
@@ -51,6 +58,7 @@ protected:
     bool cueActive(int i, float t) const;
 
 private:
+    effects::DrawContext* context_ = nullptr;
     char name_[kNameCapacity] = {};
     int effectCapacity_ = 0;
     int effectCount_ = 0;

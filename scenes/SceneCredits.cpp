@@ -1,8 +1,8 @@
 #include "scenes/SceneCredits.h"
 
+#include "effects/DrawContext.h"
 #include "platform/Gl.h"
 #include "scenes/FixedCamera.h"
-#include "timeline/Demo.h"
 
 namespace scenes {
 namespace {
@@ -18,10 +18,8 @@ constexpr FixedCamera kCamera = {{-100.0f, 0.0f, 400.0f}, {-150.0f, 0.1f, 0.1f},
 }  // namespace
 
 void SceneCredits::render(float) {
-    if (theDemo == nullptr) return;
-
     // Flat pass through the centre of the overlay.
-    theDemo->pushOverlay(kOverlayWidth, kOverlayHeight);
+    context().pushOverlay(kOverlayWidth, kOverlayHeight);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -30,12 +28,12 @@ void SceneCredits::render(float) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
-    theDemo->drawAxes();
+    context().drawAxes();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    theDemo->popOverlay();
+    context().popOverlay();
 
     // Perspective pass: the camera's view lives in the projection matrix, so
     // the modelview is pushed without being reloaded.
@@ -44,7 +42,7 @@ void SceneCredits::render(float) {
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
-    theDemo->drawAxes();
+    context().drawAxes();
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

@@ -1,10 +1,12 @@
 #include "scenes/SceneGreets.h"
 
+#include "effects/DrawContext.h"
+#include "effects/RunState.h"
+#include "gfx/Picture.h"
 #include "gfx/Random.h"
 #include "gfx/Trig.h"
 #include "platform/Gl.h"
 #include "scenes/FixedCamera.h"
-#include "timeline/Demo.h"
 
 #include <cmath>
 #include <numbers>
@@ -53,10 +55,9 @@ void disc(float cx, float cz, float r) {
     glEnd();
 }
 
-void dashedRing(float cx, float cz, float r) {
+void dashedRing(const gfx::Picture& picture, float cx, float cz, float r) {
     glEnable(GL_LINE_STIPPLE);
-    glLineStipple(theDemo != nullptr ? theDemo->picture().stippleFactor(kStippleFactor) : kStippleFactor,
-                  kStipplePattern);
+    glLineStipple(picture.stippleFactor(kStippleFactor), kStipplePattern);
     glBegin(GL_LINE_STRIP);
     circleVertices(cx, cz, r);
     glEnd();
@@ -65,7 +66,8 @@ void dashedRing(float cx, float cz, float r) {
 
 // The marker at (cx, 0, cz) with size s and alpha a. The inner rings'
 // centres are jittered with two new draws each, every frame.
-void drawMarker(float cx, float cz, float s, float a) {
+void drawMarker(effects::DrawContext& context, float cx, float cz, float s, float a) {
+    gfx::Random& random = context.runState().random();
     const float radius = kMarkerRadius * s;
     glColor4f(kOuterDiscColour[0], kOuterDiscColour[1], kOuterDiscColour[2], a);
     disc(cx, cz, radius);
@@ -74,12 +76,12 @@ void drawMarker(float cx, float cz, float s, float a) {
     disc(cx, cz, inner);
     glColor4f(kRingColour[0], kRingColour[1], kRingColour[2], a);
     for (int i = 0; i < kRingCount; ++i) {
-        const float r1 = gfx::randomFloat();
-        const float r2 = gfx::randomFloat();
-        dashedRing(cx + kJitter * r2, cz + kJitter * r1,
+        const float r1 = random.next();
+        const float r2 = random.next();
+        dashedRing(context.picture(), cx + kJitter * r2, cz + kJitter * r1,
                    static_cast<float>(i) * kRingSpacing * inner * kRingScale);
     }
-    dashedRing(cx, cz, kOuterRing * radius);
+    dashedRing(context.picture(), cx, cz, kOuterRing * radius);
 }
 
 }  // namespace
@@ -91,23 +93,25 @@ void SceneGreets::setMarkerForTesting(float x, float z, float phase) {
 }
 
 void SceneGreets::init() {
-    const double width = theDemo != nullptr ? theDemo->getWidth() : timeline::Demo::kDefaultWidth;
-    const double height = theDemo != nullptr ? theDemo->getHeight() : timeline::Demo::kDefaultHeight;
+    const double width = context().getWidth();
+    const double height = context().getHeight();
+    gfx::Random& random = context().runState().random();
     // Each group draws x, z, a value nothing reads, and the phase, in this
     // order; the later scenes' draws depend on all 80 being taken. The start
     // place r x size x 0.6 is computed in double and stored as a float; its
     // precision is free and stays so.
     for (int group = 0; group < kInitGroups; ++group) {
-        const float x = static_cast<float>(gfx::randomFloat() * width * kStartSpread);
-        const float z = static_cast<float>(gfx::randomFloat() * height * kStartSpread);
-        gfx::randomFloat();
-        const float phase = gfx::randomFloat();
+        const float x = static_cast<float>(random.next() * width * kStartSpread);
+        const float z = static_cast<float>(random.next() * height * kStartSpread);
+        random.next();
+        const float phase = random.next();
         if (group == 0) setMarkerForTesting(x, z, phase);
     }
     initEffects();
 }
 
 void SceneGreets::updateMarker(float t) {
+    gfx::Random& random = context().runState().random();
     float stepX = 0.0f;
     float stepPhase = 0.0f;
     if (static_cast<double>(t) > kStartDelay) {
@@ -118,18 +122,18 @@ void SceneGreets::updateMarker(float t) {
     float z = markerZ_;
     if (x < kLeftLimit) {
         x = kRightStart;
-        const float r1 = gfx::randomFloat();
-        const float r2 = gfx::randomFloat();
+        const float r1 = random.next();
+        const float r2 = random.next();
         z = kRangeZ * r1 - kRangeZ * r2;
     }
     markerPhase_ += stepPhase;
     // Strictly above 1: a phase of exactly 1 carries on. The restart's place
     // replaces a wrap made in the same frame.
     if (markerPhase_ > 1.0f) {
-        const float r1 = gfx::randomFloat();
-        const float r2 = gfx::randomFloat();
-        const float r3 = gfx::randomFloat();
-        const float r4 = gfx::randomFloat();
+        const float r1 = random.next();
+        const float r2 = random.next();
+        const float r3 = random.next();
+        const float r4 = random.next();
         x = kRangeX * r1 - kRangeX * r2;
         z = kRangeZ * r3 - kRangeZ * r4;
         markerPhase_ = 0.0f;
@@ -139,17 +143,15 @@ void SceneGreets::updateMarker(float t) {
 }
 
 void SceneGreets::render(float t) {
-    if (theDemo == nullptr) return;
-
     // Overlay pass.
-    theDemo->pushOverlay(kOverlayWidth, kOverlayHeight);
+    context().pushOverlay(kOverlayWidth, kOverlayHeight);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
     glNormal3f(0.0f, 0.0f, 1.0f);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
-    theDemo->drawAxes();
+    context().drawAxes();
     glColor4fv(kOverlayLineColour);
     glBegin(GL_LINES);
     glVertex3f(0.0f, 0.0f, kOverlayLineDepth);
@@ -160,7 +162,7 @@ void SceneGreets::render(float t) {
     glDisable(GL_BLEND);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    theDemo->popOverlay();
+    context().popOverlay();
 
     // The camera's view lives in the projection matrix; the modelview is
     // pushed without being reloaded.
@@ -171,8 +173,8 @@ void SceneGreets::render(float t) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glTranslatef(markerX_, 0.0f, markerZ_);
-    theDemo->drawAxes();
-    drawMarker(0.0f, 0.0f, markerPhase_, 1.0f - markerPhase_);
+    context().drawAxes();
+    drawMarker(context(), 0.0f, 0.0f, markerPhase_, 1.0f - markerPhase_);
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

@@ -1,5 +1,8 @@
 #include "scenes/ScenePlano.h"
 
+#include "effects/DrawContext.h"
+#include "effects/RunState.h"
+#include "gfx/Picture.h"
 #include "gfx/Camera.h"
 #include "gfx/Projection.h"
 #include "gfx/Random.h"
@@ -8,7 +11,6 @@
 #include "gfx/Trig.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
-#include "timeline/Demo.h"
 
 #include <cmath>
 #include <iterator>
@@ -16,7 +18,6 @@
 
 namespace scenes {
 
-ScenePlano::FrameState ScenePlano::state_;
 
 namespace {
 
@@ -203,9 +204,9 @@ const char* ScenePlano::textureFileName(Texture which) {
     return i >= 0 && i < kTextureCount ? kTextureFiles[i] : "";
 }
 
-const ScenePlano::FrameState& ScenePlano::frameState() { return state_; }
+ScenePlano::FrameState& ScenePlano::state() const { return context().runState().shared<FrameState>(); }
 
-void ScenePlano::resetFrameState() { state_ = FrameState{}; }
+const ScenePlano::FrameState& ScenePlano::frameState() const { return state(); }
 
 ScenePlano::~ScenePlano() {
     // A timeline replaced by a fresh one takes its textures along.
@@ -222,17 +223,18 @@ void ScenePlano::init() {
     spreadY_ = kSpreadY;
     spreadZ_ = kSpreadZ;
     corridorHalfLength_ = kCorridorHalfLength;
+    gfx::Random& random = context().runState().random();
     for (unsigned i = 0; i < copyCount_; ++i) {
         // Six draws in this order: x, then y, then z, each a difference of two.
         CopyPosition& c = copies_[i];
-        const float r1 = gfx::randomFloat();
-        const float r2 = gfx::randomFloat();
+        const float r1 = random.next();
+        const float r2 = random.next();
         c.x = corridorHalfLength_ * r1 - corridorHalfLength_ * r2;
-        const float r3 = gfx::randomFloat();
-        const float r4 = gfx::randomFloat();
+        const float r3 = random.next();
+        const float r4 = random.next();
         c.y = spreadY_ * r3 - spreadY_ * r4;
-        const float r5 = gfx::randomFloat();
-        const float r6 = gfx::randomFloat();
+        const float r5 = random.next();
+        const float r6 = random.next();
         c.z = spreadZ_ * r5 - spreadZ_ * r6;
     }
 
@@ -247,7 +249,7 @@ void ScenePlano::init() {
     emitter_.setLife(kEmitterLife);
     emitter_.setSize(kEmitterSize);
     emitter_.setOrigin(emitterPosition_);
-    emitter_.spawn(kEmitterParticles);
+    emitter_.spawn(kEmitterParticles, random);
     emitter_.setOffset(0.0f, kEmitterOffsetY, 0.0f);
     emitter_.setDecay(kEmitterDecay);
 
@@ -272,7 +274,7 @@ void ScenePlano::bindTexture(Texture which) const {
 
 void ScenePlano::render(float t) {
     const double tw = t;
-    FrameState& s = state_;
+    FrameState& s = state();
 
     // 1. Depth only; the colour buffer is the effects' business.
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -345,7 +347,7 @@ void ScenePlano::render(float t) {
 
 void ScenePlano::stepCamera(float t, bool cueA) {
     const double tw = t;
-    FrameState& s = state_;
+    FrameState& s = state();
 
     const bool onPathB = tw >= kPathBFrom && tw < kPathBUntil;
     const gfx::Path& path = onPathB ? cameraPathB_ : cameraPathA_;
@@ -396,7 +398,7 @@ void ScenePlano::drawLightRibbon(float t) const {
     addBlend();
     const float alpha = tw > kRibbonGoneFrom && tw <= kRibbonFadeUntil ? static_cast<float>(kRibbonGoneFrom / tw) : 1.0f;
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
-    const float h = state_.ribbonWidth * 0.5f;
+    const float h = state().ribbonWidth * 0.5f;
     if (tw < kRibbonEnd) {
         // Left bound afterwards: from 163.235 s the overlay shows this texture.
         glEnable(GL_TEXTURE_2D);
@@ -419,7 +421,8 @@ void ScenePlano::drawLightRibbon(float t) const {
 
 void ScenePlano::drawFlyingCopies(float t) {
     const double tw = t;
-    FrameState& s = state_;
+    FrameState& s = state();
+    gfx::Random& random = context().runState().random();
     gfx::AseObject* object = objectScene_.getObject(0);
     // Without d_paralel.ASE (or an object in it) the copies are skipped
     // whole: they neither move nor draw random numbers.
@@ -434,10 +437,10 @@ void ScenePlano::drawFlyingCopies(float t) {
         c.x -= step;
         if (c.x < -corridorHalfLength_) {
             c.x = corridorHalfLength_;
-            const float r1 = gfx::randomFloat();
-            const float r2 = gfx::randomFloat();
-            const float r3 = gfx::randomFloat();
-            const float r4 = gfx::randomFloat();
+            const float r1 = random.next();
+            const float r2 = random.next();
+            const float r3 = random.next();
+            const float r4 = random.next();
             c.y = spreadY_ * r1 - spreadY_ * r2;
             c.z = spreadZ_ * r3 - spreadZ_ * r4;
         }
@@ -466,13 +469,13 @@ void ScenePlano::drawFlyingCopies(float t) {
 void ScenePlano::drawRing(float innerRadius, float startAngle, float alpha) const {
     glColor4f(kRingRed, kRingGreen, kRingBlue, alpha);
     // The sweep grows with the start angle: s + 15, not a fixed 15.
-    gfx::drawPartialDisk(innerRadius, innerRadius + state_.ringWidth * kRingOuterFactor, kRingSlices, kRingLoops,
+    gfx::drawPartialDisk(innerRadius, innerRadius + state().ringWidth * kRingOuterFactor, kRingSlices, kRingLoops,
                          startAngle, startAngle + kRingSweepExtra);
 }
 
 void ScenePlano::drawRings(float t) const {
     const double tw = t;
-    const FrameState& s = state_;
+    const FrameState& s = state();
 
     if (inside(tw, kRingGroupsFrom, kMidSection) || inside(tw, kRingGroupsLateFrom, kRibbonEnd)) {
         alphaAddBlend();
@@ -521,7 +524,7 @@ void ScenePlano::drawRings(float t) const {
 
 void ScenePlano::drawParticles(float t) {
     const double tw = t;
-    FrameState& s = state_;
+    FrameState& s = state();
     // Taken on every frame, whether or not the particles show.
     const float step = takeStep(s.particleStepTime, t, kFastStep) ? kParticleStep : 0.0f;
     addBlend();
@@ -588,7 +591,7 @@ void ScenePlano::drawLines(float t) const {
     addBlend();
     glEnable(GL_LINE_SMOOTH);
     // Left at 0.25 picture pixels after the scene.
-    glLineWidth(theDemo != nullptr ? theDemo->picture().lineWidth(kLineWidth) : kLineWidth);
+    glLineWidth(context().picture().lineWidth(kLineWidth));
     glColor4fv(kLineColour);
     glBegin(GL_LINES);
     for (int i = 0; i < kLineCount; ++i) {
@@ -610,7 +613,7 @@ void ScenePlano::drawCubeGrid(float t) const {
     glPushMatrix();
     addBlend();
     glColor4fv(kCubeGridColour);
-    glPointSize(theDemo != nullptr ? theDemo->picture().lineWidth(kPointSize) : kPointSize);
+    glPointSize(context().picture().lineWidth(kPointSize));
     glEnable(GL_DEPTH_TEST);
     // 2t is a float product (exact either way); the division is double, by
     // the threshold constant.
@@ -650,7 +653,7 @@ void ScenePlano::drawCubeGrid(float t) const {
 
 void ScenePlano::drawOverlay(float t, bool cueA, bool cueB) {
     const double tw = t;
-    FrameState& s = state_;
+    FrameState& s = state();
 
     if (cueB) s.flashLevel = 1.0f;
     if (takeStep(s.flashStepTime, t, kSlowStep) && s.flashLevel > 0.0f) s.flashLevel -= kFlashFade;
@@ -658,8 +661,7 @@ void ScenePlano::drawOverlay(float t, bool cueA, bool cueB) {
     // From 1 the selector runs 3, 2, 4, 3, 2, 4, ... one value per cue frame.
     if (cueA) s.pictureSelector = s.pictureSelector % kSelectorCycle + kSelectorBase;
 
-    if (theDemo == nullptr) return;
-    theDemo->pushOverlay(kOverlayWidth, kOverlayHeight);
+    context().pushOverlay(kOverlayWidth, kOverlayHeight);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -721,7 +723,7 @@ void ScenePlano::drawOverlay(float t, bool cueA, bool cueB) {
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    theDemo->popOverlay();
+    context().popOverlay();
 }
 
 }  // namespace scenes

@@ -20,9 +20,9 @@
 // frame), so their speed depends on the frame rate, as designed.
 //
 // Frame state (camera index, zoom, roll, ribbon width, flash level, ...) is
-// shared by every ScenePlano object: two scenes whose windows overlap advance
-// it twice per frame. resetFrameState() puts it back to its start values, as
-// a fresh timeline has them.
+// shared by every ScenePlano object of a timeline: two scenes whose windows
+// overlap advance it twice per frame. A fresh timeline starts it from its
+// start values.
 #pragma once
 
 #include "gfx/AseScene.h"
@@ -107,8 +107,8 @@ public:
         int pictureSelector = 1;        // picks layer texture 3, 4 or 5
         gfx::Vec3 eye{};                // the eye point of the last frame (for observation)
     };
-    static const FrameState& frameState();
-    static void resetFrameState();
+    // The frame state of this scene's timeline.
+    const FrameState& frameState() const;
 
     // The eye used while a camera path has no points: above and in front of
     // the corridor's middle, far enough out to see most of its length. (The
@@ -161,8 +161,8 @@ private:
     void drawCubeGrid(float t) const;
     void drawOverlay(float t, bool cueA, bool cueB);
     void bindTexture(Texture which) const;
-
-    static FrameState state_;
+    // Shared by every ScenePlano of the timeline (effects/RunState.h).
+    FrameState& state() const;
 
     gfx::AseScene objectScene_;
     unsigned copyCount_ = 0;

@@ -1,9 +1,10 @@
 #include "scenes/SceneScroller.h"
 
+#include "effects/DrawContext.h"
+#include "effects/RunState.h"
 #include "gfx/Tga.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
-#include "timeline/Demo.h"
 
 #include <string>
 
@@ -13,20 +14,13 @@ namespace {
 constexpr float kOverlayWidth = 640.0f;
 constexpr float kOverlayHeight = 480.0f;
 
-float gBrightness = SceneScroller::kStartBrightness;
-float gLastStepTime = SceneScroller::kStartLastStepTime;
-
 }  // namespace
 
-float SceneScroller::brightness() { return gBrightness; }
-float SceneScroller::lastStepTime() { return gLastStepTime; }
+SceneScroller::Shared& SceneScroller::shared() const { return context().runState().shared<Shared>(); }
+float SceneScroller::brightness() const { return shared().brightness; }
+float SceneScroller::lastStepTime() const { return shared().lastStepTime; }
 
 SceneScroller::~SceneScroller() { gfx::releaseTexture(image_); }
-
-void SceneScroller::resetSharedValues() {
-    gBrightness = kStartBrightness;
-    gLastStepTime = kStartLastStepTime;
-}
 
 void SceneScroller::init() {
     const std::string path = platform::dataPath(kImageName);
@@ -37,8 +31,8 @@ void SceneScroller::init() {
 }
 
 void SceneScroller::render(float t) {
-    if (theDemo == nullptr) return;
-    theDemo->pushOverlay(kOverlayWidth, kOverlayHeight);
+    Shared& values = shared();
+    context().pushOverlay(kOverlayWidth, kOverlayHeight);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -46,15 +40,15 @@ void SceneScroller::render(float t) {
     // The trigger comes before the fading step, so a frame with an active
     // event that also takes a step shows 0.95. A scroller without effects has
     // no trigger and only fades.
-    if (cueActive(0, t)) gBrightness = 1.0f;
+    if (cueActive(0, t)) values.brightness = 1.0f;
     // At most one step per frame, however long the gap since the last one.
     // The last step of a fade leaves a value a hair below 0, which ends it.
     // The difference is taken in double; its precision is free: for two
     // times near the interval apart a float difference is exact too, so the
     // answer would be the same.
-    if (static_cast<double>(t) - static_cast<double>(gLastStepTime) > kFadeInterval) {
-        gLastStepTime = t;
-        if (gBrightness > 0.0f) gBrightness -= kFadeStep;
+    if (static_cast<double>(t) - static_cast<double>(values.lastStepTime) > kFadeInterval) {
+        values.lastStepTime = t;
+        if (values.brightness > 0.0f) values.brightness -= kFadeStep;
     }
 
     glBindTexture(GL_TEXTURE_2D, image_.textureName);
@@ -67,11 +61,11 @@ void SceneScroller::render(float t) {
     glEnable(GL_TEXTURE_2D);
     // The axes go through the image's lower-left corner, textured and blended
     // like the image.
-    theDemo->drawAxes();
+    context().drawAxes();
 
     const float w = static_cast<float>(image_.width);
     const float h = static_cast<float>(image_.height);
-    glColor4f(1.0f, 1.0f, 1.0f, gBrightness);
+    glColor4f(1.0f, 1.0f, 1.0f, values.brightness);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex3f(0.0f, 0.0f, kDepth);
@@ -87,7 +81,7 @@ void SceneScroller::render(float t) {
     glDisable(GL_BLEND);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    theDemo->popOverlay();
+    context().popOverlay();
 }
 
 }  // namespace scenes

@@ -5,8 +5,8 @@
 // never renders its effects.
 //
 // Brightness and the time of the last fading step are shared by every
-// SceneScroller for the whole run (they persist across frames, gaps in the
-// schedule and several scroller objects).
+// SceneScroller of a timeline for its whole run (they persist across frames,
+// gaps in the schedule and several scroller objects).
 #pragma once
 
 #include "gfx/TgaTexture.h"
@@ -43,14 +43,18 @@ public:
     const gfx::TgaTexture& image() const { return image_; }
 
     // The shared values: the image's alpha and the music time of the last
-    // fading step.
-    static float brightness();
-    static float lastStepTime();
-    // Puts both shared values back to their start (0 and -1000 s), as a
-    // fresh timeline has them.
-    static void resetSharedValues();
+    // fading step (0 and -1000 s on a fresh timeline).
+    float brightness() const;
+    float lastStepTime() const;
 
 private:
+    // Shared by every SceneScroller of a timeline (effects/RunState.h).
+    struct Shared {
+        float brightness = kStartBrightness;
+        float lastStepTime = kStartLastStepTime;
+    };
+    Shared& shared() const;
+
     gfx::TgaTexture image_;
 };
 

@@ -1,17 +1,17 @@
 #include "scenes/SceneTest.h"
 
+#include "effects/DrawContext.h"
+#include "effects/RenderTextureTable.h"
+#include "effects/RunState.h"
 #include "gfx/Camera.h"
 #include "gfx/TexturedCube.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
-#include "timeline/Demo.h"
 
 #include <string>
 
 namespace scenes {
 namespace {
-
-bool gAnyRendered = false;
 
 constexpr float kEye[3] = {100.0f, 100.0f, 0.0f};
 constexpr float kTarget[3] = {0.1f, 0.1f, 0.1f};
@@ -23,8 +23,7 @@ constexpr int kCubeTextureId = 0;
 constexpr float kCubeHalfSize = 1.0f;
 }  // namespace
 
-bool SceneTest::anyRendered() { return gAnyRendered; }
-void SceneTest::resetFirstRender() { gAnyRendered = false; }
+bool SceneTest::anyRendered() const { return context().runState().shared<Shared>().anyRendered; }
 
 void SceneTest::init() {
     const std::string path = platform::dataPath(kModelName);
@@ -33,8 +32,9 @@ void SceneTest::init() {
 }
 
 void SceneTest::render(float t) {
-    if (!gAnyRendered) {
-        gAnyRendered = true;
+    bool& rendered = context().runState().shared<Shared>().anyRendered;
+    if (!rendered) {
+        rendered = true;
         platform::debugPrintf("starting scene on %f second\n", static_cast<double>(t));
     }
 
@@ -61,8 +61,7 @@ void SceneTest::render(float t) {
     // state the frame already had. Without a render texture 0 the default
     // texture (name 0) is bound, which leaves the cube in its plain colour.
     glEnable(GL_TEXTURE_2D);
-    const gfx::TgaTexture* frame =
-        theDemo != nullptr ? theDemo->renderTextures().findRenderTexture(kCubeTextureId) : nullptr;
+    const gfx::TgaTexture* frame = context().renderTextures().findRenderTexture(kCubeTextureId);
     glBindTexture(GL_TEXTURE_2D, frame != nullptr ? frame->textureName : 0);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     gfx::sendTexturedCube(GL_QUADS, kCubeHalfSize, true);

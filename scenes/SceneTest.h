@@ -29,13 +29,17 @@ public:
 
     const gfx::AseScene& model() const { return model_; }
 
-    // Whether any SceneTest has rendered in this run: the starting text goes
-    // to the debug output once per run, not once per object.
-    static bool anyRendered();
-    // A fresh timeline has not rendered: the text is sent again.
-    static void resetFirstRender();
+    // Whether any SceneTest of this scene's timeline has rendered: the
+    // starting text goes to the debug output once per run (per timeline),
+    // not once per object.
+    bool anyRendered() const;
 
 private:
+    // Shared by every SceneTest of a timeline (effects/RunState.h).
+    struct Shared {
+        bool anyRendered = false;
+    };
+
     gfx::AseScene model_;
 };
 

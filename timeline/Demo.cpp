@@ -36,12 +36,6 @@ Demo::Demo(int width, int height) : height_(height), width_(width) {
 
 Demo::~Demo() = default;
 
-void Demo::setTitle(const char* text) {
-    if (text == nullptr) text = "";
-    std::strncpy(title_, text, kTitleCapacity - 1);
-    title_[kTitleCapacity - 1] = '\0';
-}
-
 void Demo::allocEventLists(int n) {
     // Entries are allocated one by one as lists are added, so a declared
     // number far above what the script holds costs nothing.
@@ -88,6 +82,7 @@ int Demo::addScene(const char* typeName, float start, float length) {
     std::unique_ptr<scenes::Scene> scene = sceneFactory_.createScene(typeName);
     // A scene that could not be made takes no slot.
     if (!scene) return -1;
+    scene->setContext(*this);
     scenes_.push_back(std::move(scene));
     sceneStart_.push_back(start);
     sceneLength_.push_back(length);
@@ -102,6 +97,7 @@ scenes::Scene* Demo::getScene(int index) {
 effects::Effect* Demo::createEffect(const char* typeName) {
     std::unique_ptr<effects::Effect> effect = effectFactory_.createEffect(typeName);
     if (!effect) return nullptr;
+    effect->setContext(*this);
     effects_.push_back(std::move(effect));
     return effects_.back().get();
 }

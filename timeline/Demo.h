@@ -1,15 +1,17 @@
-// The central timeline object: window settings, the named event lists, the
-// scene schedule, the two factories, the shared render textures and the
-// small drawing services scenes and effects use (overlay projection, axes,
-// GL error check).
+// The central timeline object: the named event lists, the scene schedule,
+// the two factories, the shared render textures, the values its run shares
+// between objects of a class, and the drawing context its scenes and effects
+// draw through (overlay projection, axes, GL error check).
 //
 // Tables are filled once by the script loader and never shrink. An add beyond
 // a table's capacity is refused with -1, so a script whose counts lie can
 // never write past a table.
 #pragma once
 
+#include "effects/DrawContext.h"
 #include "effects/EffectFactory.h"
 #include "effects/RenderTextureTable.h"
+#include "effects/RunState.h"
 #include "gfx/Picture.h"
 #include "scenes/SceneFactory.h"
 #include "timeline/EventList.h"
@@ -26,11 +28,10 @@ class Scene;
 
 namespace timeline {
 
-class Demo {
+class Demo final : public effects::DrawContext {
 public:
     static constexpr int kDefaultWidth = 640;   // the picture, in picture pixels
     static constexpr int kDefaultHeight = 480;
-    static constexpr int kTitleCapacity = 255;  // 254 characters and a terminator
 
     // Either size <= 0 gives 640 x 480.
     Demo(int width, int height);
@@ -38,12 +39,8 @@ public:
     Demo(const Demo&) = delete;
     Demo& operator=(const Demo&) = delete;
 
-    int getHeight() const { return height_; }
-    int getWidth() const { return width_; }
-    bool isFullscreen() const { return fullscreen_; }
-    void setFullscreen(bool fullscreen) { fullscreen_ = fullscreen; }
-    void setTitle(const char* text);
-    const char* getTitle() const { return title_; }
+    int getHeight() const override { return height_; }
+    int getWidth() const override { return width_; }
 
     // Event lists. The capacity is set once (a negative n counts as 0).
     void allocEventLists(int n);
@@ -57,6 +54,7 @@ public:
     // Scene schedule. allocScenes: -1 for n <= 0 (nothing changes), else 0.
     int allocScenes(int n);
     // Slot index, or -1 when the schedule is full or the scene can't be made.
+    // The scene draws through this Demo.
     int addScene(const char* typeName, float start, float length);
     scenes::Scene* getScene(int index);  // null out of range
     int getSceneCount() const { return static_cast<int>(scenes_.size()); }
@@ -64,7 +62,7 @@ public:
     float getSceneStart(int index) const { return sceneStart_[index]; }
     float getSceneLength(int index) const { return sceneLength_[index]; }
 
-    // A new effect, owned by the Demo for the whole run.
+    // A new effect, owned by the Demo for the whole run, drawing through it.
     effects::Effect* createEffect(const char* typeName);
 
     // Where the picture lies in the drawable, in window pixels. A new
@@ -73,32 +71,28 @@ public:
     void setDrawableSize(int width, int height);
     // Places the picture as given (the low-resolution presentation).
     void setPicture(const gfx::Picture& picture);
-    const gfx::Picture& picture() const { return picture_; }
+    const gfx::Picture& picture() const override { return picture_; }
 
     // Renders every scene whose window start <= t < start + length (the sum
     // in double precision), in script order; returns how many were drawn.
     // The frame starts with the bars cleared and the viewport on the picture.
     int render(float t);
 
-    // Pushes the projection and multiplies an orthographic box of w x h
-    // (near 0.1, far 200) onto the projection beneath it: overlays are always
-    // composed with the base frustum, never a plain orthographic projection.
-    // Sets the viewport to the whole picture and leaves the modelview current.
-    void pushOverlay(float w, float h);
-    void popOverlay();
-    // The three coordinate axes, solid towards + and stippled towards -.
-    void drawAxes();
-    // 0 when GL reports no error; otherwise a Retry/Cancel report and -1.
-    int checkGlError(const char* where);
+    // The drawing context (effects/DrawContext.h).
+    void pushOverlay(float w, float h) override;
+    void popOverlay() override;
+    void drawAxes() override;
+    int checkGlError(const char* where) override;
     int quitRequested() const { return quitRequested_; }
 
-    effects::RenderTextureTable& renderTextures() { return renderTextures_; }
+    effects::RenderTextureTable& renderTextures() override { return renderTextures_; }
+    // Made with the Demo: a fresh timeline is a fresh run.
+    effects::RunState& runState() override { return runState_; }
 
 private:
     int height_;
     int width_;
-    bool fullscreen_ = false;
-    char title_[kTitleCapacity] = {};
+    effects::RunState runState_;
     int eventListCapacity_ = 0;
     std::vector<std::unique_ptr<EventList>> eventLists_;
     int sceneCapacity_ = 0;

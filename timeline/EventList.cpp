@@ -1,5 +1,6 @@
 #include "timeline/EventList.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace timeline {
@@ -17,6 +18,9 @@ void EventList::setName(const char* text) {
 }
 
 void EventList::addEvent(float start, float length, float volume) {
+    // The end as the cursor computes it: start + length as a float. A
+    // negative length ends before its start, so both are compared.
+    if (!start_.empty() && !(start >= start_.back() && start >= start_.back() + length_.back())) ordered_ = false;
     start_.push_back(start);
     length_.push_back(length);
     volume_.push_back(volume);
@@ -39,6 +43,22 @@ int EventList::getCurrentEvent(float t) {
         }
     }
     return -1;  // between two events, after the last one, or t is NaN
+}
+
+int EventList::eventAt(float t) const {
+    const auto contains = [&](std::size_t i) { return t >= start_[i] && t < start_[i] + length_[i]; };
+    if (!ordered_) {
+        for (std::size_t i = 0; i < start_.size(); ++i) {
+            if (contains(i)) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    // Ascending and apart: only the last event starting at or before t can
+    // hold it.
+    const auto after = std::upper_bound(start_.begin(), start_.end(), t);
+    if (after == start_.begin()) return -1;
+    const std::size_t i = static_cast<std::size_t>(after - start_.begin()) - 1;
+    return contains(i) ? static_cast<int>(i) : -1;
 }
 
 }  // namespace timeline

@@ -1,8 +1,9 @@
 // A named list of timed events with a forward-only cursor.
 //
 // Events keep script order (expected ascending and not overlapping). The
-// query moves the cursor at most one event per call and never back, which
-// makes it cheap while time only grows, as the music clock does.
+// playback query moves the cursor at most one event per call and never back,
+// which makes it cheap while time only grows, as the music clock does; tools
+// that look at any time ask eventAt, which moves nothing.
 #pragma once
 
 #include <vector>
@@ -28,9 +29,14 @@ public:
     // Index of the event current at t (seconds on the music clock), or -1.
     // Start included, end excluded. An empty list answers -1.
     int getCurrentEvent(float t);
+    // Index of the first event (in script order) whose start <= t < start +
+    // length, or -1; the cursor stays where it is. A binary search while the
+    // events are ascending and do not overlap, else a scan of them all.
+    int eventAt(float t) const;
 
 private:
     int cursor_ = 0;
+    bool ordered_ = true;  // every event starts at or after the end of the one before
     char name_[kNameCapacity] = {};
     std::vector<float> start_;
     std::vector<float> length_;

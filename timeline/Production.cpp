@@ -1,13 +1,8 @@
 #include "timeline/Production.h"
 
-#include "effects/EffectMotionBlur.h"
-#include "gfx/Random.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "scenes/SceneFactory.h"
-#include "scenes/ScenePlano.h"
-#include "scenes/SceneScroller.h"
-#include "scenes/SceneTest.h"
 #include "timeline/Demo.h"
 #include "timeline/ScriptLoader.h"
 
@@ -17,7 +12,6 @@
 namespace timeline {
 namespace {
 
-constexpr std::uint32_t kStartRandomState = 1;  // the generator is never seeded
 constexpr int kGlLightCount = 8;
 
 // What start-up leaves for the first frame: the loading bar's frustum at the
@@ -80,14 +74,6 @@ void leaveStartState() {
 }
 
 }  // namespace
-
-void resetSharedState() {
-    scenes::ScenePlano::resetFrameState();
-    scenes::SceneScroller::resetSharedValues();
-    scenes::SceneTest::resetFirstRender();
-    effects::EffectMotionBlur::resetSharedValues();
-    gfx::setRandomState(kStartRandomState);
-}
 
 void ProductionWatcher::watch(const std::vector<std::string>& paths) {
     files_.clear();
@@ -165,19 +151,13 @@ ReloadResult Production::reload(std::FILE* out, std::FILE* err) {
 void Production::build() {
     const double started = platform::monotonicSeconds();
     Demo* old = theDemo;
-    resetSharedState();
     resetDrawingState();
 
     Demo* fresh = new (std::nothrow)
         Demo(old != nullptr ? old->getWidth() : Demo::kDefaultWidth, old != nullptr ? old->getHeight() : Demo::kDefaultHeight);
     if (fresh == nullptr) return;  // no memory: the current timeline stays
-    if (old != nullptr) {
-        fresh->setTitle(old->getTitle());
-        fresh->setFullscreen(old->isFullscreen());
-        fresh->setPicture(old->picture());
-    }
+    if (old != nullptr) fresh->setPicture(old->picture());
     {
-        // Scenes and effects reach their Demo through theDemo while they init.
         theDemo = fresh;
         gfx::AssetCache::Use use(cache_);
         cache_.beginBuild();

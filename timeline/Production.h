@@ -4,10 +4,11 @@
 // (from the script already read) or a live reload (from the files again),
 // and a watcher that tells when the production's files have changed.
 //
-// A fresh timeline starts as a fresh run does: every value shared beyond one
-// timeline (resetSharedState) and the GL drawing state are put back to their
-// start first, so the first frame after a build draws what a fresh start
-// draws at the same t. Builds draw no loading bar and never pause; decoded
+// A fresh timeline starts as a fresh run does: the values its scenes and
+// effects share live in the new Demo (effects/RunState.h), so they start
+// afresh with it, and the GL drawing state is put back to its start first,
+// so the first frame after a build draws what a fresh start draws at the
+// same t. Builds draw no loading bar and never pause; decoded
 // pictures and read models come from an asset cache when their files have
 // not changed, textures are made anew for every timeline.
 //
@@ -27,12 +28,6 @@
 #include <vector>
 
 namespace timeline {
-
-// Puts back every value that outlives one timeline to what a fresh start has:
-// ScenePlano's frame state, SceneScroller's brightness and fading time,
-// SceneTest's first-render flag, the motion blurs' shared values and the
-// random generator's state.
-void resetSharedState();
 
 // Knows a set of files as they were and answers, when polled with the
 // caller's clock, whether any of them changed since: written (time or size),

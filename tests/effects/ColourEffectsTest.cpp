@@ -45,7 +45,8 @@ TEST_F(EffectClearBufferTest, ClearsColourToItsColourAndLeavesTheDepthBuffer) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glClearDepth(1.0);
     auto clear = makeEffect("effectclearbuffer",
-                            {{"color", "r", 0.2f}, {"color", "g", 0.4f}, {"color", "b", 0.6f}, {"color", "a", 1.0f}});
+                            {{"color", "r", 0.2f}, {"color", "g", 0.4f}, {"color", "b", 0.6f}, {"color", "a", 1.0f}},
+                            demo.get());
     clear->render(3.0f);
 
     EXPECT_EQ(pixelsOtherThan(Rgba{51, 102, 153, 255}, 1), 0);
@@ -59,7 +60,7 @@ TEST_F(EffectClearBufferTest, ClearsColourToItsColourAndLeavesTheDepthBuffer) {
 TEST_F(EffectClearBufferTest, UnsetColourClearsToTransparentBlack) {
     glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    makeEffect("effectclearbuffer", {})->render(0.0f);
+    makeEffect("effectclearbuffer", {}, demo.get())->render(0.0f);
     EXPECT_EQ(pixelsOtherThan(Rgba{0, 0, 0, 0}, 0), 0);
 }
 
@@ -99,8 +100,8 @@ TEST_F(EffectFlashTest, BlendsItsColourOverTheWholeViewport) {
                                                              {"color", "b", c.colour[2]},
                                                              {"color", "a", c.colour[3]},
                                                              {"blend", "src", c.src},
-                                                             {"blend", "dst", c.dst}})
-                                : makeEffect("effectflash", {});
+                                                             {"blend", "dst", c.dst}}, demo.get())
+                                : makeEffect("effectflash", {}, demo.get());
         flash->render(1.0f);
         EXPECT_EQ(pixelsOtherThan(c.expected, 1), 0) << "centre " << testing::PrintToString(readPixel(320, 240));
     }
@@ -126,7 +127,8 @@ TEST_F(EffectFlashTest, LeavesDepthTestTexturingAndMatricesAsTheyWere) {
         else glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
 
-        auto flash = makeEffect("effectflash", {{"color", "r", 1}, {"color", "a", 1}, {"blend", "src", GL_ONE}});
+        auto flash =
+            makeEffect("effectflash", {{"color", "r", 1}, {"color", "a", 1}, {"blend", "src", GL_ONE}}, demo.get());
         flash->render(0.0f);
 
         EXPECT_EQ(isEnabled(GL_DEPTH_TEST), depthTest);

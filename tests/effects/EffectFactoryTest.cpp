@@ -98,7 +98,7 @@ TEST_F(SetParameterProtocol, ColourComponentsAreMatchedByNameWithoutRegardToCase
 }
 
 TEST_F(SetParameterProtocol, BlendFactorsAreTruncatedTowardZero) {
-    auto flash = makeEffect("effectflash", {{"Blend", "SRC", 770.9f}, {"blend", "Dst", 771.2f}});
+    auto flash = makeEffect("effectflash", {{"Blend", "SRC", 770.9f}, {"blend", "Dst", 771.2f}}, demo.get());
     flash->render(0.0f);
     EXPECT_EQ(testsupport::getInteger(GL_BLEND_SRC), GL_SRC_ALPHA);
     EXPECT_EQ(testsupport::getInteger(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);

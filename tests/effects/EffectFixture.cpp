@@ -1,6 +1,5 @@
 #include "EffectFixture.h"
 
-#include "effects/EffectMotionBlur.h"
 #include "platform/Gl.h"
 
 #include <cstdlib>
@@ -9,8 +8,10 @@ namespace effecttest {
 
 using testsupport::Rgba;
 
-std::unique_ptr<effects::Effect> makeEffect(const char* typeName, std::initializer_list<Param> params) {
+std::unique_ptr<effects::Effect> makeEffect(const char* typeName, std::initializer_list<Param> params,
+                                            effects::DrawContext* context) {
     std::unique_ptr<effects::Effect> effect = effects::EffectFactory().createEffect(typeName);
+    if (context != nullptr) effect->setContext(*context);
     for (const Param& p : params) effect->setParameter(p.param, p.component, p.value);
     return effect;
 }
@@ -73,14 +74,10 @@ bool near(const Rgba& a, const Rgba& b, int tolerance) {
 void EffectGlTest::SetUp() {
     GlTest::SetUp();
     demo = std::make_unique<timeline::Demo>(640, 480);
-    savedDemo_ = theDemo;
-    theDemo = demo.get();
-    effects::EffectMotionBlur::resetSharedValues();
 }
 
 void EffectGlTest::TearDown() {
-    theDemo = savedDemo_;
-    effects::EffectMotionBlur::resetSharedValues();
+    demo.reset();
     GlTest::TearDown();
 }
 

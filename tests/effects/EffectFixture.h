@@ -1,7 +1,8 @@
 // Shared pieces of the effect tests: a fixture that gives the effects a fresh
-// Demo of their own (its render-texture table starts empty) and forgets the
-// motion blur's shared values, effects made through the factory from a list
-// of parameters, a four-colour test picture and texture read-back.
+// Demo of their own to draw through (its render-texture table starts empty,
+// the motion blur's shared values unfixed), effects made through the factory
+// from a list of parameters, a four-colour test picture and texture
+// read-back.
 #pragma once
 
 #include "effects/Effect.h"
@@ -22,8 +23,10 @@ struct Param {
     float value;
 };
 
-// An effect of that type with each parameter component set in order.
-std::unique_ptr<effects::Effect> makeEffect(const char* typeName, std::initializer_list<Param> params);
+// An effect of that type with each parameter component set in order,
+// drawing through `context` when one is given.
+std::unique_ptr<effects::Effect> makeEffect(const char* typeName, std::initializer_list<Param> params,
+                                            effects::DrawContext* context = nullptr);
 
 // Fills the 640 x 480 frame with four quadrants split at (320, 240):
 // lower left red, lower right green, upper left blue, upper right yellow.
@@ -44,9 +47,6 @@ protected:
     void TearDown() override;
 
     std::unique_ptr<timeline::Demo> demo;
-
-private:
-    timeline::Demo* savedDemo_ = nullptr;
 };
 
 }  // namespace effecttest

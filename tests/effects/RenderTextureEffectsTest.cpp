@@ -28,14 +28,16 @@ using testsupport::Rgba;
 
 namespace {
 
-std::unique_ptr<effects::Effect> makeRender2Texture(float width, float height, float id) {
+std::unique_ptr<effects::Effect> makeRender2Texture(effects::DrawContext& context, float width, float height,
+                                                    float id) {
     return makeEffect("effectrender2texture",
-                      {{"texture", "width", width}, {"texture", "height", height}, {"texture", "id", id}});
+                      {{"texture", "width", width}, {"texture", "height", height}, {"texture", "id", id}}, &context);
 }
 
 // A drawing effect with an opaque white colour and (GL_ONE, GL_ZERO), so it
 // shows its texture unchanged.
-std::unique_ptr<effects::Effect> makeOpaque(const char* type, float width, float height, float id) {
+std::unique_ptr<effects::Effect> makeOpaque(effects::DrawContext& context, const char* type, float width, float height,
+                                            float id) {
     return makeEffect(type, {{"texture", "width", width},
                              {"texture", "height", height},
                              {"texture", "id", id},
@@ -44,7 +46,8 @@ std::unique_ptr<effects::Effect> makeOpaque(const char* type, float width, float
                              {"color", "b", 1},
                              {"color", "a", 1},
                              {"blend", "src", GL_ONE},
-                             {"blend", "dst", GL_ZERO}});
+                             {"blend", "dst", GL_ZERO}},
+                      &context);
 }
 
 Rgba texelAt(const std::vector<std::uint8_t>& texels, int width, int x, int y) {
@@ -196,9 +199,9 @@ TEST_F(EffectRender2TextureTest, InitCreatesTheRoundedTextureOfItsId) {
         SCOPED_TRACE(id);
         auto effect = makeEffect("effectrender2texture", {{"Texture", "Width", c.width},
                                                          {"TEXTURE", "height", c.height},
-                                                         {"texture", "ID", static_cast<float>(id)}});
+                                                         {"texture", "ID", static_cast<float>(id)}}, demo.get());
         effect->init();
-        gfx::TgaTexture* entry = theDemo->renderTextures().findRenderTexture(id);
+        gfx::TgaTexture* entry = demo->renderTextures().findRenderTexture(id);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->width, c.textureWidth);
         EXPECT_EQ(entry->height, c.textureHeight);
@@ -210,12 +213,12 @@ TEST_F(EffectRender2TextureTest, InitCreatesTheRoundedTextureOfItsId) {
 }
 
 TEST_F(EffectRender2TextureTest, EffectsWithOneIdShareTheFirstOnesTexture) {
-    auto first = makeRender2Texture(640, 480, 0);
-    auto second = makeRender2Texture(300, 200, 0);
+    auto first = makeRender2Texture(*demo, 640, 480, 0);
+    auto second = makeRender2Texture(*demo, 300, 200, 0);
     first->init();
     second->init();
-    EXPECT_EQ(theDemo->renderTextures().getCount(), 1);
-    gfx::TgaTexture* entry = theDemo->renderTextures().findRenderTexture(0);
+    EXPECT_EQ(demo->renderTextures().getCount(), 1);
+    gfx::TgaTexture* entry = demo->renderTextures().findRenderTexture(0);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->width, 1024u);
     EXPECT_EQ(entry->height, 512u);
@@ -237,8 +240,8 @@ TEST_F(EffectRender2TextureTest, EffectsWithOneIdShareTheFirstOnesTexture) {
 // A larger region on a smaller shared texture copies what fits, without a
 // GL error.
 TEST_F(EffectRender2TextureTest, ACopyNeverReachesPastItsTexture) {
-    auto small = makeRender2Texture(300, 200, 0);  // 512 x 256
-    auto large = makeRender2Texture(640, 480, 0);  // shares it
+    auto small = makeRender2Texture(*demo, 300, 200, 0);  // 512 x 256
+    auto large = makeRender2Texture(*demo, 640, 480, 0);  // shares it
     small->init();
     large->init();
     drawQuadrants();
@@ -252,7 +255,7 @@ TEST_F(EffectRender2TextureTest, ACopyNeverReachesPastItsTexture) {
 }
 
 TEST_F(EffectRender2TextureTest, ReportsAGlErrorWithTheCopysName) {
-    auto effect = makeRender2Texture(640, 480, 0);
+    auto effect = makeRender2Texture(*demo, 640, 480, 0);
     effect->init();
     answer = platform::MessageAnswer::Cancel;
     glEnable(0x1234);  // an error pending from earlier drawing: Invalid Enum
@@ -262,12 +265,12 @@ TEST_F(EffectRender2TextureTest, ReportsAGlErrorWithTheCopysName) {
     EXPECT_EQ(boxes[0].text, "EffectRender2Texture-glCopyTexSubImage2D: Invalid Enum");
     EXPECT_EQ(boxes[0].buttons, platform::MessageButtons::RetryCancel);
     EXPECT_EQ(boxes[0].icon, platform::MessageIcon::None);
-    EXPECT_EQ(theDemo->quitRequested(), 1);
+    EXPECT_EQ(demo->quitRequested(), 1);
 
     // A clean copy clears the request again.
     effect->render(0.0f);
     EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(theDemo->quitRequested(), 0);
+    EXPECT_EQ(demo->quitRequested(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -279,8 +282,8 @@ using EffectMotionBlurTest = EffectGlTest;
 // viewport. Texture coordinates run to (0.625, 0.9375) of the 1024 x 512
 // texture, so every pixel shows the texel copied from the same place.
 TEST_F(EffectMotionBlurTest, ShowsAnEarlierFrameAcrossTheWholeViewport) {
-    auto copy = makeRender2Texture(640, 480, 0);
-    auto blur = makeOpaque("effectmotionblur", 640, 480, 0);
+    auto copy = makeRender2Texture(*demo, 640, 480, 0);
+    auto blur = makeOpaque(*demo, "effectmotionblur", 640, 480, 0);
     copy->init();
     blur->init();
 
@@ -312,7 +315,7 @@ TEST_F(EffectMotionBlurTest, ShowsAnEarlierFrameAcrossTheWholeViewport) {
 
     EXPECT_TRUE(isEnabled(GL_TEXTURE_2D));
     EXPECT_EQ(getInteger(GL_TEXTURE_BINDING_2D),
-              static_cast<int>(theDemo->renderTextures().findRenderTexture(0)->textureName));
+              static_cast<int>(demo->renderTextures().findRenderTexture(0)->textureName));
     EXPECT_FALSE(isEnabled(GL_BLEND));
     EXPECT_EQ(getInteger(GL_MATRIX_MODE), GL_MODELVIEW);
     EXPECT_EQ(getInteger(GL_PROJECTION_STACK_DEPTH), 1);
@@ -322,7 +325,7 @@ TEST_F(EffectMotionBlurTest, ShowsAnEarlierFrameAcrossTheWholeViewport) {
 }
 
 TEST_F(EffectMotionBlurTest, BlendsWithItsColourAndFactors) {
-    auto copy = makeRender2Texture(640, 480, 0);
+    auto copy = makeRender2Texture(*demo, 640, 480, 0);
     auto blur = makeEffect("effectmotionblur", {{"texture", "width", 640},
                                                 {"texture", "height", 480},
                                                 {"color", "r", 1},
@@ -330,7 +333,7 @@ TEST_F(EffectMotionBlurTest, BlendsWithItsColourAndFactors) {
                                                 {"color", "b", 1},
                                                 {"color", "a", 0.5f},
                                                 {"blend", "src", GL_SRC_ALPHA},
-                                                {"blend", "dst", GL_ONE_MINUS_SRC_ALPHA}});
+                                                {"blend", "dst", GL_ONE_MINUS_SRC_ALPHA}}, demo.get());
     copy->init();
     blur->init();
     drawQuadrants();  // lower left red
@@ -346,9 +349,9 @@ TEST_F(EffectMotionBlurTest, BlendsWithItsColourAndFactors) {
 // for all of them: a second one with half the size still draws the first
 // one's quad, which in its own half-size overlay spans twice the viewport.
 TEST_F(EffectMotionBlurTest, LaterMotionBlursReuseTheFirstOnesValues) {
-    auto copy = makeRender2Texture(640, 480, 0);
-    auto full = makeOpaque("effectmotionblur", 640, 480, 0);
-    auto half = makeOpaque("effectmotionblur", 320, 240, 0);
+    auto copy = makeRender2Texture(*demo, 640, 480, 0);
+    auto full = makeOpaque(*demo, "effectmotionblur", 640, 480, 0);
+    auto half = makeOpaque(*demo, "effectmotionblur", 320, 240, 0);
     copy->init();
     full->init();
     half->init();
@@ -364,11 +367,18 @@ TEST_F(EffectMotionBlurTest, LaterMotionBlursReuseTheFirstOnesValues) {
     EXPECT_TRUE(near(readPixel(635, 4), quadrantColour(477, 122), 2));
     EXPECT_TRUE(near(readPixel(4, 475), quadrantColour(162, 357), 2));
 
-    // Had it drawn first, its own values would show frame pixels 0..320 and
-    // 0..240: the lower-left quadrant over the whole viewport.
-    effects::EffectMotionBlur::resetSharedValues();
+    // Had it drawn first (on a timeline of its own), its own values would
+    // show frame pixels 0..320 and 0..240: the lower-left quadrant over the
+    // whole viewport.
+    timeline::Demo fresh(640, 480);
+    auto freshCopy = makeRender2Texture(fresh, 640, 480, 0);
+    auto freshHalf = makeOpaque(fresh, "effectmotionblur", 320, 240, 0);
+    freshCopy->init();
+    freshHalf->init();
+    drawQuadrants();
+    freshCopy->render(0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    half->render(0.0f);
+    freshHalf->render(0.0f);
     EXPECT_TRUE(near(readPixel(4, 4), quadrantColour(0, 0), 2));
     EXPECT_TRUE(near(readPixel(635, 475), quadrantColour(0, 0), 2)) << testing::PrintToString(readPixel(635, 475));
 }
@@ -376,14 +386,14 @@ TEST_F(EffectMotionBlurTest, LaterMotionBlursReuseTheFirstOnesValues) {
 // Ids must start at 0: a copy with id 1 makes a texture that is never found,
 // and the drawing effects with that id draw nothing at all.
 TEST_F(EffectMotionBlurTest, DrawingEffectsWithoutATextureDrawNothing) {
-    auto copy = makeRender2Texture(640, 480, 1);
+    auto copy = makeRender2Texture(*demo, 640, 480, 1);
     copy->init();
-    ASSERT_EQ(theDemo->renderTextures().getCount(), 1);
-    EXPECT_EQ(theDemo->renderTextures().findRenderTexture(1), nullptr);
+    ASSERT_EQ(demo->renderTextures().getCount(), 1);
+    EXPECT_EQ(demo->renderTextures().findRenderTexture(1), nullptr);
 
     for (const char* type : {"effectmotionblur", "effectweirdblur"}) {
         SCOPED_TRACE(type);
-        auto effect = makeOpaque(type, 640, 480, 1);
+        auto effect = makeOpaque(*demo, type, 640, 480, 1);
         effect->init();
         glBindTexture(GL_TEXTURE_2D, 0);
         glViewport(0, 0, 320, 240);
@@ -405,9 +415,9 @@ TEST_F(EffectMotionBlurTest, DrawingEffectsWithoutATextureDrawNothing) {
 // A motion blur of size 0 (unset) has an empty overlay box: it draws nothing
 // and fixes nothing.
 TEST_F(EffectMotionBlurTest, ASizeOfZeroDrawsNothing) {
-    auto copy = makeRender2Texture(640, 480, 0);
-    auto unset = makeEffect("effectmotionblur", {});
-    auto full = makeOpaque("effectmotionblur", 640, 480, 0);
+    auto copy = makeRender2Texture(*demo, 640, 480, 0);
+    auto unset = makeEffect("effectmotionblur", {}, demo.get());
+    auto full = makeOpaque(*demo, "effectmotionblur", 640, 480, 0);
     copy->init();
     unset->init();
     full->init();
@@ -427,14 +437,14 @@ TEST_F(EffectMotionBlurTest, ASizeOfZeroDrawsNothing) {
 using EffectWeirdBlurTest = EffectGlTest;
 
 TEST_F(EffectWeirdBlurTest, CopiesTheFrameAndLeavesItsStateAsDesigned) {
-    auto copy = makeRender2Texture(640, 480, 0);
+    auto copy = makeRender2Texture(*demo, 640, 480, 0);
     auto weird = makeEffect("effectweirdblur", {{"texture", "id", 0},
                                                 {"blend", "src", GL_SRC_ALPHA},
                                                 {"blend", "dst", GL_ONE_MINUS_SRC_ALPHA},
-                                                {"color", "r", 0.5f}});
+                                                {"color", "r", 0.5f}}, demo.get());
     copy->init();
     weird->init();
-    const GLuint name = theDemo->renderTextures().findRenderTexture(0)->textureName;
+    const GLuint name = demo->renderTextures().findRenderTexture(0)->textureName;
 
     drawQuadrants();
     glViewport(0, 0, 320, 240);  // the pass sets its own fixed viewport
@@ -481,14 +491,14 @@ TEST_F(EffectWeirdBlurTest, CopiesTheFrameAndLeavesItsStateAsDesigned) {
 }
 
 TEST_F(EffectWeirdBlurTest, CopiesOnlyWhatFitsASmallTexture) {
-    auto copy = makeRender2Texture(300, 200, 0);  // 512 x 256
-    auto weird = makeOpaque("effectweirdblur", 0, 0, 0);
+    auto copy = makeRender2Texture(*demo, 300, 200, 0);  // 512 x 256
+    auto weird = makeOpaque(*demo, "effectweirdblur", 0, 0, 0);
     copy->init();
     weird->init();
     drawQuadrants();
     weird->render(0.0f);
     EXPECT_EQ(testsupport::drainGlErrors(), 0u);
-    glBindTexture(GL_TEXTURE_2D, theDemo->renderTextures().findRenderTexture(0)->textureName);
+    glBindTexture(GL_TEXTURE_2D, demo->renderTextures().findRenderTexture(0)->textureName);
     int w = 0, h = 0;
     const auto texels = boundTextureLevel(0, &w, &h);
     ASSERT_EQ(h, 256);

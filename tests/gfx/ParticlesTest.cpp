@@ -18,11 +18,6 @@ using testsupport::Rgba;
 
 namespace {
 
-struct RandomStateGuard {
-    std::uint32_t saved = gfx::randomState();
-    ~RandomStateGuard() { gfx::setRandomState(saved); }
-};
-
 constexpr float kScale = 3.0518509e-5f;  // randomFloat's factor
 
 // Gives every particle exactly the full life: one update long enough to run
@@ -57,38 +52,38 @@ TEST(ParticleEmitter, SpawnFillsThePoolFromOriginPlusOffsetWithRandomLives) {
     };
     for (const Case& c : {Case{1000, 800}, Case{800, 800}, Case{799, 799}, Case{10, 10}, Case{0, 0}, Case{-3, -3}}) {
         SCOPED_TRACE(c.n);
-        RandomStateGuard guard;
-        gfx::setRandomState(1);
+        gfx::Random random;  // a fresh sequence: state 1
         auto e = std::make_unique<ParticleEmitter>();
         e->setOrigin(Vec3(1.0f, 2.0f, 3.0f, 1.0f));
         e->setOffset(10.0f, 20.0f, 30.0f);
         e->setLife(600.0f);
         e->setSize(4.0f);
-        EXPECT_EQ(e->spawn(c.n), c.n);
+        EXPECT_EQ(e->spawn(c.n, random), c.n);
         EXPECT_EQ(e->particleCount(), c.count);
 
         // One random value per particle, in index order, and no more.
-        gfx::setRandomState(1);
+        random.setState(1);
         for (int i = 0; i < c.count; ++i) {
             const gfx::Particle& p = e->particle(i);
-            ASSERT_EQ(p.life, gfx::randomFloat() * 600.0f) << i;
+            ASSERT_EQ(p.life, random.next() * 600.0f) << i;
             ASSERT_EQ(p.x, 11.0f);
             ASSERT_EQ(p.y, 22.0f);
             ASSERT_EQ(p.z, 33.0f);
             ASSERT_EQ(p.size, 4.0f);
         }
-        const std::uint32_t afterExpected = gfx::randomState();
-        gfx::setRandomState(1);
-        e->spawn(c.n);
-        EXPECT_EQ(gfx::randomState(), afterExpected);
+        const std::uint32_t afterExpected = random.state();
+        random.setState(1);
+        e->spawn(c.n, random);
+        EXPECT_EQ(random.state(), afterExpected);
     }
 }
 
 TEST(ParticleEmitter, SpawnBeforeTheOffsetIsSetStartsParticlesAtTheOrigin) {
+    gfx::Random random;
     ParticleEmitter e;
     e.setOrigin(Vec3(5.0f, 6.0f, 7.0f, 1.0f));
     e.setLife(10.0f);
-    e.spawn(3);
+    e.spawn(3, random);
     e.setOffset(0.0f, 1.0f, 0.0f);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(e.particle(i).x, 5.0f);
@@ -98,14 +93,13 @@ TEST(ParticleEmitter, SpawnBeforeTheOffsetIsSetStartsParticlesAtTheOrigin) {
 }
 
 TEST(ParticleEmitter, UpdateStepsOnlyWhenMoreThanAHundredthOfASecondPassed) {
-    RandomStateGuard guard;
-    gfx::setRandomState(1);
+    gfx::Random random;  // a fresh sequence: state 1
     ParticleEmitter e;
     e.setOrigin(Vec3(0.0f, 0.0f, 0.0f, 1.0f));
     e.setOffset(0.0f, 1.0f, 0.0f);
     e.setLife(100.0f);
     e.setDecay(64.0f);
-    e.spawn(3);
+    e.spawn(3, random);
     // Lives 41, 18467 and 6334 / 32767 of 100.
     const float lives[3] = {41.0f * kScale * 100.0f, 18467.0f * kScale * 100.0f, 6334.0f * kScale * 100.0f};
 
@@ -151,12 +145,13 @@ TEST(ParticleEmitter, UpdateStepsOnlyWhenMoreThanAHundredthOfASecondPassed) {
 }
 
 TEST(ParticleEmitter, LifeReachingExactlyZeroIsRebornAtTheOriginWithoutRising) {
+    gfx::Random random;
     ParticleEmitter e;
     e.setOrigin(Vec3(3.0f, 4.0f, 5.0f, 1.0f));
     e.setOffset(1.0f, 2.0f, 3.0f);
     e.setLife(1.0f);
     e.setDecay(4.0f);
-    e.spawn(5);
+    e.spawn(5, random);
     rebirthAll(e, 0.0f);  // every life is now exactly 1, at t = 0.5
     for (int i = 0; i < 5; ++i) ASSERT_EQ(e.particle(i).life, 1.0f);
     e.setLife(7.0f);      // rebirth takes the full life current at that step
@@ -170,6 +165,7 @@ TEST(ParticleEmitter, LifeReachingExactlyZeroIsRebornAtTheOriginWithoutRising) {
 }
 
 TEST(ParticleSystem, HoldsFiveEmittersEachWithItsOwnClock) {
+    gfx::Random random;
     std::vector<std::unique_ptr<ParticleEmitter>> emitters;
     ParticleSystem system;
     for (int i = 0; i < 6; ++i) {
@@ -177,7 +173,7 @@ TEST(ParticleSystem, HoldsFiveEmittersEachWithItsOwnClock) {
         ParticleEmitter& e = *emitters.back();
         e.setLife(100.0f);
         e.setDecay(64.0f);
-        e.spawn(1);
+        e.spawn(1, random);
         rebirthAll(e, 0.0f);  // life 100, last update 0.5
         system.addEmitter(e);
     }
@@ -215,6 +211,7 @@ int litToTheRight(int x, int y) {
 class ParticleDraw : public GlTest {};
 
 TEST_F(ParticleDraw, SizeAndAlphaFollowTheRemainingLife) {
+    gfx::Random random;
     struct Case {
         const char* name;
         float decayAfterRebirth;  // over 0.25 s, from a full life of 1
@@ -238,7 +235,7 @@ TEST_F(ParticleDraw, SizeAndAlphaFollowTheRemainingLife) {
         ParticleEmitter e;
         e.setLife(1.0f);
         e.setSize(40.0f);
-        e.spawn(1);
+        e.spawn(1, random);
         rebirthAll(e, 0.0f);
         e.setDecay(c.decayAfterRebirth);
         e.update(0.75f);
@@ -254,6 +251,7 @@ TEST_F(ParticleDraw, SizeAndAlphaFollowTheRemainingLife) {
 }
 
 TEST_F(ParticleDraw, BothSquaresSpanTheTextureTheSameWay) {
+    gfx::Random random;
     // 2 x 2 texture, (s, t) = (0,0) red, (1,0) green, (0,1) blue, (1,1) white.
     const std::uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     GLuint tex = 0;
@@ -277,7 +275,7 @@ TEST_F(ParticleDraw, BothSquaresSpanTheTextureTheSameWay) {
         ParticleEmitter e;
         e.setLife(1.0f);
         e.setSize(40.0f);
-        e.spawn(1);
+        e.spawn(1, random);
         rebirthAll(e, 0.0f);
         e.draw();
         glDisable(GL_TEXTURE_2D);
@@ -291,6 +289,7 @@ TEST_F(ParticleDraw, BothSquaresSpanTheTextureTheSameWay) {
 }
 
 TEST_F(ParticleDraw, SystemDrawsOnlyItsFirstFiveEmitters) {
+    gfx::Random random;
     pixelProjection();
     std::vector<std::unique_ptr<ParticleEmitter>> emitters;
     ParticleSystem system;
@@ -300,7 +299,7 @@ TEST_F(ParticleDraw, SystemDrawsOnlyItsFirstFiveEmitters) {
         e.setOrigin(Vec3(-250.0f + 100.0f * static_cast<float>(i), 0.0f, 0.0f, 1.0f));
         e.setLife(1.0f);
         e.setSize(10.0f);
-        e.spawn(1);
+        e.spawn(1, random);
         rebirthAll(e, 0.0f);
         system.addEmitter(e);
     }

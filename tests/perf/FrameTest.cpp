@@ -3,12 +3,8 @@
 // the renderer before any speed work, on this machine's llvmpipe).
 #include "FrameAllocations.h"
 
-#include "gfx/Random.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
-#include "scenes/ScenePlano.h"
-#include "scenes/SceneScroller.h"
-#include "scenes/SceneTest.h"
 #include "support/GlTest.h"
 #include "timeline/Demo.h"
 #include "timeline/ScriptLoader.h"
@@ -57,11 +53,6 @@ protected:
         theDemo = demo_.get();
         savedDataDir_ = platform::dataDir();
         platform::setDataDir((std::string(MORUN_SOURCE_DIR) + "/data").c_str());
-        savedRandomState_ = gfx::randomState();
-        gfx::setRandomState(1);
-        scenes::SceneScroller::resetSharedValues();
-        scenes::SceneTest::resetFirstRender();
-        scenes::ScenePlano::resetFrameState();
 
         timeline::ScriptLoader loader;
         const std::string script = testsupport::fixturePath("perf/script.xml");
@@ -71,10 +62,6 @@ protected:
         ASSERT_GT(demo_->getSceneCount(), 0);
     }
     void TearDown() override {
-        scenes::SceneScroller::resetSharedValues();
-        scenes::SceneTest::resetFirstRender();
-        scenes::ScenePlano::resetFrameState();
-        gfx::setRandomState(savedRandomState_);
         platform::setDataDir(savedDataDir_.c_str());
         theDemo = savedDemo_;
         demo_.reset();
@@ -97,7 +84,6 @@ protected:
 private:
     timeline::Demo* savedDemo_ = nullptr;
     std::string savedDataDir_;
-    std::uint32_t savedRandomState_ = 1;
 };
 
 // Once every scene and effect has drawn its first frame, further frames make

@@ -6,13 +6,8 @@
 // width) shows as a large difference. And at 1920 x 1080 the picture lies
 // between two black 240-pixel columns, whatever the scenes clear or blend.
 #include "app/Capture.h"
-#include "effects/EffectMotionBlur.h"
-#include "gfx/Random.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
-#include "scenes/ScenePlano.h"
-#include "scenes/SceneScroller.h"
-#include "scenes/SceneTest.h"
 #include "support/GlTest.h"
 #include "timeline/Demo.h"
 #include "timeline/ScriptLoader.h"
@@ -63,18 +58,9 @@ protected:
     void TearDown() override {
         demo_.reset();
         theDemo = savedDemo_;
-        resetStatics();
         platform::setDataDir(savedDataDir_.c_str());
         testsupport::ensureGlContext();
         GlTest::TearDown();
-    }
-
-    static void resetStatics() {
-        gfx::setRandomState(1);
-        scenes::SceneScroller::resetSharedValues();
-        scenes::SceneTest::resetFirstRender();
-        scenes::ScenePlano::resetFrameState();
-        effects::EffectMotionBlur::resetSharedValues();
     }
 
     // Loads the production afresh for a drawable of width x height and draws
@@ -86,7 +72,6 @@ protected:
         testsupport::resetGlState();
         demo_.reset();
         theDemo = savedDemo_;
-        resetStatics();
         demo_ = std::make_unique<timeline::Demo>(640, 480);
         theDemo = demo_.get();
         demo_->setDrawableSize(width, height);

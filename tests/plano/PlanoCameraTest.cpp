@@ -18,8 +18,8 @@ gfx::Vec3 pointOf(const gfx::Path& path, int index) {
     return p;
 }
 
-void expectEye(const gfx::Vec3& expected, const char* what) {
-    const gfx::Vec3 eye = ScenePlano::frameState().eye;
+void expectEye(const ScenePlano& scene, const gfx::Vec3& expected, const char* what) {
+    const gfx::Vec3 eye = scene.frameState().eye;
     EXPECT_EQ(eye.x, expected.x) << what;
     EXPECT_EQ(eye.y, expected.y) << what;
     EXPECT_EQ(eye.z, expected.z) << what;
@@ -33,11 +33,11 @@ TEST_F(PlanoTest, CameraRidesPathBFrom49UntilJustBefore135151) {
     };
     const Case cases[] = {{48.99f, false}, {49.0f, true}, {100.0f, true}, {135.15f, true}, {135.2f, false}};
     for (const Case& c : cases) {
-        ScenePlano::resetFrameState();
+        resetFrameState();
         frame(*scene, c.t);  // one step: index 1
         ASSERT_EQ(state().cameraIndex, 1u);
         const gfx::Path& path = c.pathB ? scene->cameraPathB() : scene->cameraPathA();
-        expectEye(pointOf(path, 1), c.pathB ? "path B" : "path A");
+        expectEye(*scene, pointOf(path, 1), c.pathB ? "path B" : "path A");
     }
 }
 
@@ -50,7 +50,7 @@ TEST_F(PlanoTest, CameraIndexRunsToThePointCountInclusiveThenWraps) {
         frame(*scene, 1.0f + 0.03f * static_cast<float>(k));
         EXPECT_EQ(state().cameraIndex, expectedIndex[k]) << "frame " << k;
         // Index 5 gives the fifth point again.
-        expectEye(pointOf(a, std::min<int>(static_cast<int>(expectedIndex[k]), 4)), "path A");
+        expectEye(*scene, pointOf(a, std::min<int>(static_cast<int>(expectedIndex[k]), 4)), "path A");
     }
     // A frame less than 0.02 s after the last step keeps the index.
     const unsigned index = state().cameraIndex;
@@ -66,10 +66,10 @@ TEST_F(PlanoTest, CameraIndexIsSharedAcrossThePathChange) {
     ASSERT_EQ(state().cameraIndex, 2u);
     frame(*scene, 49.0f);  // on path B now: 3, its point count, gives its last point
     EXPECT_EQ(state().cameraIndex, 3u);
-    expectEye(pointOf(b, 2), "last point of B");
+    expectEye(*scene, pointOf(b, 2), "last point of B");
     frame(*scene, 49.03f);
     EXPECT_EQ(state().cameraIndex, 0u);
-    expectEye(pointOf(b, 0), "first point of B");
+    expectEye(*scene, pointOf(b, 0), "first point of B");
 }
 
 TEST_F(PlanoTest, EmptyCameraPathKeepsTheDefaultEyeThatSeesTheCorridor) {
@@ -79,7 +79,7 @@ TEST_F(PlanoTest, EmptyCameraPathKeepsTheDefaultEyeThatSeesTheCorridor) {
     ASSERT_EQ(scene->cameraPathA().getPointCount(), 0);
 
     frame(*scene, 30.0f);  // ring groups along the corridor
-    expectEye(gfx::Vec3(ScenePlano::kEmptyPathEyeX, ScenePlano::kEmptyPathEyeY, ScenePlano::kEmptyPathEyeZ),
+    expectEye(*scene, gfx::Vec3(ScenePlano::kEmptyPathEyeX, ScenePlano::kEmptyPathEyeY, ScenePlano::kEmptyPathEyeZ),
               "default");
     EXPECT_EQ(state().cameraIndex, 0u);  // 1 is past the point count 0
     const std::vector<std::uint8_t> pixels = testsupport::readPixels(0, 41, 640, 398);
@@ -235,7 +235,7 @@ TEST_F(PlanoTest, RibbonWidthRulesByTime) {
         {"after the end", {200.0f}, static_cast<float>(192.235 / 1000.0)},
     };
     for (const Case& c : cases) {
-        ScenePlano::resetFrameState();
+        resetFrameState();
         for (float t : c.frames) frame(*scene, t);
         EXPECT_NEAR(state().ribbonWidth, c.width, 1e-5f) << c.what;
     }

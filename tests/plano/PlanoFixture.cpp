@@ -1,6 +1,5 @@
 #include "PlanoFixture.h"
 
-#include "gfx/Random.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
@@ -77,8 +76,7 @@ void PlanoTest::SetUp() {
     dataDir_ = platform::makeTempDir("plano-");
     ASSERT_FALSE(dataDir_.empty());
     platform::setDataDir(dataDir_.c_str());
-    savedRandomState_ = gfx::randomState();
-    scenes::ScenePlano::resetFrameState();
+    demo = std::make_unique<timeline::Demo>(640, 480);
     glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
     glHint(GL_POLYGON_SMOOTH_HINT, GL_DONT_CARE);
     for (int i = 0; i < 3; ++i) cueEffects[i].setEventList(&cueLists[i]);
@@ -88,8 +86,6 @@ void PlanoTest::TearDown() {
     platform::setDataDir(nullptr);
     std::error_code ignored;
     fs::remove_all(dataDir_, ignored);
-    gfx::setRandomState(savedRandomState_);
-    scenes::ScenePlano::resetFrameState();
     glLineWidth(1.0f);
     GlTest::TearDown();
 }
@@ -107,6 +103,7 @@ void PlanoTest::writeAssets(std::initializer_list<const char*> missing) {
 
 std::unique_ptr<scenes::ScenePlano> PlanoTest::makeScene(int cueCount) {
     auto scene = std::make_unique<scenes::ScenePlano>();
+    scene->setContext(*demo);
     scene->setEffectCapacity(cueCount);
     for (int i = 0; i < cueCount; ++i) scene->addEffect(&cueEffects[i]);
     return scene;
@@ -115,7 +112,7 @@ std::unique_ptr<scenes::ScenePlano> PlanoTest::makeScene(int cueCount) {
 std::unique_ptr<scenes::ScenePlano> PlanoTest::makeReadyScene(int cueCount) {
     writeAssets();
     auto scene = makeScene(cueCount);
-    gfx::setRandomState(1);
+    random().setState(gfx::Random::kStartState);
     scene->init();
     return scene;
 }

@@ -7,6 +7,7 @@
 #include "effects/EffectTest.h"
 #include "scenes/ScenePlano.h"
 #include "support/GlTest.h"
+#include "timeline/Demo.h"
 #include "timeline/EventList.h"
 
 #include <array>
@@ -40,16 +41,24 @@ protected:
     void writeAssets(std::initializer_list<const char*> missing = {});
     std::string dataFile(const char* name) const { return dataDir_ + "/" + name; }
 
-    // A scene holding `cueCount` cue effects (0 to 3), not yet initialised.
+    // A scene of the fixture's timeline holding `cueCount` cue effects (0 to
+    // 3), not yet initialised.
     std::unique_ptr<scenes::ScenePlano> makeScene(int cueCount = 3);
     // writeAssets() and makeScene() and init, with the random sequence from
-    // its start.
+    // its start (as the fixture's fresh timeline has it).
     std::unique_ptr<scenes::ScenePlano> makeReadyScene(int cueCount = 3);
 
     // Clears colour (to black) and depth, then renders the scene at t.
     void frame(scenes::ScenePlano& scene, float t);
 
-    static const scenes::ScenePlano::FrameState& state() { return scenes::ScenePlano::frameState(); }
+    // The frame state the timeline's ScenePlano objects share, and its
+    // start values put back.
+    scenes::ScenePlano::FrameState& state() { return demo->runState().shared<scenes::ScenePlano::FrameState>(); }
+    void resetFrameState() { state() = scenes::ScenePlano::FrameState{}; }
+    gfx::Random& random() { return demo->runState().random(); }
+
+    // The timeline the scenes draw through (fresh for every test).
+    std::unique_ptr<timeline::Demo> demo;
 
     // Events of the cue effects: cueLists[0] drives cue A, [1] cue B, [2] cue C.
     std::array<timeline::EventList, 3> cueLists;
@@ -57,7 +66,6 @@ protected:
 
 private:
     std::string dataDir_;
-    std::uint32_t savedRandomState_ = 0;
 };
 
 // True when every channel differs by at most tolerance.

@@ -115,7 +115,7 @@ TEST_F(PlanoTest, PictureBoundForEachTimeAndSelector) {
         {192.3f, 1, Texture::Year},
     };
     for (const Case& c : cases) {
-        ScenePlano::resetFrameState();
+        resetFrameState();
         // Walk the selector to the wanted value with cue-A frames: 3, 2, 4.
         if (c.selector != 1) {
             timeline::EventList& list = cueLists[0];

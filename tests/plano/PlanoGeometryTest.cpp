@@ -101,7 +101,7 @@ TEST_F(PlanoTest, RollTurnsTheWorldAboutXOrZAfterTheLookAt) {
         bool aboutZ;
     };
     for (const Case c : {Case{150.0f, false}, Case{170.0f, true}}) {
-        ScenePlano::resetFrameState();
+        resetFrameState();
         const std::vector<float> seen = feedback([&] { scene->render(c.t); }, 1 << 16);
         // One step of each kind on this first frame: index 1, zoom 0.55, roll 1 + 7.
         ASSERT_EQ(state().rollAngle, 8.0f);

@@ -46,9 +46,9 @@ TEST_F(PlanoTest, InitConfiguresOneEmitterOf800ParticlesAtTheCorridorStart) {
 
 TEST_F(PlanoTest, CopiesTakeSixDrawsEachInsideTheCorridorBox) {
     // The first six values of the sequence, drawn the same way the scene does.
-    gfx::setRandomState(1);
+    gfx::Random sequence;
     float r[6];
-    for (float& v : r) v = gfx::randomFloat();
+    for (float& v : r) v = sequence.next();
 
     auto scene = makeReadyScene();
     ASSERT_EQ(scene->copyCount(), 200u);
@@ -131,6 +131,7 @@ TEST_F(PlanoTest, EffectsInitAfterEveryLoadAndBeforeTheHints) {
     const ScenePlano* seen = nullptr;
     ProbeEffect first(seen), second(seen);
     ScenePlano scene;
+    scene.setContext(*demo);
     seen = &scene;
     scene.setEffectCapacity(2);
     scene.addEffect(&first);
@@ -148,7 +149,7 @@ TEST_F(PlanoTest, EffectsInitAfterEveryLoadAndBeforeTheHints) {
 TEST_F(PlanoTest, WithoutAnyAssetInitLeavesEmptyMembersAndTheCopiesAreSkipped) {
     auto scene = makeScene();
     constexpr std::uint32_t kStart = 7;
-    gfx::setRandomState(kStart);
+    random().setState(kStart);
     scene->init();
     EXPECT_EQ(scene->objectScene().getObjectCount(), 0);
     EXPECT_EQ(scene->cameraPathA().getPointCount(), 0);
@@ -156,18 +157,19 @@ TEST_F(PlanoTest, WithoutAnyAssetInitLeavesEmptyMembersAndTheCopiesAreSkipped) {
         EXPECT_EQ(scene->texture(static_cast<Texture>(i)).textureName, 0u);
     }
     // The copies and the particles still take their numbers: 200 x 6, then 800.
-    const std::uint32_t afterInit = gfx::randomState();
-    gfx::setRandomState(kStart);
-    for (int i = 0; i < 200 * 6 + 800; ++i) gfx::randomFloat();
-    EXPECT_EQ(afterInit, gfx::randomState());
+    const std::uint32_t afterInit = random().state();
+    gfx::Random sequence;
+    sequence.setState(kStart);
+    for (int i = 0; i < 200 * 6 + 800; ++i) sequence.next();
+    EXPECT_EQ(afterInit, sequence.state());
 
     // A copy that wraps would draw four numbers; without an object the copies
     // neither move nor draw, and nothing else fails.
-    gfx::setRandomState(afterInit);
+    random().setState(afterInit);
     const float x0 = scene->copyPosition(0).x;
     for (int k = 0; k < 200; ++k) frame(*scene, 10.0f + 0.03f * static_cast<float>(k));
     EXPECT_EQ(scene->copyPosition(0).x, x0);
-    EXPECT_EQ(gfx::randomState(), afterInit);
+    EXPECT_EQ(random().state(), afterInit);
     EXPECT_EQ(testsupport::drainGlErrors(), 0u);
 }
 

@@ -10,6 +10,7 @@ using SceneCreditsTest = SceneGlTest;
 
 TEST_F(SceneCreditsTest, DrawsTheSamePictureWhateverTheTime) {
     scenes::SceneCredits scene;
+    scene.setContext(*demo);
     scene.init();
     glClear(GL_COLOR_BUFFER_BIT);
     scene.render(0.0f);
@@ -26,6 +27,7 @@ TEST_F(SceneCreditsTest, DrawsTheSamePictureWhateverTheTime) {
 
 TEST_F(SceneCreditsTest, LeavesTheProjectionCurrentWithBlendingTexturingAndLightingOff) {
     scenes::SceneCredits scene;
+    scene.setContext(*demo);
     scene.init();
     glEnable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
@@ -50,6 +52,7 @@ TEST_F(SceneCreditsTest, InitInitialisesEachEffectOnceAndRenderRunsNone) {
     a.setEventList(list.get());
     b.setEventList(list.get());
     scenes::SceneCredits scene;
+    scene.setContext(*demo);
     scene.setEffectCapacity(2);
     scene.addEffect(&a);
     scene.addEffect(&b);

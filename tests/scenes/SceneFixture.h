@@ -1,6 +1,6 @@
 // Shared pieces of the scene tests: a fixture that gives the scenes a fresh
-// Demo of their own, points the data folder at tests/fixtures/scenes, and
-// forgets the scenes' shared static values and the random state; cue effects
+// Demo of their own to draw through (with its own shared values and random
+// sequence) and points the data folder at tests/fixtures/scenes; cue effects
 // that do nothing but carry an event list.
 #pragma once
 
@@ -39,12 +39,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The random sequence of the fixture's Demo.
+    gfx::Random& random() { return demo->runState().random(); }
+
     std::unique_ptr<timeline::Demo> demo;
 
 private:
-    timeline::Demo* savedDemo_ = nullptr;
     std::string savedDataDir_;
-    std::uint32_t savedRandomState_ = 1;
 };
 
 }  // namespace scenetest

@@ -15,23 +15,20 @@ using scenes::SceneGreets;
 constexpr std::uint32_t kSeed = 12345;
 constexpr int kJitterDraws = 16;  // two per inner ring, eight rings, every frame
 
-// The values the shared generator gives from `state` on.
+// The values the generator gives from `state` on.
 std::vector<float> drawsFrom(std::uint32_t state, int n) {
-    const std::uint32_t saved = gfx::randomState();
-    gfx::setRandomState(state);
+    gfx::Random random;
+    random.setState(state);
     std::vector<float> values;
-    for (int i = 0; i < n; ++i) values.push_back(gfx::randomFloat());
-    gfx::setRandomState(saved);
+    for (int i = 0; i < n; ++i) values.push_back(random.next());
     return values;
 }
 
 std::uint32_t stateAfter(std::uint32_t state, int n) {
-    const std::uint32_t saved = gfx::randomState();
-    gfx::setRandomState(state);
-    for (int i = 0; i < n; ++i) gfx::randomFloat();
-    const std::uint32_t after = gfx::randomState();
-    gfx::setRandomState(saved);
-    return after;
+    gfx::Random random;
+    random.setState(state);
+    for (int i = 0; i < n; ++i) random.next();
+    return random.state();
 }
 
 using SceneGreetsTest = SceneGlTest;
@@ -43,19 +40,18 @@ TEST_F(SceneGreetsTest, InitTakesEightyDrawsAndKeepsTheFirstGroup) {
     for (const Case c : {Case{640, 480}, Case{800, 600}}) {
         SCOPED_TRACE(c.width);
         timeline::Demo sized(c.width, c.height);
-        theDemo = &sized;
         CueEffect effect;
         SceneGreets scene;
+        scene.setContext(sized);
         scene.setEffectCapacity(1);
         scene.addEffect(&effect);
-        gfx::setRandomState(kSeed);
+        sized.runState().random().setState(kSeed);
         scene.init();
-        theDemo = demo.get();
         const std::vector<float> r = drawsFrom(kSeed, 4);
         EXPECT_FLOAT_EQ(scene.markerX(), static_cast<float>(r[0] * c.width * 0.6));
         EXPECT_FLOAT_EQ(scene.markerZ(), static_cast<float>(r[1] * c.height * 0.6));
         EXPECT_EQ(scene.markerPhase(), r[3]);  // the third draw is never read
-        EXPECT_EQ(gfx::randomState(), stateAfter(kSeed, 80));
+        EXPECT_EQ(sized.runState().random().state(), stateAfter(kSeed, 80));
         EXPECT_EQ(effect.inits, 1);
     }
 }
@@ -77,12 +73,13 @@ TEST_F(SceneGreetsTest, MarkerStandsStillUpToTwoTenthsOfASecond) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
         SceneGreets scene;
+        scene.setContext(*demo);
         scene.setMarkerForTesting(10.0f, 20.0f, 0.5f);
-        gfx::setRandomState(kSeed);
+        random().setState(kSeed);
         scene.render(c.t);
         scene.render(c.t);
         // Still drawn, with fresh ring jitter, every frame.
-        EXPECT_EQ(gfx::randomState(), stateAfter(kSeed, 2 * kJitterDraws));
+        EXPECT_EQ(random().state(), stateAfter(kSeed, 2 * kJitterDraws));
         EXPECT_EQ(scene.markerZ(), 20.0f);
         if (c.moves) {
             EXPECT_FLOAT_EQ(scene.markerX(), 10.0f - 0.2f - 0.2f);
@@ -107,20 +104,22 @@ TEST_F(SceneGreetsTest, PhaseRestartDrawsFourValuesAndWinsOverTheWrap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SceneGreets scene;
+        scene.setContext(*demo);
         scene.setMarkerForTesting(c.x, 50.0f, c.phase);
-        gfx::setRandomState(kSeed);
+        random().setState(kSeed);
         scene.render(1.0f);
         const std::vector<float> r = drawsFrom(stateAfter(kSeed, c.wrapDraws), 4);
         EXPECT_FLOAT_EQ(scene.markerX(), 320.0f * r[0] - 320.0f * r[1]);
         EXPECT_FLOAT_EQ(scene.markerZ(), 200.0f * r[2] - 200.0f * r[3]);
         EXPECT_EQ(scene.markerPhase(), 0.0f);
-        EXPECT_EQ(gfx::randomState(), stateAfter(kSeed, c.wrapDraws + 4 + kJitterDraws));
+        EXPECT_EQ(random().state(), stateAfter(kSeed, c.wrapDraws + 4 + kJitterDraws));
     }
 }
 
 TEST_F(SceneGreetsTest, RestartsLandWithinTheStatedRanges) {
     SceneGreets scene;
-    gfx::setRandomState(kSeed);
+    scene.setContext(*demo);
+    random().setState(kSeed);
     for (int i = 0; i < 200; ++i) {
         scene.setMarkerForTesting(0.0f, 0.0f, 0.999f);
         scene.render(1.0f);
@@ -134,14 +133,15 @@ TEST_F(SceneGreetsTest, RestartsLandWithinTheStatedRanges) {
 
 TEST_F(SceneGreetsTest, WrapBelowLeftLimitTakesTwoDraws) {
     SceneGreets scene;
+    scene.setContext(*demo);
     scene.setMarkerForTesting(-319.9f, 50.0f, 0.5f);
-    gfx::setRandomState(kSeed);
+    random().setState(kSeed);
     scene.render(1.0f);
     const std::vector<float> r = drawsFrom(kSeed, 2);
     EXPECT_EQ(scene.markerX(), 320.0f);
     EXPECT_FLOAT_EQ(scene.markerZ(), 200.0f * r[0] - 200.0f * r[1]);
     EXPECT_FLOAT_EQ(scene.markerPhase(), 0.505f);
-    EXPECT_EQ(gfx::randomState(), stateAfter(kSeed, 2 + kJitterDraws));
+    EXPECT_EQ(random().state(), stateAfter(kSeed, 2 + kJitterDraws));
 }
 
 TEST_F(SceneGreetsTest, PhaseOfExactlyOneDoesNotRestart) {
@@ -158,13 +158,14 @@ TEST_F(SceneGreetsTest, PhaseOfExactlyOneDoesNotRestart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
         SceneGreets scene;
+        scene.setContext(*demo);
         scene.setMarkerForTesting(10.0f, 20.0f, c.phase);
-        gfx::setRandomState(kSeed);
+        random().setState(kSeed);
         scene.render(c.t);
         EXPECT_EQ(scene.markerPhase(), 1.0f);
         EXPECT_FLOAT_EQ(scene.markerX(), c.x);
         EXPECT_EQ(scene.markerZ(), 20.0f);
-        EXPECT_EQ(gfx::randomState(), stateAfter(kSeed, kJitterDraws));
+        EXPECT_EQ(random().state(), stateAfter(kSeed, kJitterDraws));
     }
 }
 
@@ -185,6 +186,7 @@ TEST_F(SceneGreetsTest, MarkerGrowsWithItsPhaseAndIgnoresItsAlpha) {
         SCOPED_TRACE(c.phase);
         testsupport::resetGlState();
         SceneGreets scene;
+        scene.setContext(*demo);
         scene.setMarkerForTesting(0.0f, 0.0f, c.phase);
         scene.render(0.0f);
         const auto frame = readFrame();
@@ -203,6 +205,7 @@ TEST_F(SceneGreetsTest, MarkerGrowsWithItsPhaseAndIgnoresItsAlpha) {
 
 TEST_F(SceneGreetsTest, LeavesTheProjectionCurrentWithBlendingOff) {
     SceneGreets scene;
+    scene.setContext(*demo);
     scene.setMarkerForTesting(0.0f, 0.0f, 0.5f);
     glEnable(GL_BLEND);
     const auto projection = testsupport::getMatrix(GL_PROJECTION_MATRIX);

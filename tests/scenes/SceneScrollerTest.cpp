@@ -25,10 +25,11 @@ struct Scroller {
     SceneScroller scene;
 };
 
-// A scroller whose first effect is cued by `list` (no effects when null),
-// initialised with the image of the current data folder.
-std::unique_ptr<Scroller> makeScroller(std::unique_ptr<timeline::EventList> list) {
+// A scroller of `demo`'s timeline whose first effect is cued by `list` (no
+// effects when null), initialised with the image of the current data folder.
+std::unique_ptr<Scroller> makeScroller(timeline::Demo& demo, std::unique_ptr<timeline::EventList> list) {
     auto s = std::make_unique<Scroller>();
+    s->scene.setContext(demo);
     if (list != nullptr) {
         s->list = std::move(list);
         s->cue = std::make_unique<CueEffect>();
@@ -40,13 +41,15 @@ std::unique_ptr<Scroller> makeScroller(std::unique_ptr<timeline::EventList> list
     return s;
 }
 
-// One frame of a fresh scroller at t on a black screen, the shared values
-// reset first: lit (an event active at t) or dark (no event yet).
-std::vector<std::uint8_t> frameAt(float t, bool lit) {
-    SceneScroller::resetSharedValues();
-    auto s = makeScroller(lit ? makeEventList({{t - 1.0f, 2.0f}}) : makeEventList({}));
+// One frame of a fresh scroller on a timeline of its own (fresh shared
+// values) at t on a black screen: lit (an event active at t) or dark (no
+// event yet). The brightness it leaves goes to `brightness` when given.
+std::vector<std::uint8_t> frameAt(float t, bool lit, float* brightness = nullptr) {
+    timeline::Demo fresh(640, 480);
+    auto s = makeScroller(fresh, lit ? makeEventList({{t - 1.0f, 2.0f}}) : makeEventList({}));
     glClear(GL_COLOR_BUFFER_BIT);
     s->scene.render(t);
+    if (brightness != nullptr) *brightness = s->scene.brightness();
     return readFrame();
 }
 
@@ -112,10 +115,11 @@ TEST_F(SceneScrollerTest, LitImageAddsItsTexelsAtTheFadedBrightnessTheRightWayUp
     // The fixture's left half is white, its right half yellow below and cyan
     // above (rows bottom first, as the file stores them).
     const float t = static_cast<float>(kStart + 320.0 / 70.0);  // left edge at column 320
-    frameAt(t, true);
+    float brightness = 0.0f;
+    frameAt(t, true, &brightness);
     // Trigger then a fading step in the same first frame: alpha 0.95 of each
     // texel added to black.
-    EXPECT_NEAR(SceneScroller::brightness(), 0.95f, 1e-6);
+    EXPECT_NEAR(brightness, 0.95f, 1e-6);
     struct Spot {
         int x, y;
         Rgba colour;
@@ -157,23 +161,23 @@ TEST_F(SceneScrollerTest, NothingOfTheImageAddsBeforeTheFirstEventOrWithoutAnIma
     // Reference: a scroller whose image is missing draws only its axes.
     const float t = static_cast<float>(kStart + 4.0);
     platform::setDataDir(testsupport::fixturePath("scenes/no-such-folder").c_str());
-    auto empty = makeScroller(makeEventList({{t - 1.0f, 2.0f}}));
+    auto empty = makeScroller(*demo, makeEventList({{t - 1.0f, 2.0f}}));
     EXPECT_EQ(empty->scene.image().width, 0u);
     EXPECT_EQ(empty->scene.image().textureName, 0u);
     empty->scene.render(t);  // lit, but the quad has no size
-    EXPECT_GT(SceneScroller::brightness(), 0.9f);
+    EXPECT_GT(empty->scene.brightness(), 0.9f);
     const auto axesOnly = readFrame();
     // The axes show all the same.
     EXPECT_EQ(testsupport::readPixel(100, 40).r, 255);
 
     platform::setDataDir(testsupport::fixturePath("scenes").c_str());
-    SceneScroller::resetSharedValues();
-    auto waiting = makeScroller(makeEventList({{t + 10.0f, 1.0f}}));
+    timeline::Demo fresh(640, 480);  // the shared values from their start
+    auto waiting = makeScroller(fresh, makeEventList({{t + 10.0f, 1.0f}}));
     ASSERT_EQ(waiting->scene.image().width, 64u);
     for (float frameTime : {t, t + 0.5f}) {
         glClear(GL_COLOR_BUFFER_BIT);
         waiting->scene.render(frameTime);
-        EXPECT_EQ(SceneScroller::brightness(), 0.0f);
+        EXPECT_EQ(waiting->scene.brightness(), 0.0f);
     }
     // The axes are drawn textured with the image at whatever texture
     // coordinate is current; one inside the white quarter keeps their colours.
@@ -184,7 +188,7 @@ TEST_F(SceneScrollerTest, NothingOfTheImageAddsBeforeTheFirstEventOrWithoutAnIma
 }
 
 TEST_F(SceneScrollerTest, FadesOneStepPerFrameMoreThan30MillisecondsApart) {
-    auto s = makeScroller(makeEventList({{50.0f, 0.1f}}));
+    auto s = makeScroller(*demo, makeEventList({{50.0f, 0.1f}}));
     struct Frame {
         float t;
         float brightness;
@@ -204,40 +208,45 @@ TEST_F(SceneScrollerTest, FadesOneStepPerFrameMoreThan30MillisecondsApart) {
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.t);
         s->scene.render(f.t);
-        EXPECT_NEAR(SceneScroller::brightness(), f.brightness, 1e-5);
-        EXPECT_EQ(SceneScroller::lastStepTime(), f.lastStep);
+        EXPECT_NEAR(s->scene.brightness(), f.brightness, 1e-5);
+        EXPECT_EQ(s->scene.lastStepTime(), f.lastStep);
     }
     // 16 more steps reach a hair below 0, which ends the fade.
     float t = 60.0f;
     for (int i = 0; i < 16; ++i) s->scene.render(t += 0.04f);
-    const float end = SceneScroller::brightness();
+    const float end = s->scene.brightness();
     EXPECT_LT(end, 0.0f);
     EXPECT_GT(end, -1e-5f);
     for (int i = 0; i < 5; ++i) s->scene.render(t += 0.04f);
-    EXPECT_EQ(SceneScroller::brightness(), end);
-    EXPECT_EQ(SceneScroller::lastStepTime(), t);
+    EXPECT_EQ(s->scene.brightness(), end);
+    EXPECT_EQ(s->scene.lastStepTime(), t);
 }
 
 TEST_F(SceneScrollerTest, SharedValuesCarryAcrossScrollers) {
-    auto first = makeScroller(makeEventList({{50.0f, 0.1f}}));
-    auto second = makeScroller(makeEventList({}));
+    auto first = makeScroller(*demo, makeEventList({{50.0f, 0.1f}}));
+    auto second = makeScroller(*demo, makeEventList({}));
     first->scene.render(50.0f);
     second->scene.render(50.02f);  // too soon for a step, whichever scroller
-    EXPECT_NEAR(SceneScroller::brightness(), 0.95f, 1e-6);
+    EXPECT_NEAR(second->scene.brightness(), 0.95f, 1e-6);
     second->scene.render(50.05f);
-    EXPECT_NEAR(SceneScroller::brightness(), 0.9f, 1e-6);
+    EXPECT_NEAR(first->scene.brightness(), 0.9f, 1e-6);
+    // A scroller of another timeline shares nothing with them.
+    timeline::Demo other(640, 480);
+    auto elsewhere = makeScroller(other, makeEventList({}));
+    EXPECT_EQ(elsewhere->scene.brightness(), SceneScroller::kStartBrightness);
+    EXPECT_EQ(elsewhere->scene.lastStepTime(), SceneScroller::kStartLastStepTime);
 }
 
 TEST_F(SceneScrollerTest, WithoutEffectsNeverLights) {
     // No first effect: the cue counts as absent.
-    auto s = makeScroller(nullptr);
+    auto s = makeScroller(*demo, nullptr);
     for (float t : {50.0f, 51.0f, 52.0f}) s->scene.render(t);
-    EXPECT_EQ(SceneScroller::brightness(), 0.0f);
-    EXPECT_EQ(SceneScroller::lastStepTime(), 52.0f);
+    EXPECT_EQ(s->scene.brightness(), 0.0f);
+    EXPECT_EQ(s->scene.lastStepTime(), 52.0f);
 }
 
 TEST_F(SceneScrollerTest, InitInitialisesEffectsAndRenderNeverRendersThem) {
-    auto s = makeScroller(makeEventList({{50.0f, 1.0f}}));
+    auto s = makeScroller(*demo, makeEventList({{50.0f, 1.0f}}));
     EXPECT_EQ(s->cue->inits, 1);
     EXPECT_EQ(testsupport::getInteger(GL_LINE_SMOOTH_HINT), GL_NICEST);
     EXPECT_EQ(testsupport::getInteger(GL_POLYGON_SMOOTH_HINT), GL_NICEST);
@@ -247,7 +256,7 @@ TEST_F(SceneScrollerTest, InitInitialisesEffectsAndRenderNeverRendersThem) {
 }
 
 TEST_F(SceneScrollerTest, LeavesBlendingAndTexturingOffAndTheStacksBalanced) {
-    auto s = makeScroller(makeEventList({{50.0f, 1.0f}}));
+    auto s = makeScroller(*demo, makeEventList({{50.0f, 1.0f}}));
     glMatrixMode(GL_PROJECTION);
     const auto projection = testsupport::getMatrix(GL_PROJECTION_MATRIX);
     s->scene.render(50.5f);

@@ -75,15 +75,17 @@ TEST_F(SceneTestTest, WritesTheStartingTextOncePerRun) {
     useMissingModel();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
-        SceneTest::resetFirstRender();
+        timeline::Demo run(640, 480);  // a fresh run: no test scene has rendered
         debugText.clear();
         SceneTest first, second;
+        first.setContext(run);
+        second.setContext(run);
         first.init();
         second.init();
-        EXPECT_FALSE(SceneTest::anyRendered());
+        EXPECT_FALSE(second.anyRendered());
         first.render(c.t);
         EXPECT_EQ(debugText, c.text);
-        EXPECT_TRUE(SceneTest::anyRendered());
+        EXPECT_TRUE(second.anyRendered());
         // Later frames and other test scenes stay silent.
         first.render(c.t + 1.0f);
         second.render(c.t + 2.0f);
@@ -101,6 +103,7 @@ TEST_F(SceneTestTest, LeavesDepthTestAndLightingOffFlatShadingAndTheProjectionCu
         testsupport::resetGlState();
         if (!c.withModel) useMissingModel();
         SceneTest scene;
+        scene.setContext(*demo);
         scene.init();
         EXPECT_EQ(scene.model().getObjectCount(), c.withModel ? 1 : 0);
         glEnable(GL_DEPTH_TEST);
@@ -130,6 +133,7 @@ TEST_F(SceneTestTest, CubeWearsRenderTextureZeroOrItsPlainColourWithoutOne) {
     const Rgba green{0, 255, 0, 255};
     const Rgba pink{255, 51, 153, 255};
     SceneTest scene;
+    scene.setContext(*demo);
     scene.init();
 
     // No render texture 0: the default texture leaves the cube white.
@@ -161,6 +165,7 @@ TEST_F(SceneTestTest, RunsActiveEffectsFirstAndClearsOnlyDepth) {
     red.setEventList(active.get());
     idle.setEventList(later.get());
     SceneTest scene;
+    scene.setContext(*demo);
     scene.setEffectCapacity(2);
     scene.addEffect(&idle);
     scene.addEffect(&red);
@@ -186,6 +191,7 @@ TEST_F(SceneTestTest, RunsActiveEffectsFirstAndClearsOnlyDepth) {
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     SceneTest plain;
+    plain.setContext(*demo);
     plain.init();
     plain.render(2.5f);
     EXPECT_EQ(testsupport::readPixel(5, 5), (Rgba{0, 0, 255, 255}));
@@ -193,6 +199,7 @@ TEST_F(SceneTestTest, RunsActiveEffectsFirstAndClearsOnlyDepth) {
 
 TEST_F(SceneTestTest, ModelIsLitAndSpinsWithTheCube) {
     SceneTest scene;
+    scene.setContext(*demo);
     scene.init();
     ASSERT_EQ(scene.model().getObjectCount(), 1);
     auto litPixels = [] {

@@ -26,6 +26,31 @@ TEST(Demo, SizeFallsBackTo640x480) {
     }
 }
 
+// What a run shares between objects of a class lives in the Demo: one object
+// per type, kept while the Demo lives, and a new Demo starts them all afresh,
+// the random sequence included.
+TEST(Demo, EveryDemoCarriesARunOfItsOwn) {
+    struct Counter {
+        int n = 0;
+    };
+    struct Other {
+        int n = 7;
+    };
+    Demo first(640, 480);
+    Counter& counter = first.runState().shared<Counter>();
+    counter.n = 5;
+    EXPECT_EQ(&first.runState().shared<Counter>(), &counter);
+    EXPECT_EQ(first.runState().shared<Other>().n, 7);
+    for (int i = 0; i < 3; ++i) first.runState().random().next();
+
+    Demo second(640, 480);
+    EXPECT_EQ(second.runState().shared<Counter>().n, 0);
+    EXPECT_EQ(second.runState().random().state(), gfx::Random::kStartState);
+    EXPECT_EQ(second.runState().random().next(), gfx::Random().next());
+    EXPECT_EQ(first.runState().shared<Counter>().n, 5);
+    EXPECT_NE(first.runState().random().state(), gfx::Random::kStartState);
+}
+
 TEST(Demo, EventListTableRefusesEntriesBeyondItsCapacity) {
     Demo demo(640, 480);
     EXPECT_EQ(demo.addEventList("before alloc"), -1);

@@ -154,7 +154,6 @@ protected:
         delete theDemo;
         theDemo = savedDemo_;
         platform::setDataDir(savedDataDir_.c_str());
-        timeline::resetSharedState();
         GlTest::TearDown();
     }
 
@@ -170,7 +169,6 @@ protected:
         delete theDemo;
         theDemo = new timeline::Demo(timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
         testsupport::resetGlState();
-        timeline::resetSharedState();
         glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
         glHint(GL_POLYGON_SMOOTH_HINT, GL_DONT_CARE);
         timeline::ScriptLoader loader;

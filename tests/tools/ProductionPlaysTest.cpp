@@ -10,7 +10,6 @@
 
 #include "DataFiles.h"
 #include "support/GlTest.h"
-#include "effects/EffectMotionBlur.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "timeline/Demo.h"
@@ -31,11 +30,9 @@ protected:
         demo_ = std::make_unique<timeline::Demo>(640, 480);
         savedDemo_ = theDemo;
         theDemo = demo_.get();
-        effects::EffectMotionBlur::resetSharedValues();
     }
     void TearDown() override {
         theDemo = savedDemo_;
-        effects::EffectMotionBlur::resetSharedValues();
         platform::setDataDir(savedDataDir_.c_str());
         GlTest::TearDown();
     }
