@@ -1,5 +1,6 @@
 #include "app/Capture.h"
 
+#include "app/FramePipe.h"
 #include "app/GlWindow.h"
 #include "app/Options.h"
 #include "app/Session.h"
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <iterator>
+#include <memory>
 #include <system_error>
 
 namespace app {
@@ -88,7 +91,8 @@ bool writeWav(const std::string& path, const audio::PcmTrack& track, std::int64_
 }
 
 // Raw RGBA frames on ffmpeg's standard input; the program runs without a
-// shell, so no file name can change what it does.
+// shell, so no file name can change what it does. A FramePipe pushes each
+// frame into the pipe beside the drawing of the next ones.
 class VideoSink : public FrameSink {
 public:
     VideoSink(const std::string& ffmpeg, const std::string& file, int fps, const std::string& wav, int width,
@@ -98,24 +102,36 @@ public:
         std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-loglevel", "error",
                                          "-f", "rawvideo", "-pix_fmt", "rgba", "-s", size, "-r", rate, "-i", "-"};
         if (!wav.empty()) {
-            args.insert(args.end(), {"-i", wav, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
+            args.insert(args.end(), {"-i", wav, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", kAudioBitrate});
         }
-        // A fast encoder preset: at 1080p the default one takes more of the
-        // machine than the rendering does.
-        args.insert(args.end(), {"-preset", "veryfast", "-pix_fmt", "yuv420p"});
+        args.insert(args.end(), std::begin(kVideoEncoding), std::end(kVideoEncoding));
+        // A keyframe every half second (closed GOPs, x264's default), as video sites ask.
+        args.insert(args.end(), {"-g", std::to_string(std::max(1, fps / 2))});
         if (!wav.empty()) args.push_back("-shortest");
         args.push_back(file);
         started_ = encoder_.start(args);
+        if (started_) pipe_ = std::make_unique<FramePipe>(encoder_.input(), static_cast<std::size_t>(width) * height * 4);
     }
     bool ok() const { return started_; }
-    bool write(std::int64_t, const std::uint8_t* rgba, int width, int height) override {
-        const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
-        return encoder_.input() != nullptr && std::fwrite(rgba, 1, bytes, encoder_.input()) == bytes;
+    bool write(std::int64_t, const std::uint8_t* rgba, int, int) override { return pipe_ && pipe_->write(rgba); }
+    bool finish() override {
+        const bool written = pipe_ && pipe_->finish();
+        return encoder_.finish() && written;
     }
-    bool finish() override { return encoder_.finish(); }
 
 private:
+    // H.264 as video sites take it: High profile, 4:2:0, two B-frames, the
+    // index at the front of the file. Constant quality 18 looks like the
+    // frames themselves; the fast preset keeps the encoder beside the drawing
+    // on a 2-core machine (a faster preset costs bits, not quality, at a
+    // constant quality).
+    static constexpr const char* kVideoEncoding[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+                                                     "-profile:v", "high", "-bf", "2", "-pix_fmt", "yuv420p",
+                                                     "-movflags", "+faststart"};
+    static constexpr const char* kAudioBitrate = "384k";
+
     platform::ChildProcess encoder_;
+    std::unique_ptr<FramePipe> pipe_;
     bool started_ = false;
 };
 

@@ -115,6 +115,78 @@ struct Section {
     double start = 0, end = 0;  // the window the frames came from (for the table)
     std::vector<double> renderMs;    // render + glFinish
     std::vector<double> readbackMs;  // render + glFinish + read-back
+    std::vector<double> cpuMs;       // processor time of the whole process (every thread) for render + glFinish
+};
+
+// The processor time the process has used, every thread counted (the GL
+// driver's rasteriser threads too), in ms: unlike the wall time it hardly
+// moves when other programs share the machine.
+double processCpuMs() { return static_cast<double>(std::clock()) * kMsPerSecond / CLOCKS_PER_SEC; }
+
+// The sections of the production: one per scene window of the script, then
+// one per row of ScenePlano's timeline table, then the whole production.
+struct SectionPlan {
+    std::vector<Section> sections;
+    int sceneCount = 0;
+    bool hasPlano = false;
+    double planoStart = 0, planoEnd = 0;
+    std::size_t firstPlanoRow = 0;
+
+    void build() {
+        sceneCount = theDemo->getSceneCount();
+        for (int i = 0; i < sceneCount; ++i) {
+            Section s;
+            const scenes::Scene* scene = theDemo->getScene(i);
+            const char* type = scene != nullptr ? scene->getTypeName() : "?";
+            s.start = theDemo->getSceneStart(i);
+            s.end = s.start + static_cast<double>(theDemo->getSceneLength(i));
+            s.name = "scene " + std::to_string(i) + ": " + type;
+            if (!hasPlano && std::strcmp(type, "ScenePlano") == 0) {
+                hasPlano = true;
+                planoStart = s.start;
+                planoEnd = s.end;
+            }
+            sections.push_back(std::move(s));
+        }
+        firstPlanoRow = sections.size();
+        if (hasPlano) {
+            for (const PlanoRow& row : kPlanoRows) {
+                Section s;
+                s.name = row.name;
+                s.start = std::max(planoStart, row.a.from);
+                s.end = std::min(planoEnd, row.b.from <= row.b.to ? row.b.to : row.a.to);
+                sections.push_back(std::move(s));
+            }
+        }
+        Section whole;
+        whole.name = "whole production";
+        sections.push_back(std::move(whole));
+    }
+    Section& whole() { return sections.back(); }
+    const Section& whole() const { return sections.back(); }
+
+    // Files one frame at picture time t under every section it belongs to.
+    void add(float t, double renderMs, double readbackMs, double cpuMs) {
+        auto put = [&](Section& s) {
+            s.renderMs.push_back(renderMs);
+            s.readbackMs.push_back(readbackMs);
+            s.cpuMs.push_back(cpuMs);
+        };
+        put(whole());
+        for (int i = 0; i < sceneCount; ++i) {
+            // As the Demo decides: start <= t < start + length, the sum in double.
+            const double start = theDemo->getSceneStart(i);
+            if (static_cast<double>(t) >= start &&
+                static_cast<double>(t) < start + static_cast<double>(theDemo->getSceneLength(i))) {
+                put(sections[static_cast<std::size_t>(i)]);
+            }
+        }
+        if (hasPlano && static_cast<double>(t) >= planoStart && static_cast<double>(t) < planoEnd) {
+            for (std::size_t r = 0; r < std::size(kPlanoRows); ++r) {
+                if (inside(kPlanoRows[r].a, t) || inside(kPlanoRows[r].b, t)) put(sections[firstPlanoRow + r]);
+            }
+        }
+    }
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -217,8 +289,9 @@ void flipRows(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& ou
 // render textures follow), everything put back afterwards.
 struct SizeRow {
     int width = 0, height = 0;
-    Section whole;
+    SectionPlan plan;
     double throughput = 0;  // demo seconds per wall second, without PNG
+    long peakRssKb = 0;     // the resident high-water mark after the pass
     bool ok = false;
 };
 
@@ -238,7 +311,8 @@ SizeRow passAtSize(int width, int height, int fps, std::int64_t first, std::int6
     theDemo->setDrawableSize(width, height);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
     std::vector<std::uint8_t> flipped(pixels.size());
-    row.whole.name = std::to_string(width) + " x " + std::to_string(height);
+    row.plan.build();
+    row.plan.whole().name = std::to_string(width) + " x " + std::to_string(height);
     double passSeconds = 0;
     app::Session& session = app::programSession();
     auto frameClock = std::make_unique<app::FrameClock>(fps, end, first);
@@ -249,17 +323,18 @@ SizeRow passAtSize(int width, int height, int fps, std::int64_t first, std::int6
         while (app::pollOneEvent() != app::EventResult::None) {
         }
         const float t = session.pictureTime();
+        const double c0 = processCpuMs();
         const double t0 = platform::monotonicSeconds();
         session.frameStep();
         glFinish();
         const double t1 = platform::monotonicSeconds();
+        const double c1 = processCpuMs();
         readBack(pixels, width, height);
         const double t2 = platform::monotonicSeconds();
         flipRows(pixels, flipped, width, height);
         SDL_GL_SwapWindow(window);
         passSeconds += platform::monotonicSeconds() - t0;
-        row.whole.renderMs.push_back((t1 - t0) * 1000.0);
-        row.whole.readbackMs.push_back((t2 - t0) * 1000.0);
+        row.plan.add(t, (t1 - t0) * 1000.0, (t2 - t0) * 1000.0, c1 - c0);
         if (k % (static_cast<std::int64_t>(fps) * 10) == 0) {
             std::fprintf(stderr, "\r%dx%d t = %.1f s", width, height, static_cast<double>(t));
             std::fflush(stderr);
@@ -267,6 +342,7 @@ SizeRow passAtSize(int width, int height, int fps, std::int64_t first, std::int6
     }
     std::fprintf(stderr, "\r");
     row.throughput = passSeconds > 0 ? static_cast<double>(end - first) / fps / passSeconds : 0.0;
+    row.peakRssKb = peakRssKb();
     row.ok = true;
     SDL_GL_MakeCurrent(mainWindow, context);
     theDemo->setDrawableSize(kWidth, kHeight);
@@ -376,44 +452,17 @@ int main(int argc, char** argv) {
     }
 
     // ---- sections
-    std::vector<Section> sections;
-    const int sceneCount = theDemo->getSceneCount();
-    bool hasPlano = false;
-    double planoStart = 0, planoEnd = 0;
-    for (int i = 0; i < sceneCount; ++i) {
-        Section s;
-        const scenes::Scene* scene = theDemo->getScene(i);
-        const char* type = scene != nullptr ? scene->getTypeName() : "?";
-        s.start = theDemo->getSceneStart(i);
-        s.end = s.start + static_cast<double>(theDemo->getSceneLength(i));
-        s.name = "scene " + std::to_string(i) + ": " + type;
-        if (!hasPlano && std::strcmp(type, "ScenePlano") == 0) {
-            hasPlano = true;
-            planoStart = s.start;
-            planoEnd = s.end;
-        }
-        sections.push_back(std::move(s));
-    }
-    const std::size_t firstPlanoRow = sections.size();
-    if (hasPlano) {
-        for (const PlanoRow& row : kPlanoRows) {
-            Section s;
-            s.name = row.name;
-            s.start = std::max(planoStart, row.a.from);
-            s.end = std::min(planoEnd, row.b.from <= row.b.to ? row.b.to : row.a.to);
-            sections.push_back(std::move(s));
-        }
-    }
-    Section whole;
-    whole.name = "whole production";
+    SectionPlan plan;
+    plan.build();
+    std::vector<Section>& sections = plan.sections;
 
     // ---- the pass
     const double length = session.trackSeconds();
     const std::int64_t frames =
         app::framesInTrack(opt.fps, length, opt.end < 0 ? std::numeric_limits<double>::infinity() : opt.end);
-    for (Section& s : sections) s.renderMs.reserve(static_cast<std::size_t>(frames));
-    whole.renderMs.reserve(static_cast<std::size_t>(frames));
-    whole.readbackMs.reserve(static_cast<std::size_t>(frames));
+    plan.whole().renderMs.reserve(static_cast<std::size_t>(frames));
+    plan.whole().readbackMs.reserve(static_cast<std::size_t>(frames));
+    plan.whole().cpuMs.reserve(static_cast<std::size_t>(frames));
 
     const std::string pngDir = platform::tempDirectory() + "/bench_demo_png";
     platform::createDirectories(pngDir);
@@ -438,10 +487,12 @@ int main(int argc, char** argv) {
         const double time = app::frameTime(k, opt.fps);
         const float t = session.pictureTime();
         const bool png = pngSecond(k);
+        const double c0 = processCpuMs();
         const double t0 = platform::monotonicSeconds();
         session.frameStep();
         glFinish();
         const double t1 = platform::monotonicSeconds();
+        const double c1 = processCpuMs();
         readBack(pixels);
         const double t2 = platform::monotonicSeconds();
         flipRows(pixels, flipped);
@@ -467,26 +518,8 @@ int main(int argc, char** argv) {
 
         const double renderMs = (t1 - t0) * 1000.0;
         const double readbackMs = (t2 - t0) * 1000.0;
-        whole.renderMs.push_back(renderMs);
-        whole.readbackMs.push_back(readbackMs);
+        plan.add(t, renderMs, readbackMs, c1 - c0);
         frameTimes.push_back(t);
-        for (int i = 0; i < sceneCount; ++i) {
-            // As the Demo decides: start <= t < start + length, the sum in double.
-            const double start = theDemo->getSceneStart(i);
-            if (static_cast<double>(t) >= start &&
-                static_cast<double>(t) < start + static_cast<double>(theDemo->getSceneLength(i))) {
-                sections[static_cast<std::size_t>(i)].renderMs.push_back(renderMs);
-                sections[static_cast<std::size_t>(i)].readbackMs.push_back(readbackMs);
-            }
-        }
-        if (hasPlano && static_cast<double>(t) >= planoStart && static_cast<double>(t) < planoEnd) {
-            for (std::size_t r = 0; r < std::size(kPlanoRows); ++r) {
-                if (inside(kPlanoRows[r].a, t) || inside(kPlanoRows[r].b, t)) {
-                    sections[firstPlanoRow + r].renderMs.push_back(renderMs);
-                    sections[firstPlanoRow + r].readbackMs.push_back(readbackMs);
-                }
-            }
-        }
         if (k % (static_cast<std::int64_t>(opt.fps) * 10) == 0) {
             std::fprintf(stderr, "\rt = %.1f s", time);
             std::fflush(stderr);
@@ -502,13 +535,12 @@ int main(int argc, char** argv) {
         }
         std::fprintf(f, "t,render_ms,readback_ms\n");
         for (std::size_t i = 0; i < frameTimes.size(); ++i) {
-            std::fprintf(f, "%.6f,%.3f,%.3f\n", static_cast<double>(frameTimes[i]), whole.renderMs[i],
-                         whole.readbackMs[i]);
+            std::fprintf(f, "%.6f,%.3f,%.3f\n", static_cast<double>(frameTimes[i]), plan.whole().renderMs[i],
+                         plan.whole().readbackMs[i]);
         }
         std::fclose(f);
     }
-    sections.push_back(std::move(whole));
-
+    const long rssBeforeSizesKb = peakRssKb();
     std::vector<SizeRow> sizeRows;
     for (const auto& [w, h] : opt.sizes) sizeRows.push_back(passAtSize(w, h, opt.fps, firstFrame, frames));
 
@@ -546,25 +578,49 @@ int main(int argc, char** argv) {
                 "   the capture does it; those seconds are left out of the frame times and the figure without PNG)\n",
                 static_cast<long long>(pngFrames), opt.pngEvery);
     if (!sizeRows.empty()) {
-        std::printf("\n%-32s %16s %7s %9s %9s %9s %9s %9s %9s %12s\n", "whole production at", "picture", "frames",
-                    "fps", "p50 ms", "p99 ms", "rb fps", "rb p50", "rb p99", "capture x");
-        auto sizeLine = [&](const std::string& name, const std::string& picture, const Section& s, double capture) {
-            const double m = mean(s.renderMs);
-            const double mr = mean(s.readbackMs);
-            std::printf("%-32s %16s %7zu %9.1f %9.2f %9.2f %9.1f %9.2f %9.2f %12.2f\n", name.c_str(), picture.c_str(),
-                        s.renderMs.size(), m > 0 ? 1000.0 / m : 0.0, percentile(s.renderMs, 0.5),
-                        percentile(s.renderMs, 0.99), mr > 0 ? 1000.0 / mr : 0.0, percentile(s.readbackMs, 0.5),
-                        percentile(s.readbackMs, 0.99), capture);
+        // Per megapixel of the picture (the bars cost next to nothing): a cost
+        // in proportion to the pixels keeps these columns level across sizes.
+        std::printf("\n%-22s %12s %6s %7s %8s %8s %8s %8s %8s %8s %9s %8s\n", "whole production at", "picture",
+                    "MP", "frames", "p50 ms", "p99 ms", "p50/MP", "cpu p50", "cpu/MP", "rb p50", "capture x",
+                    "peak MB");
+        auto sizeLine = [&](const std::string& name, int pw, int ph, const Section& s, double capture, long peakKb) {
+            const double mp = static_cast<double>(pw) * ph / 1e6;
+            const double p50 = percentile(s.renderMs, 0.5);
+            const double cpu = percentile(s.cpuMs, 0.5);
+            std::printf("%-22s %12s %6.2f %7zu %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %9.2f %8.1f\n", name.c_str(),
+                        (std::to_string(pw) + " x " + std::to_string(ph)).c_str(), mp, s.renderMs.size(), p50,
+                        percentile(s.renderMs, 0.99), p50 / mp, cpu, cpu / mp, percentile(s.readbackMs, 0.5), capture,
+                        static_cast<double>(peakKb) / 1024.0);
         };
-        sizeLine("640 x 480", "640 x 480", sections.back(), throughput);
+        sizeLine("640 x 480", kWidth, kHeight, plan.whole(), throughput, rssBeforeSizesKb);
         for (const SizeRow& r : sizeRows) {
             if (!r.ok) continue;
             const gfx::Picture p = gfx::Picture::fit(r.width, r.height);
-            sizeLine(r.whole.name, std::to_string(p.width()) + " x " + std::to_string(p.height()), r.whole,
-                     r.throughput);
+            sizeLine(r.plan.whole().name, p.width(), p.height(), r.plan.whole(), r.throughput, r.peakRssKb);
         }
         std::printf("  (capture x: seconds of demo per wall second, without PNG; the 640 x 480 row leaves out the\n"
-                    "   PNG seconds, the others draw every frame)\n");
+                    "   PNG seconds, the others draw every frame. cpu: processor ms of all the process's threads per\n"
+                    "   frame, render + glFinish, which hardly moves with the machine's load. peak MB: the resident\n"
+                    "   high-water mark after that pass)\n");
+        // Per section: the p50 in processor ms per megapixel at each size.
+        std::printf("\n%-32s", "cpu p50 per MP, by section");
+        std::printf(" %11s", "640x480");
+        for (const SizeRow& r : sizeRows) {
+            if (r.ok) std::printf(" %11s", (std::to_string(r.width) + "x" + std::to_string(r.height)).c_str());
+        }
+        std::printf("\n");
+        for (std::size_t i = 0; i < plan.sections.size(); ++i) {
+            if (plan.sections[i].cpuMs.empty()) continue;
+            std::printf("%-32s %11.2f", plan.sections[i].name.c_str(),
+                        percentile(plan.sections[i].cpuMs, 0.5) / (kWidth * kHeight / 1e6));
+            for (const SizeRow& r : sizeRows) {
+                if (!r.ok) continue;
+                const gfx::Picture p = gfx::Picture::fit(r.width, r.height);
+                std::printf(" %11.2f", percentile(r.plan.sections[i].cpuMs, 0.5) /
+                                           (static_cast<double>(p.width()) * p.height() / 1e6));
+            }
+            std::printf("\n");
+        }
     }
     std::printf("start-up: %.1f ms without pauses (the decode on the player's worker beside the loading, as the\n"
                 "  program does; %.1f ms if one after the other): script %.1f ms, assets %.1f ms, bars drawn %.1f ms,\n"
@@ -621,10 +677,12 @@ int main(int argc, char** argv) {
             const SizeRow& r = sizeRows[i];
             std::fprintf(f,
                          "    {\"width\": %d, \"height\": %d, \"frames\": %zu, \"p50_ms\": %.3f, \"p99_ms\": %.3f, "
-                         "\"readback_p50_ms\": %.3f, \"readback_p99_ms\": %.3f, \"demo_seconds_per_second\": %.3f}%s\n",
-                         r.width, r.height, r.whole.renderMs.size(), percentile(r.whole.renderMs, 0.5),
-                         percentile(r.whole.renderMs, 0.99), percentile(r.whole.readbackMs, 0.5),
-                         percentile(r.whole.readbackMs, 0.99), r.throughput, i + 1 < sizeRows.size() ? "," : "");
+                         "\"readback_p50_ms\": %.3f, \"readback_p99_ms\": %.3f, \"cpu_p50_ms\": %.3f, "
+                         "\"demo_seconds_per_second\": %.3f, \"peak_rss_kb\": %ld}%s\n",
+                         r.width, r.height, r.plan.whole().renderMs.size(), percentile(r.plan.whole().renderMs, 0.5),
+                         percentile(r.plan.whole().renderMs, 0.99), percentile(r.plan.whole().readbackMs, 0.5),
+                         percentile(r.plan.whole().readbackMs, 0.99), percentile(r.plan.whole().cpuMs, 0.5),
+                         r.throughput, r.peakRssKb, i + 1 < sizeRows.size() ? "," : "");
         }
         std::fprintf(f, "  ],\n");
         std::fprintf(f,

@@ -3,6 +3,8 @@
 #include "gfx/Picture.h"
 #include "platform/Gl.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -11,6 +13,16 @@ namespace effects {
 namespace {
 constexpr std::uint32_t kRenderTextureBitsPerPixel = 32;
 constexpr std::size_t kBytesPerTexel = 4;  // RGBA, one byte each
+constexpr int kFirstVersionWithAnyTextureSize = 2;  // OpenGL 2.0
+constexpr const char* kAnyTextureSizeExtension = "GL_ARB_texture_non_power_of_two";
+
+// Whether the current GL takes texture sizes that are not powers of two.
+bool glTakesAnyTextureSize() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version != nullptr && std::atoi(version) >= kFirstVersionWithAnyTextureSize) return true;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions != nullptr && std::strstr(extensions, kAnyTextureSizeExtension) != nullptr;
+}
 }  // namespace
 
 RenderTextureTable::~RenderTextureTable() {
@@ -37,10 +49,14 @@ gfx::TgaTexture* RenderTextureTable::findRenderTexture(std::int32_t id) {
 
 void RenderTextureTable::texelSize(const Request& r, std::uint32_t& width, std::uint32_t& height) const {
     GLint maxSize = 0;
-    if (scale_ != 1.0) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    bool anySize = false;
+    if (scale_ != 1.0) {
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        anySize = glTakesAnyTextureSize();
+    }
     const std::uint32_t cap = maxSize > 0 ? static_cast<std::uint32_t>(maxSize) : 0;
-    width = gfx::scaledTextureSize(r.requestedWidth, r.width, scale_, cap);
-    height = gfx::scaledTextureSize(r.requestedHeight, r.height, scale_, cap);
+    width = gfx::scaledTextureSize(r.requestedWidth, r.width, scale_, cap, anySize);
+    height = gfx::scaledTextureSize(r.requestedHeight, r.height, scale_, cap, anySize);
 }
 
 gfx::TgaTexture* RenderTextureTable::createRenderTexture(std::uint32_t width, std::uint32_t height,
@@ -110,10 +126,22 @@ unsigned int RenderTextureTable::createEmptyTexture(std::uint32_t width, std::ui
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // The whole chain down to 1 x 1 is built from the zero texels; frame
-    // copies later replace level 0 only. The texture stays bound.
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, static_cast<GLint>(width), static_cast<GLint>(height),
-                      GL_RGBA, GL_UNSIGNED_BYTE, zeros.get());
+    // The whole chain down to 1 x 1, every level all zero texels (what any
+    // filter makes of zeros, without filtering them); frame copies later
+    // replace level 0 only. Each level halves the one above, rounded down.
+    // The texture stays bound.
+    GLint unpackAlignment = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLsizei w = static_cast<GLsizei>(width);
+    GLsizei h = static_cast<GLsizei>(height);
+    for (GLint level = 0;; ++level) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.get());
+        if (w == 1 && h == 1) break;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
     return name;
 }
 

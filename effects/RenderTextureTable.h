@@ -3,7 +3,8 @@
 // with the table.
 //
 // Sizes are given as at picture scale 1; at another scale (setScale) every
-// texture holds the scaled copy region (gfx::scaledTextureSize), and entries
+// texture holds the scaled copy region (gfx::scaledTextureSize: the size at
+// scale 1 times the scale where the GL takes any size), and entries
 // keep their place and id when a new scale resizes them.
 //
 // Ids must be 0, 1, 2, ... in creation order: an id that is not below the
@@ -44,10 +45,9 @@ public:
     // replaced by an empty one). The bound texture stays bound.
     void setScale(double scale);
     double getScale() const { return scale_; }
-    // A new mipmapped texture whose texels are all zero; it stays bound.
-    // Sizes are expected to be powers of two (the mipmap builder rescales
-    // others). 0 (no texture made) for an empty size or one above
-    // GL_MAX_TEXTURE_SIZE.
+    // A new mipmapped texture whose texels are all zero, at every level; it
+    // stays bound. Sizes other than powers of two need a GL that takes them.
+    // 0 (no texture made) for an empty size or one above GL_MAX_TEXTURE_SIZE.
     static unsigned int createEmptyTexture(std::uint32_t width, std::uint32_t height);
 
     int getCount() const { return count_; }

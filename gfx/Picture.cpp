@@ -112,8 +112,13 @@ void Picture::beginFrame() const {
 }
 
 std::uint32_t scaledTextureSize(std::uint32_t requested, std::uint32_t unscaledSize, double scale,
-                                std::uint32_t maxTextureSize) {
+                                std::uint32_t maxTextureSize, bool anySize) {
     if (scale == 1.0 || !(scale > 1.0)) return unscaledSize;
+    if (anySize) {
+        if (maxTextureSize <= unscaledSize) return unscaledSize;
+        const double size = std::ceil(static_cast<double>(unscaledSize) * scale);
+        return size >= static_cast<double>(maxTextureSize) ? maxTextureSize : static_cast<std::uint32_t>(size);
+    }
     const double region = std::ceil(static_cast<double>(std::min(requested, unscaledSize)) * scale);
     std::uint32_t size = unscaledSize;
     while (static_cast<double>(size) < region && size <= maxTextureSize / 2) size *= 2;

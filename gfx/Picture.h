@@ -75,10 +75,13 @@ private:
 
 // The texel size of a render texture whose picture-pixel copy region is
 // `requested` and whose size at scale 1 is `unscaledSize` (a power of two):
-// at scale 1 exactly that, otherwise the next power of two holding the scaled
-// region (never below the unscaled size), capped at the largest power of two
-// within maxTextureSize.
+// at scale 1 exactly that. At a larger scale, where the GL takes sizes that
+// are not powers of two (anySize), the unscaled size times the scale rounded
+// up: the copied region then fills the same share of the texture as at scale
+// 1, at the fewest texels. Otherwise the next power of two holding the scaled
+// region (never below the unscaled size). Never above maxTextureSize (the
+// largest power of two within it when sizes must be powers of two).
 std::uint32_t scaledTextureSize(std::uint32_t requested, std::uint32_t unscaledSize, double scale,
-                                std::uint32_t maxTextureSize);
+                                std::uint32_t maxTextureSize, bool anySize);
 
 }  // namespace gfx

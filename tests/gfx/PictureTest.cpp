@@ -47,24 +47,38 @@ TEST(Picture, FitsTheLargestCentredFourByThreePicture) {
     EXPECT_TRUE(Picture::fit(1920, 1080).hasBars());
 }
 
-// A render texture holds the scaled copy region: the same size at scale 1,
-// the next power of two beyond it, never above the GL's largest texture.
-TEST(Picture, RenderTexturesGrowToThePowerOfTwoThatHoldsTheScaledRegion) {
+// A render texture holds the scaled copy region: the same size at scale 1;
+// where the GL takes any size, the unscaled size times the scale (the region
+// keeps its share of the texture), else the next power of two beyond the
+// region; never above the GL's largest texture.
+TEST(Picture, RenderTexturesGrowWithTheScaledRegion) {
     struct Case {
         std::uint32_t requested, unscaled;
         double scale;
-        std::uint32_t max, expected;
+        std::uint32_t max;
+        bool anySize;
+        std::uint32_t expected;
     };
     const Case cases[] = {
-        {640, 1024, 1.0, 16384, 1024},  {480, 512, 1.0, 16384, 512},    {100, 512, 1.0, 16384, 512},
-        {640, 1024, 2.0, 16384, 2048},  {480, 512, 2.0, 16384, 1024},   {640, 1024, 2.25, 16384, 2048},
-        {480, 512, 2.25, 16384, 2048},  {640, 1024, 4.5, 16384, 4096},  {480, 512, 4.5, 16384, 4096},
-        {640, 1024, 4.5, 2048, 2048},   {100, 512, 2.25, 16384, 512},   {640, 1024, 0.5, 16384, 1024},
-        {0xFFFFFFFFu, 1024, 3.0, 16384, 4096},
+        {640, 1024, 1.0, 16384, false, 1024},  {480, 512, 1.0, 16384, false, 512},
+        {100, 512, 1.0, 16384, false, 512},    {640, 1024, 2.0, 16384, false, 2048},
+        {480, 512, 2.0, 16384, false, 1024},   {640, 1024, 2.25, 16384, false, 2048},
+        {480, 512, 2.25, 16384, false, 2048},  {640, 1024, 4.5, 16384, false, 4096},
+        {480, 512, 4.5, 16384, false, 4096},   {640, 1024, 4.5, 2048, false, 2048},
+        {100, 512, 2.25, 16384, false, 512},   {640, 1024, 0.5, 16384, false, 1024},
+        {0xFFFFFFFFu, 1024, 3.0, 16384, false, 4096},
+        // Any size: scale 1 and scale 2 as above; 2.25 and 4.5 no longer jump.
+        {640, 1024, 1.0, 16384, true, 1024},   {480, 512, 1.0, 16384, true, 512},
+        {640, 1024, 2.0, 16384, true, 2048},   {480, 512, 2.0, 16384, true, 1024},
+        {640, 1024, 2.25, 16384, true, 2304},  {480, 512, 2.25, 16384, true, 1152},
+        {512, 512, 2.25, 16384, true, 1152},   {640, 1024, 4.5, 16384, true, 4608},
+        {480, 512, 4.5, 16384, true, 2304},    {640, 1024, 2.0 + 1.0 / 160, 16384, true, 2055},
+        {640, 1024, 4.5, 3000, true, 3000},    {640, 1024, 2.25, 0, true, 1024},
+        {640, 1024, 0.5, 16384, true, 1024},   {0xFFFFFFFFu, 1024, 3.0, 16384, true, 3072},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(gfx::scaledTextureSize(c.requested, c.unscaled, c.scale, c.max), c.expected)
-            << c.requested << " at " << c.scale;
+        EXPECT_EQ(gfx::scaledTextureSize(c.requested, c.unscaled, c.scale, c.max, c.anySize), c.expected)
+            << c.requested << " at " << c.scale << (c.anySize ? " (any size)" : " (powers of two)");
     }
 }
 
@@ -157,13 +171,25 @@ TEST_F(PictureGlTest, ANewScaleResizesTheRenderTexturesInPlace) {
     glBindTexture(GL_TEXTURE_2D, a->textureName);
     table.setScale(2.25);
     EXPECT_EQ(table.findRenderTexture(0), a);
-    EXPECT_EQ(a->width, 2048u);
-    EXPECT_EQ(a->height, 2048u);
+    // llvmpipe takes any size: 2.25 times the size at scale 1.
+    EXPECT_EQ(a->width, 2304u);
+    EXPECT_EQ(a->height, 1152u);
     EXPECT_EQ(testsupport::getInteger(GL_TEXTURE_BINDING_2D), static_cast<int>(a->textureName));
+    // The whole mipmap chain is there, halved and rounded down to 1 x 1.
+    GLint levelSize[2] = {0, 0};
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levelSize[0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_HEIGHT, &levelSize[1]);
+    EXPECT_EQ(levelSize[0], 1152);
+    EXPECT_EQ(levelSize[1], 576);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 11, GL_TEXTURE_WIDTH, &levelSize[0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 11, GL_TEXTURE_HEIGHT, &levelSize[1]);
+    EXPECT_EQ(levelSize[0], 1);  // 2304 >> 11
+    EXPECT_EQ(levelSize[1], 1);
     gfx::TgaTexture* b = table.createRenderTexture(512, 256, 1, 300, 200);  // made at the new scale
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->width, 1024u);  // 675 pixels
-    EXPECT_EQ(b->height, 512u);  // 450 pixels
+    EXPECT_EQ(b->width, 1152u);  // 675 pixels
+    EXPECT_EQ(b->height, 576u);  // 450 pixels
+    EXPECT_EQ(testsupport::drainGlErrors(), 0u);
     table.setScale(1.0);
     EXPECT_EQ(a->width, 1024u);
     EXPECT_EQ(a->height, 512u);

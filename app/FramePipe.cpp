@@ -1,0 +1,93 @@
+#include "app/FramePipe.h"
+
+#include "platform/Platform.h"
+
+#include <cstring>
+#include <system_error>
+
+namespace app {
+
+FramePipe::FramePipe(std::FILE* out, std::size_t frameBytes) : out_(out), frameBytes_(frameBytes) {
+    buffers_.resize(kBuffers);
+    for (std::size_t i = kBuffers; i > 0; --i) free_.push_back(i - 1);
+    try {
+        worker_ = std::thread([this] { run(); });
+        threaded_ = true;
+    } catch (const std::system_error&) {
+        // No thread to be had: write() writes each frame itself.
+    }
+}
+
+FramePipe::~FramePipe() { finish(); }
+
+bool FramePipe::write(const std::uint8_t* frame) {
+    if (out_ == nullptr) return false;
+    if (!threaded_) {
+        if (failed_) return false;
+        failed_ = std::fwrite(frame, 1, frameBytes_, out_) != frameBytes_;
+        return !failed_;
+    }
+    std::size_t slot = 0;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (free_.empty()) {
+            const double t0 = platform::monotonicSeconds();
+            changed_.wait(lock, [this] { return !free_.empty() || failed_; });
+            waited_ += platform::monotonicSeconds() - t0;
+        }
+        if (failed_ || closing_) return false;
+        slot = free_.back();
+        free_.pop_back();
+    }
+    // The buffer is ours alone until it is queued.
+    std::vector<std::uint8_t>& buffer = buffers_[slot];
+    buffer.resize(frameBytes_);
+    std::memcpy(buffer.data(), frame, frameBytes_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queued_.push_back(slot);
+    }
+    changed_.notify_all();
+    return true;
+}
+
+void FramePipe::run() {
+    for (;;) {
+        std::size_t slot = 0;
+        bool failedBefore = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return !queued_.empty() || closing_; });
+            if (queued_.empty()) return;  // closing, everything written
+            slot = queued_.front();
+            failedBefore = failed_;
+        }
+        // Written outside the lock: write() fills other buffers meanwhile.
+        // After a failure the queue is only emptied.
+        const bool ok = !failedBefore && std::fwrite(buffers_[slot].data(), 1, frameBytes_, out_) == frameBytes_;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queued_.pop_front();
+            free_.push_back(slot);
+            if (!ok) failed_ = true;
+        }
+        changed_.notify_all();
+    }
+}
+
+bool FramePipe::finish() {
+    if (finished_) return !failed_;
+    finished_ = true;
+    if (threaded_) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+    if (out_ != nullptr && std::fflush(out_) != 0) failed_ = true;
+    return !failed_;
+}
+
+}  // namespace app

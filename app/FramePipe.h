@@ -1,0 +1,54 @@
+// Frames written to a stream (an encoder's standard input) by a worker
+// thread, so that drawing and reading back the next frames overlaps pushing
+// this one through the pipe. Frames leave in the order they came, none is
+// dropped: write() copies the frame into a free buffer, waiting while all
+// kBuffers are queued. After a failed write every later write() and
+// finish() are false.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace app {
+
+class FramePipe {
+public:
+    static constexpr std::size_t kBuffers = 3;
+
+    // `out` stays open and is not closed here; frames are `frameBytes` each.
+    FramePipe(std::FILE* out, std::size_t frameBytes);
+    FramePipe(const FramePipe&) = delete;
+    FramePipe& operator=(const FramePipe&) = delete;
+    ~FramePipe();  // finish()
+
+    bool write(const std::uint8_t* frame);
+    // Waits until every queued frame is written and flushed; false when one failed.
+    bool finish();
+    // The seconds write() spent waiting for a free buffer (the stream behind).
+    double waitedSeconds() const { return waited_; }
+
+private:
+    void run();
+
+    std::FILE* out_;
+    std::size_t frameBytes_;
+    std::vector<std::vector<std::uint8_t>> buffers_;
+    std::deque<std::size_t> queued_;  // buffers to write, oldest first
+    std::vector<std::size_t> free_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closing_ = false;
+    bool failed_ = false;
+    bool finished_ = false;
+    double waited_ = 0;
+    std::thread worker_;
+    bool threaded_ = false;
+};
+
+}  // namespace app
