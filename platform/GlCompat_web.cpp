@@ -56,8 +56,18 @@ void sendVertex(const Vertex& v, const std::array<GLfloat, 4>& colour) {
     glVertex3f(v.position[0], v.position[1], v.position[2]);
 }
 
+// The emulation keeps a block's vertices in a temporary buffer of its own,
+// at most 2 MB: longer blocks go as several.
+constexpr int kTrianglesPerBlock = 8192;
+int gTrianglesSent = 0;
+
 // Triangle (a, b, c) of the block, coloured by vertex p when shading is flat.
 void sendTriangle(const std::vector<Vertex>& v, std::size_t a, std::size_t b, std::size_t c, std::size_t p) {
+    if (++gTrianglesSent > kTrianglesPerBlock) {
+        glEnd();
+        glBegin(GL_TRIANGLES);
+        gTrianglesSent = 1;
+    }
     const bool flat = state().shadeModel == GL_FLAT;
     for (std::size_t i : {a, b, c}) sendVertex(v[i], flat ? v[p].colour : v[i].colour);
 }
@@ -65,6 +75,7 @@ void sendTriangle(const std::vector<Vertex>& v, std::size_t a, std::size_t b, st
 void sendFaces(GLenum mode, const std::vector<Vertex>& v) {
     const std::size_t n = v.size();
     glBegin(GL_TRIANGLES);
+    gTrianglesSent = 0;
     switch (mode) {
         case GL_TRIANGLES:
             for (std::size_t i = 0; i + 2 < n; i += 3) sendTriangle(v, i, i + 1, i + 2, i + 2);
@@ -113,28 +124,48 @@ std::array<GLfloat, 4> transform(const Matrix& m, const std::array<GLfloat, 4>& 
 }
 
 // A vertex carried to window coordinates (x, y in pixels, z as an eye depth
-// under glOrtho(0, w, 0, h, 0, 1)); false behind the eye.
+// under glOrtho(0, w, 0, h, 0, 1)), with its attributes.
 struct WindowVertex {
     GLfloat x = 0.0f, y = 0.0f, z = 0.0f;
-    const Vertex* source = nullptr;
+    Vertex source;
 };
 
-bool toWindow(const Matrix& modelview, const Matrix& projection, const GLint* viewport, const Vertex& v,
-              WindowVertex& out) {
-    const auto clip = transform(projection, transform(modelview, v.position));
-    if (clip[3] <= 0.0f) return false;
+WindowVertex toWindow(const GLint* viewport, const std::array<GLfloat, 4>& clip, const Vertex& v) {
+    WindowVertex out;
     const GLfloat x = clip[0] / clip[3], y = clip[1] / clip[3], z = clip[2] / clip[3];
     out.x = static_cast<GLfloat>(viewport[0]) + (x + 1.0f) * 0.5f * static_cast<GLfloat>(viewport[2]);
     out.y = static_cast<GLfloat>(viewport[1]) + (y + 1.0f) * 0.5f * static_cast<GLfloat>(viewport[3]);
     out.z = -(z + 1.0f) * 0.5f;
-    out.source = &v;
+    out.source = v;
+    return out;
+}
+
+// Segment a-b (clip coordinates ca, cb) cut at the near plane (z = -w), as
+// GL clips it; false when none of it is in front.
+bool clipNear(std::array<GLfloat, 4>& ca, Vertex& a, std::array<GLfloat, 4>& cb, Vertex& b) {
+    const GLfloat da = ca[2] + ca[3], db = cb[2] + cb[3];
+    if (da < 0.0f && db < 0.0f) return false;
+    if (da >= 0.0f && db >= 0.0f) return true;
+    const GLfloat f = da / (da - db);
+    std::array<GLfloat, 4> c{};
+    for (int i = 0; i < 4; ++i) c[i] = ca[i] + (cb[i] - ca[i]) * f;
+    Vertex v = a;
+    for (int i = 0; i < 4; ++i) v.colour[i] = a.colour[i] + (b.colour[i] - a.colour[i]) * f;
+    for (int i = 0; i < 2; ++i) v.texCoord[i] = a.texCoord[i] + (b.texCoord[i] - a.texCoord[i]) * f;
+    if (da < 0.0f) {
+        ca = c;
+        a = v;
+    } else {
+        cb = c;
+        b = v;
+    }
     return true;
 }
 
 Vertex mix(const WindowVertex& a, const WindowVertex& b, float f, float dx, float dy, float alpha) {
     Vertex v;
-    const Vertex& va = *a.source;
-    const Vertex& vb = *b.source;
+    const Vertex& va = a.source;
+    const Vertex& vb = b.source;
     v.position = {a.x + (b.x - a.x) * f + dx, a.y + (b.y - a.y) * f + dy, a.z + (b.z - a.z) * f, 1.0f};
     for (int i = 0; i < 4; ++i) v.colour[i] = va.colour[i] + (vb.colour[i] - va.colour[i]) * f;
     v.colour[3] *= alpha;
@@ -157,7 +188,7 @@ void band(std::vector<Vertex>& out, const WindowVertex& a, const WindowVertex& b
 // along its minor axis; a smooth one across its direction, with the
 // coverage of a one-pixel box as alpha (a plateau, ramps at both edges).
 void linePiece(std::vector<Vertex>& out, const WindowVertex& a, const WindowVertex& b, float f0, float f1) {
-    const float width = std::max(state().lineWidth, 0.0f);
+    float width = std::max(state().lineWidth, 0.0f);
     const float dx = b.x - a.x, dy = b.y - a.y;
     if (!enabled(GL_LINE_SMOOTH)) {
         const float half = std::max(width, kPixel) * 0.5f;
@@ -168,6 +199,8 @@ void linePiece(std::vector<Vertex>& out, const WindowVertex& a, const WindowVert
     const float length = std::sqrt(dx * dx + dy * dy);
     if (length <= 0.0f) return;
     const float nx = -dy / length, ny = dx / length;
+    // A smooth line is at least a pixel wide, as the desktop's GL clamps it.
+    width = std::max(width, kPixel);
     const float plateau = std::fabs(width - kPixel) * 0.5f;
     const float outer = (width + kPixel) * 0.5f;
     const float peak = std::min(width, kPixel) / kPixel;
@@ -202,13 +235,15 @@ void sendLines(GLenum mode, const std::vector<Vertex>& v) {
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
     glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
     glGetIntegerv(GL_VIEWPORT, viewport);
-    std::vector<WindowVertex> w(v.size());
-    std::vector<bool> visible(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) visible[i] = toWindow(modelview, projection, viewport, v[i], w[i]);
+    std::vector<std::array<GLfloat, 4>> clip(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) clip[i] = transform(projection, transform(modelview, v[i].position));
     std::vector<Vertex> quads;
     float counter = 0.0f;
     auto segment = [&](std::size_t i, std::size_t j) {
-        if (visible[i] && visible[j]) lineSegment(quads, w[i], w[j], counter);
+        std::array<GLfloat, 4> ci = clip[i], cj = clip[j];
+        Vertex vi = v[i], vj = v[j];
+        if (!clipNear(ci, vi, cj, vj) || ci[3] <= 0.0f || cj[3] <= 0.0f) return;
+        lineSegment(quads, toWindow(viewport, ci, vi), toWindow(viewport, cj, vj), counter);
     };
     if (mode == GL_LINES) {
         for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
@@ -298,12 +333,9 @@ std::vector<std::uint8_t> halve(const std::vector<std::uint8_t>& in, int w, int 
     return out;
 }
 
-// WebGL takes unsized formats only.
-GLint unsizedFormat(GLint internalFormat, GLenum format) {
-    if (internalFormat == GL_RGBA8 || internalFormat == 4) return GL_RGBA;
-    if (internalFormat == GL_RGB8 || internalFormat == 3) return GL_RGB;
-    return internalFormat == static_cast<GLint>(format) ? internalFormat : static_cast<GLint>(format);
-}
+// WebGL 1 stores a texture in the format it is given: the internal format
+// asked for (GL_RGBA8 for an RGB picture too) becomes the data's own.
+GLint unsizedFormat(GLint, GLenum format) { return static_cast<GLint>(format); }
 
 }  // namespace
 

@@ -84,6 +84,27 @@ function readPng(file) {
   return { width, height, rgb: out };
 }
 
+// Writes an RGB image as a PNG (the browser's frames kept beside the native
+// ones in the work folder, to look at when a check fails).
+function crc32(buf) {
+  let c = ~0;
+  for (const b of buf) { c ^= b; for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xEDB88320 & -(c & 1)); }
+  return ~c >>> 0;
+}
+function writePng(file, image) {
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8); head.writeUInt32BE(data.length, 0); head.write(type, 4, 'latin1');
+    const crc = Buffer.alloc(4); crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(image.width, 0); ihdr.writeUInt32BE(image.height, 4); ihdr[8] = 8; ihdr[9] = 2;
+  const raw = Buffer.alloc((image.width * 3 + 1) * image.height);
+  for (let y = 0; y < image.height; y++) image.rgb.copy(raw, y * (image.width * 3 + 1) + 1, y * image.width * 3, (y + 1) * image.width * 3);
+  fs.writeFileSync(file, Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr),
+                                        chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]));
+}
+
 function rgbOf(frame) {
   const out = Buffer.alloc(frame.width * frame.height * 3);
   for (let i = 0; i < frame.width * frame.height; i++) for (let k = 0; k < 3; k++) out[i * 3 + k] = frame.pixels[i * 4 + k];
@@ -201,7 +222,9 @@ async function main() {
       let worst = 0, total = 0, count = 0, missing = 0;
       for (let k = 0; k <= LAST_FRAME; k += EVERY) {
         if (!frames[k] || !fs.existsSync(frameFile(nativeFrames, k))) { missing++; continue; }
-        const d = difference(rgbOf(frames[k]), readPng(frameFile(nativeFrames, k)));
+        const ours = rgbOf(frames[k]);
+        writePng(path.join(work, `web-${String(k).padStart(6, '0')}.png`), ours);
+        const d = difference(ours, readPng(frameFile(nativeFrames, k)));
         const t = (CLOCK_LEAD + k / FPS).toFixed(1);
         console.log(`  frame ${k} (t = ${t} s): mean abs difference R ${d[0].toFixed(2)} G ${d[1].toFixed(2)} B ${d[2].toFixed(2)}`);
         for (const v of d) { worst = Math.max(worst, v); total += v; count++; }
@@ -219,6 +242,7 @@ async function main() {
       const state = await waitState(page, ['frame', 'end', 'check'], 5 * 60 * 1000);
       const frames = await framesOf(page);
       const ours = frames[WIDE.frame] ? rgbOf(frames[WIDE.frame]) : null;
+      if (ours) writePng(path.join(work, 'web-wide.png'), ours);
       const theirs = readPng(frameFile(nativeWide, WIDE.frame));
       const ratio = ours ? ink(ours) / ink(theirs) : 0;
       const d = ours && ours.width === theirs.width ? difference(ours, theirs) : [NaN, NaN, NaN];
