@@ -209,22 +209,51 @@ void linePiece(std::vector<Vertex>& out, const WindowVertex& a, const WindowVert
     band(out, a, b, f0, f1, nx, ny, -outer, -plateau, 0.0f, peak);
 }
 
+// The part [f0, f1] of segment a-b inside the viewport widened by `margin`
+// pixels (Liang-Barsky); false when none of it is.
+bool insideViewport(const WindowVertex& a, const WindowVertex& b, const GLint* viewport, float margin, float& f0,
+                    float& f1) {
+    f0 = 0.0f;
+    f1 = 1.0f;
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {a.x - (static_cast<float>(viewport[0]) - margin),
+                        static_cast<float>(viewport[0] + viewport[2]) + margin - a.x,
+                        a.y - (static_cast<float>(viewport[1]) - margin),
+                        static_cast<float>(viewport[1] + viewport[3]) + margin - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0f) {
+            if (q[i] < 0.0f) return false;
+            continue;
+        }
+        const float r = q[i] / p[i];
+        if (p[i] < 0.0f) f0 = std::max(f0, r);
+        else f1 = std::min(f1, r);
+    }
+    return f0 < f1;
+}
+
 // One segment, cut into the stipple's dashes; `counter` is the stipple's
 // position in window pixels along the major axis, carried along a strip.
-void lineSegment(std::vector<Vertex>& out, const WindowVertex& a, const WindowVertex& b, float& counter) {
-    if (!enabled(GL_LINE_STIPPLE)) {
-        linePiece(out, a, b, 0.0f, 1.0f);
-        return;
-    }
+// Only the part inside the viewport is drawn (a segment reaching far beyond
+// it would be cut into dashes nobody sees).
+void lineSegment(std::vector<Vertex>& out, const WindowVertex& a, const WindowVertex& b, const GLint* viewport,
+                 float& counter) {
     const float length = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
-    if (length <= 0.0f) return;
-    const float factor = static_cast<float>(std::max(state().stippleFactor, 1));
-    float p = 0.0f;
-    while (p < length) {
-        const int bit = static_cast<int>(std::floor((counter + p) / factor)) % kStippleBits;
-        const float next = std::min(length, (std::floor((counter + p) / factor) + 1.0f) * factor - counter);
-        if ((state().stipplePattern >> bit) & 1u) linePiece(out, a, b, p / length, next / length);
-        p = next;
+    float f0 = 0.0f, f1 = 1.0f;
+    const bool visible = insideViewport(a, b, viewport, state().lineWidth + kPixel, f0, f1);
+    if (visible && !enabled(GL_LINE_STIPPLE)) linePiece(out, a, b, f0, f1);
+    if (visible && enabled(GL_LINE_STIPPLE) && length > 0.0f) {
+        const float factor = static_cast<float>(std::max(state().stippleFactor, 1));
+        float p = f0 * length;
+        const float end = f1 * length;
+        while (p < end) {
+            const float step = std::floor((counter + p) / factor);
+            const int bit = static_cast<int>(std::fmod(step, static_cast<float>(kStippleBits)));
+            const float next = std::min(end, std::max((step + 1.0f) * factor - counter, p + kPixel));
+            if ((state().stipplePattern >> bit) & 1u) linePiece(out, a, b, p / length, next / length);
+            p = next;
+        }
     }
     counter += length;
 }
@@ -243,7 +272,7 @@ void sendLines(GLenum mode, const std::vector<Vertex>& v) {
         std::array<GLfloat, 4> ci = clip[i], cj = clip[j];
         Vertex vi = v[i], vj = v[j];
         if (!clipNear(ci, vi, cj, vj) || ci[3] <= 0.0f || cj[3] <= 0.0f) return;
-        lineSegment(quads, toWindow(viewport, ci, vi), toWindow(viewport, cj, vj), counter);
+        lineSegment(quads, toWindow(viewport, ci, vi), toWindow(viewport, cj, vj), viewport, counter);
     };
     if (mode == GL_LINES) {
         for (std::size_t i = 0; i + 1 < v.size(); i += 2) {

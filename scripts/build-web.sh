@@ -34,18 +34,10 @@ export NODE_OPTIONS="--no-experimental-fetch${NODE_OPTIONS:+ $NODE_OPTIONS}"
 cflags=(-O2 -ffp-contract=off)
 
 install_packages() {
-  local packages=(emscripten chromium dpkg-dev cmake make pkg-config)
-  local missing=() p
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  log "installing: ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  install_missing emscripten chromium dpkg-dev cmake make pkg-config
 }
 
-# add_deb_src, fetch_sources, unpack
+# install_missing, add_deb_src, fetch_sources, unpack
 source "$root/scripts/debian-sources.sh"
 
 # compile_objects OUT_DIR COMPILER SOURCE_ROOT [flags...] -- FILE...: one

@@ -29,19 +29,11 @@ as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
 
 install_packages() {
-  local packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-                  dpkg-dev zip cmake pkg-config make libgtest-dev)
-  local missing=() p
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  log "installing: ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  install_missing g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
+                  dpkg-dev zip cmake pkg-config make libgtest-dev
 }
 
-# add_deb_src, fetch_sources, unpack
+# install_missing, add_deb_src, fetch_sources, unpack
 source "$root/scripts/debian-sources.sh"
 
 cmake_dep() {  # cmake_dep NAME SOURCE_DIR [cmake args...]

@@ -3,6 +3,19 @@
 # The sourcing script sets: cache (the cache folder), as_root (sudo or
 # nothing) and log (a function printing one line).
 
+# install_missing PKG...: installs those of the Debian packages that are not
+# installed yet (without recommends).
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "installing: ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
 # `apt-get source` needs a deb-src entry; the machine lists only binary
 # packages. Adds one with the same archive, suites and components as each
 # existing binary entry.
