@@ -29,9 +29,10 @@ const chromiumPath = process.env.MORUN_CHROMIUM || '/usr/bin/chromium';
 const FPS = 10;
 const EVERY = 200;
 const LAST_FRAME = 1800;  // t = 180.2 s, inside the 200 s track
-// Targets (of 255) for the mean absolute difference per channel.
-const MEAN_TARGET = 4;
-const WORST_TARGET = 12;
+// Targets (of 255) for the mean absolute difference per channel, over the
+// compared frames and in the worst one (measured: 0.17 and 0.49).
+const MEAN_TARGET = 1;
+const WORST_TARGET = 4;
 // The wide-line fixture: drawn at 1280 x 960, where one picture pixel is two.
 const WIDE = { width: 1280, height: 960, frame: 20, fps: 10 };
 const WIDTH_RATIO_RANGE = [0.85, 1.18];
