@@ -6,6 +6,7 @@
 #include "audio/MusicPlayer.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "platform/Threads.h"
 #include "timeline/Demo.h"
 #include "timeline/ProductionFiles.h"
 #include "timeline/ScriptLoader.h"
@@ -65,8 +66,10 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
     std::future<bool> decoding;
     audio::Mp3Info info;
     if (live) {
-        // The authoring mode keeps the whole decode, so that a seek is a copy.
-        player.setKeepDecoded(mode == StartMode::Authoring);
+        // The authoring mode keeps the whole decode, so that a seek is a copy;
+        // so does a build without threads, where the audio callback hands
+        // out copies of it instead of a worker decoding ahead.
+        player.setKeepDecoded(mode == StartMode::Authoring || !platform::threadsAvailable());
         player.prefetch(music.c_str());
     } else {
         const bool withSamples = mode == StartMode::FramesAndSound;

@@ -2,6 +2,7 @@
 
 #include "audio/Mp3Decoder.h"
 #include "platform/Platform.h"
+#include "platform/Threads.h"
 
 #include <SDL.h>
 
@@ -53,6 +54,11 @@ void MusicPlayer::prefetch(const char* fileName) {
     prefetchName_ = fileName != nullptr ? fileName : "";
     prefetchKeep_ = keepDecoded_;
     prefetched_ = Probe{};
+    // Without threads the probe runs here, and createStream takes it as well.
+    if (!platform::threadsAvailable()) {
+        probe(prefetchName_.c_str(), prefetchKeep_, prefetched_);
+        return;
+    }
     prefetchThread_ = std::thread([this]() { probe(prefetchName_.c_str(), prefetchKeep_, prefetched_); });
 }
 

@@ -1,5 +1,7 @@
 #include "audio/TrackFeeder.h"
 
+#include "platform/Threads.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -37,7 +39,8 @@ void TrackFeeder::setSource(std::unique_ptr<TrackSource> source, std::int64_t tr
         quit_ = false;
         request_ = Request{};
     }
-    worker_ = std::thread([this]() { run(); });
+    work_ = Work{};
+    if (platform::threadsAvailable()) worker_ = std::thread([this]() { run(); });
 }
 
 std::uint32_t TrackFeeder::play(std::int64_t startFrame) {
@@ -63,6 +66,7 @@ void TrackFeeder::post(Request request) {
         request_ = request;
     }
     wake_.notify_one();
+    pump();
 }
 
 void TrackFeeder::stopWorker() {
@@ -92,58 +96,72 @@ bool TrackFeeder::room(std::uint64_t firstBlock) const noexcept {
 // The worker: carries out the latest request and keeps kAheadBlocks of it
 // decoded ahead.
 void TrackFeeder::run() {
-    std::uint32_t current = 0;   // the generation being decoded (0: idle)
-    bool finished = true;        // its last block is in the ring
-    std::int64_t next = 0;       // track frame of its next block
-    std::int64_t decoded = 0;    // frames decoded for it so far
-    std::uint64_t firstBlock = 0; // the ring's count of blocks when it began
     for (;;) {
         Request request;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             for (;;) {
                 if (quit_) return;
-                if (request_.generation != current) break;
-                if (finished) {
+                if (!idle(request_)) break;
+                if (work_.finished) {
                     wake_.wait(lock);
-                } else if (!room(firstBlock)) {
-                    wake_.wait_for(lock, kRefillPoll);
                 } else {
-                    break;
+                    wake_.wait_for(lock, kRefillPoll);
                 }
             }
             request = request_;
         }
-        if (request.generation != current) {
-            current = request.generation;
-            finished = current == 0;
-            decoded = 0;
-            firstBlock = ring_->writtenCount();
-            next = request.startFrame;
-            // A source that cannot get there ends the request at once.
-            if (!finished && !source_->seek(next)) next = trackFrames_;
-            continue;
-        }
-        SampleBlock* block = ring_->writable();
-        const std::int64_t want = std::min<std::int64_t>(SampleBlock::kFrames, trackFrames_ - next);
-        const std::int64_t got = want > 0 ? source_->read(block->samples.data(), want) : 0;
-        // Should the source give less than its measured length, the track
-        // ends there (the callback plays silence and the clock goes on).
-        const bool last = got < SampleBlock::kFrames || next + got >= trackFrames_;
-        block->generation = current;
-        block->startFrame = next;
-        block->frames = static_cast<std::int32_t>(got);
-        block->last = last;
-        ring_->publish();
-        next += got;
-        decoded += got;
-        finished = last;
-        if (decoded >= kPrimeFrames || finished) primed_.store(current, std::memory_order_release);
+        step(request);
     }
+}
+
+bool TrackFeeder::idle(const Request& request) const noexcept {
+    return request.generation == work_.current && (work_.finished || !room(work_.firstBlock));
+}
+
+// Without a worker thread the caller does the worker's part: everything
+// there is room for now.
+void TrackFeeder::pump() {
+    if (source_ == nullptr || worker_.joinable()) return;
+    while (!idle(request_)) step(request_);
+}
+
+// One piece of the worker's part: takes up a new request, or decodes the
+// next block of the current one.
+void TrackFeeder::step(const Request& request) {
+    Work& w = work_;
+    if (request.generation != w.current) {
+        w.current = request.generation;
+        w.finished = w.current == 0;
+        w.decoded = 0;
+        w.firstBlock = ring_->writtenCount();
+        w.next = request.startFrame;
+        // A source that cannot get there ends the request at once.
+        if (!w.finished && !source_->seek(w.next)) w.next = trackFrames_;
+        return;
+    }
+    SampleBlock* block = ring_->writable();
+    const std::int64_t want = std::min<std::int64_t>(SampleBlock::kFrames, trackFrames_ - w.next);
+    const std::int64_t got = want > 0 ? source_->read(block->samples.data(), want) : 0;
+    // Should the source give less than its measured length, the track
+    // ends there (the callback plays silence and the clock goes on).
+    const bool last = got < SampleBlock::kFrames || w.next + got >= trackFrames_;
+    block->generation = w.current;
+    block->startFrame = w.next;
+    block->frames = static_cast<std::int32_t>(got);
+    block->last = last;
+    ring_->publish();
+    w.next += got;
+    w.decoded += got;
+    w.finished = last;
+    if (w.decoded >= kPrimeFrames || w.finished) primed_.store(w.current, std::memory_order_release);
 }
 
 // Runs on the audio thread: copies from the ring, nothing else.
 TrackFeeder::Filled TrackFeeder::fill(std::int16_t* out, int frames) noexcept {
+    // Single-threaded, the callback runs on the program's thread: it decodes
+    // what it hands out next (a copy from the kept decode) first.
+    if (!worker_.joinable()) pump();
     const std::uint32_t wanted = wanted_.load(std::memory_order_acquire);
     if (wanted != playing_) {
         playing_ = wanted;

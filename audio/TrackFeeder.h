@@ -101,6 +101,13 @@ private:
     bool room(std::uint64_t firstBlock) const noexcept;
     void stopWorker();
     void run();
+    // The worker's part, step by step: true when the request needs no work
+    // now (taken up, and finished or no room); step does the next piece.
+    bool idle(const Request& request) const noexcept;
+    void step(const Request& request);
+    // Where no thread may be started (platform::threadsAvailable), the main
+    // thread and the callback call this instead: every step there is room for.
+    void pump();
 
     std::unique_ptr<BlockRing> ring_ = std::make_unique<BlockRing>();
 
@@ -116,6 +123,16 @@ private:
     std::unique_ptr<TrackSource> source_;
     std::int64_t trackFrames_ = 0;
     std::uint32_t lastGeneration_ = 0;
+
+    // The worker's (or pump's) own: the request it decodes.
+    struct Work {
+        std::uint32_t current = 0;     // the generation being decoded (0: idle)
+        bool finished = true;          // its last block is in the ring
+        std::int64_t next = 0;         // track frame of its next block
+        std::int64_t decoded = 0;      // frames decoded for it so far
+        std::uint64_t firstBlock = 0;  // the ring's count of blocks when it began
+    };
+    Work work_;
 
     // Main thread to callback: the generation to play.
     std::atomic<std::uint32_t> wanted_{0};

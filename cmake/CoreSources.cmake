@@ -1,7 +1,9 @@
 # The program's units: every .cpp of its folders except the entry point. The
 # default build and the fuzz build (a configuration of its own) compile the
 # same list. A unit named *_posix.cpp or *_win32.cpp is the body of one
-# system only (platform/System_*.cpp): the target's is kept.
+# system only (platform/System_*.cpp): the target's is kept. *_web.cpp is the
+# WebAssembly build's body (Emscripten, a POSIX system otherwise),
+# *_native.cpp every other's.
 function(morun_core_sources out root)
   file(GLOB sources CONFIGURE_DEPENDS
     ${root}/app/*.cpp
@@ -12,6 +14,11 @@ function(morun_core_sources out root)
     ${root}/gfx/*.cpp
     ${root}/scenes/*.cpp)
   list(REMOVE_ITEM sources ${root}/app/main.cpp)
+  if(EMSCRIPTEN)
+    list(FILTER sources EXCLUDE REGEX "_native\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_web\\.cpp$")
+  endif()
   if(WIN32)
     list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
   else()

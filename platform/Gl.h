@@ -14,6 +14,12 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#ifdef __EMSCRIPTEN__
+// The WebAssembly build draws through Emscripten's GL emulation: what it
+// lacks is done in the program's own layer.
+#include "platform/GlCompat_web.h"
+#endif
+
 #ifdef _WIN32
 // windows.h defines these as empty words; the program uses them as names.
 #undef near

@@ -1,0 +1,7 @@
+#include "platform/Threads.h"
+
+namespace platform {
+
+bool threadsAvailable() { return true; }
+
+}  // namespace platform

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Builds the WebAssembly program with Debian's Emscripten and packs a folder
+# ready for any static web server.
+#
+#   ./scripts/build-web.sh            # dist/morun-web/: index.html, morun.js, morun.wasm, data/
+#   ./scripts/build-web.sh deps       # only the libraries
+#
+# The libraries (SDL2, libmpg123, zlib, libpng, tinyxml2) are built from
+# Debian's source packages into a cache folder (MORUN_WEB_CACHE, default
+# ~/.cache/morun-web), so a second run does not rebuild them. Nothing comes
+# from Emscripten's ports or from anywhere but Debian's archive.
+# Output: build-web/ (MORUN_WEB_BUILD) and dist/morun-web in the repository.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+cache=${MORUN_WEB_CACHE:-$HOME/.cache/morun-web}
+build=${MORUN_WEB_BUILD:-$root/build-web}
+dist=$root/dist
+prefix=$cache/prefix
+jobs=${MORUN_WEB_JOBS:-2}
+
+log() { echo "build-web: $*" >&2; }
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
+
+# Debian's Emscripten runs its JavaScript tools with the machine's node: its
+# acorn module is Debian's, and a newer node must not fetch() the .wasm that
+# configure checks run.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+export NODE_OPTIONS="--no-experimental-fetch${NODE_OPTIONS:+ $NODE_OPTIONS}"
+# The libraries are compiled without fused multiply-add, as the program is.
+cflags=(-O2 -ffp-contract=off)
+
+install_packages() {
+  install_missing emscripten chromium dpkg-dev cmake make pkg-config
+}
+
+# install_missing, add_deb_src, fetch_sources, unpack
+source "$root/scripts/debian-sources.sh"
+
+# compile_objects OUT_DIR COMPILER SOURCE_ROOT [flags...] -- FILE...: one
+# object per file (relative to SOURCE_ROOT), $jobs at a time (in a subshell
+# of its own, so that its waits see only its own compilers).
+compile_objects() (
+  local out=$1 cc=$2 src=$3; shift 3
+  local flags=() f running=0 rc=0
+  while [ "$1" != -- ]; do flags+=("$1"); shift; done; shift
+  for f in "$@"; do
+    mkdir -p "$(dirname "$out/$f.o")"
+    "$cc" "${flags[@]}" -c "$src/$f" -o "$out/$f.o" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then wait -n || rc=1; running=$((running - 1)); fi
+  done
+  while [ "$running" -gt 0 ]; do wait -n || rc=1; running=$((running - 1)); done
+  return $rc
+)
+
+archive() {  # archive LIB OBJ_DIR
+  rm -f "$1"
+  find "$2" -name '*.o' | sort | xargs emar rcs "$1"
+}
+
+build_dep() {  # build_dep NAME: builds once, then a stamp file skips it
+  local name=$1 stamp=$cache/stamps/$1 src start b=$cache/build/$1
+  [ -f "$stamp" ] && return 0
+  start=$(date +%s)
+  log "building $name for the web (log: $cache/log/$name.log)"
+  rm -rf "$b" && mkdir -p "$b" "$prefix/lib" "$prefix/include"
+  case $name in
+    zlib)
+      src=$(unpack zlib)
+      compile_objects "$b" emcc "$src" "${cflags[@]}" -w -- \
+        adler32.c compress.c crc32.c deflate.c gzclose.c gzlib.c gzread.c gzwrite.c \
+        infback.c inffast.c inflate.c inftrees.c trees.c uncompr.c zutil.c >"$cache/log/zlib.log"
+      archive "$prefix/lib/libz.a" "$b"
+      cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/" ;;
+    libpng)
+      # libpng's own configuration for a plain C build, no processor-specific code.
+      src=$(unpack libpng1.6)
+      cp "$src/scripts/pnglibconf.h.prebuilt" "$b/pnglibconf.h"
+      compile_objects "$b" emcc "$src" "${cflags[@]}" -w -I"$b" -I"$prefix/include" \
+        -DPNG_ARM_NEON_OPT=0 -DPNG_INTEL_SSE_OPT=0 -DPNG_MIPS_MSA_OPT=0 -DPNG_POWERPC_VSX_OPT=0 -- \
+        png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c pngrtran.c pngrutil.c \
+        pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c >"$cache/log/libpng.log"
+      archive "$prefix/lib/libpng.a" "$b"
+      cp "$src/png.h" "$src/pngconf.h" "$b/pnglibconf.h" "$prefix/include/" ;;
+    tinyxml2)
+      src=$(unpack tinyxml2)
+      compile_objects "$b" em++ "$src" "${cflags[@]}" -- tinyxml2.cpp >"$cache/log/tinyxml2.log"
+      archive "$prefix/lib/libtinyxml2.a" "$b"
+      cp "$src/tinyxml2.h" "$prefix/include/" ;;
+    mpg123)
+      # config.sub knows no wasm32 host: configure runs without --host, on
+      # emcc, with the generic decoder (no assembler), no output modules.
+      src=$(unpack mpg123)
+      (cd "$b" &&
+        emconfigure "$src/configure" --prefix="$prefix" --with-cpu=generic_fpu --disable-shared --enable-static \
+          --disable-modules --with-audio=dummy --enable-network=no --disable-ipv6 --disable-components \
+          --enable-libmpg123 CFLAGS="${cflags[*]}" >"$cache/log/mpg123.log" 2>&1 &&
+        emmake make -j"$jobs" src/libmpg123/libmpg123.la >>"$cache/log/mpg123.log" 2>&1)
+      cp "$b/src/libmpg123/.libs/libmpg123.a" "$prefix/lib/"
+      cp "$b/src/libmpg123/mpg123.h" "$src/src/include/fmt123.h" "$prefix/include/" 2>/dev/null ||
+        cp "$b/src/libmpg123/mpg123.h" "$src/src/libmpg123/fmt123.h" "$prefix/include/" ;;
+    sdl2)
+      # SDL's own configuration for Emscripten (include/SDL_config_emscripten.h)
+      # and the units it selects: the emscripten video, audio, joystick,
+      # power, locale and file-system drivers, generic (no) threads; the
+      # other drivers compile to nothing.
+      src=$(unpack libsdl2)
+      local units
+      units=$(cd "$src/src" && ls ./*.c atomic/*.c audio/*.c audio/emscripten/*.c audio/dummy/*.c audio/disk/*.c \
+        cpuinfo/*.c dynapi/*.c events/*.c file/*.c haptic/*.c haptic/dummy/*.c hidapi/*.c \
+        joystick/*.c joystick/emscripten/*.c joystick/virtual/*.c \
+        loadso/dlopen/*.c locale/*.c locale/emscripten/*.c misc/*.c misc/emscripten/*.c \
+        power/*.c power/emscripten/*.c render/*.c render/software/*.c render/opengles2/*.c \
+        sensor/*.c sensor/dummy/*.c stdlib/*.c thread/*.c thread/generic/*.c timer/*.c timer/unix/*.c \
+        video/*.c video/emscripten/*.c video/dummy/*.c video/yuv2rgb/*.c \
+        filesystem/emscripten/*.c main/dummy/*.c 2>/dev/null | sed 's|^\./||')
+      # shellcheck disable=SC2086
+      compile_objects "$b" emcc "$src/src" "${cflags[@]}" -w -I"$src/include" -I"$src/src" -- $units \
+        >"$cache/log/sdl2.log"
+      archive "$prefix/lib/libSDL2.a" "$b"
+      mkdir -p "$prefix/include/SDL2"
+      cp "$src"/include/*.h "$prefix/include/SDL2/" ;;
+  esac
+  mkdir -p "$cache/stamps" && touch "$stamp"
+  log "$name built in $(( $(date +%s) - start )) s"
+}
+
+build_deps() {
+  mkdir -p "$cache/log" "$cache/build" "$prefix"
+  local start
+  start=$(date +%s)
+  install_packages
+  log "packages ready in $(( $(date +%s) - start )) s"
+  start=$(date +%s)
+  fetch_sources libsdl2 mpg123 tinyxml2 libpng1.6 zlib
+  log "sources ready in $(( $(date +%s) - start )) s"
+  # mpg123's configure runs long on its own checks: the other libraries
+  # build beside it.
+  build_dep mpg123 &
+  local pid=$! d
+  for d in zlib libpng tinyxml2 sdl2; do build_dep "$d"; done
+  wait "$pid"
+}
+
+build_program() {
+  local start
+  start=$(date +%s)
+  log "building morun.js and morun.wasm in $build"
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORUN_WEB_PREFIX="$prefix" >/dev/null
+  fi
+  cmake --build "$build" -j"$jobs"
+  log "program built in $(( $(date +%s) - start )) s"
+}
+
+# The folder a static web server serves: the page, the program, the
+# production, and the shipped libraries' licences.
+pack() {
+  local out=$dist/morun-web lic
+  rm -rf "$out"
+  mkdir -p "$out/licences"
+  cp "$root/web/index.html" "$build/morun.js" "$build/morun.wasm" "$out/"
+  cp -r "$root/data" "$out/data"
+  cp "$root/THIRD-PARTY-NOTICES.txt" "$out/licences/morun-third-party-notices.txt"
+  for lic in libsdl2/LICENSE.txt:SDL2.txt mpg123/COPYING:mpg123.txt tinyxml2/LICENSE.txt:tinyxml2.txt \
+             libpng1.6/LICENSE:libpng.txt zlib/LICENSE:zlib.txt; do
+    if [ -f "$cache/unpacked/${lic%%:*}" ]; then cp "$cache/unpacked/${lic%%:*}" "$out/licences/${lic#*:}"; fi
+  done
+  log "packed $out ($(du -sh "$out" | cut -f1); serve it with: python3 -m http.server -d dist/morun-web)"
+}
+
+case "${1:-all}" in
+  deps) build_deps ;;
+  dep) mkdir -p "$cache/log" "$cache/build" "$prefix"; build_dep "$2" ;;
+  all) build_deps; build_program; pack ;;
+  *) echo "usage: $0 [deps]" >&2; exit 2 ;;
+esac
