@@ -200,13 +200,12 @@ int main(int argc, char** argv) {
     // No blocking pauses on the browser's thread: the full bar's second is
     // waited for by the loop instead.
     platform::setPausesEnabled(false);
-    theDemo->setTitle(app::kProductionTitle);
     const int width = EM_ASM_INT({ return Module.morunCanvasWidth(); });
     const int height = EM_ASM_INT({ return Module.morunCanvasHeight(); });
     // Not resizable for SDL: the page keeps the canvas 4:3 and tells the
     // program its size (morun_web_resize).
     app::WindowSettings settings;
-    if (!app::createGlWindow(theDemo->getTitle(), width, height, kColourBits, false, settings)) return 1;
+    if (!app::createGlWindow(app::kProductionTitle, width, height, kColourBits, false, settings)) return 1;
     refit();
     app::Session& session = app::programSession();
     session.startUp(app::StartMode::Live);
