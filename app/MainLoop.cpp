@@ -63,9 +63,17 @@ void runTestHooks(Session& session, std::int64_t frame) {
 }  // namespace
 
 void shutDown() {
-    audio::musicPlayer().freeAudio();
     const int interrupt = platform::interruptSignal();
-    std::exit(interrupt != 0 ? platform::interruptExitCode(interrupt) : 0);
+    const int code = interrupt != 0 ? platform::interruptExitCode(interrupt) : 0;
+    if (programSession().endedWhileLoading()) {
+        // Nothing was opened to close, and the worker still reading the
+        // track (seconds for a long one) ends with the process instead of
+        // being waited for.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    audio::musicPlayer().freeAudio();
+    std::exit(code);
 }
 
 std::int64_t runLoop(Session& session, const LoopSettings& settings) {

@@ -114,6 +114,7 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
         // interrupt): the track is neither opened nor started.
         if (decoding.valid()) decoding.wait();
         started_ = true;
+        endedWhileLoading_ = true;
         return -1;
     }
     if (hooks.afterScript) hooks.afterScript();
