@@ -13,8 +13,11 @@ namespace app {
 
 struct Options;
 
-// Runs the whole capture; the exit code of the program (0, or 1 when the
-// output cannot be written or ffmpeg is missing).
+// Runs the whole capture; the exit code of the program: 0; 1 when the output
+// cannot be written (an existing one without --overwrite among them) or
+// ffmpeg is missing; 2 for a range without a frame to write (refused before
+// drawing); 130 / 143 after SIGINT / SIGTERM, with the frames written so far
+// kept (and a video finished).
 int runCapture(const Options& options);
 
 // Writes RGBA pixels (rows top first) as an opaque RGB PNG file (the alpha
