@@ -50,14 +50,14 @@ mkdir -p "$playing"
 ln -s "$src/data/tevino.mp3" "$playing/tevino.mp3"
 echo '<script><scenes num="1"><s name="cube" type="SceneTest" start="0" length="1000"/></scenes></script>' \
     >"$playing/script.xml"
-# Loading: 100000 events, each with its 10 ms loading bar, so loading lasts
+# Loading: 30000 events, each with its 10 ms loading bar, so loading lasts
 # far longer than any limit here.
 loading=$work/loading
 mkdir -p "$loading"
 ln -s "$src/data/tevino.mp3" "$loading/tevino.mp3"
 {
-    echo '<script><eventlists num="1"><l name="many" num="100000">'
-    awk 'BEGIN { for (i = 0; i < 100000; ++i) printf "<e start=\"%d\" length=\"1\" vol=\"1\"/>\n", i }'
+    echo '<script><eventlists num="1"><l name="many" num="30000">'
+    awk 'BEGIN { for (i = 0; i < 30000; ++i) printf "<e start=\"%d\" length=\"1\" vol=\"1\"/>\n", i }'
     echo '</l></eventlists><scenes num="0"/></script>'
 } >"$loading/script.xml"
 
@@ -86,9 +86,9 @@ run_quit() {
     DISPLAY=$display "$morun" --verbose --data "$data" "$@" 2>"$err" &
     local pid=$!
     local ready=1
-    if [ "$stage" = loading ]; then
-        DISPLAY=$display wait_for xdotool search --name 'morun' >/dev/null || ready=0
-    else
+    # The window is on this display (and found) in either stage.
+    DISPLAY=$display wait_for xdotool search --name 'morun' >/dev/null || ready=0
+    if [ "$ready" = 1 ] && [ "$stage" = playing ]; then
         wait_for grep -q -e 'frames/s' -e ' fps' "$err" || ready=0
     fi
     if [ "$ready" = 0 ]; then
@@ -100,7 +100,9 @@ run_quit() {
     local t0
     t0=$(now)
     case $action in
-        escape) DISPLAY=$display xdotool key Escape ;;
+        # The keyboard's focus on the program's window first: no window
+        # manager gives it there.
+        escape) DISPLAY=$display xdotool search --name 'morun' windowfocus %1 key Escape ;;
         *) kill -"$action" "$pid" ;;
     esac
     if ! wait_exit "$pid"; then
