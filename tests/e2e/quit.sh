@@ -38,10 +38,10 @@ start_display() {
     done
     display=":$(head -n1 "$fd_file")"
 }
-start_display 1280x1024
-large=$display
-start_display 640x480  # holds the 640 x 480 mode --mode-switch asks for
-small=$display
+# Each run has a display of its own, so nothing one run leaves behind (its
+# window's last state) meets the next one.
+large=1280x1024
+small=640x480  # holds the 640 x 480 mode --mode-switch asks for
 
 # Playing: the bundled 200 s track under one scene, so a run that ends
 # within the limit ended because it was told to.
@@ -78,8 +78,16 @@ wait_exit() {
 # STAGE: loading (act once the window exists) or playing (once a frame-rate
 # line shows frames drawn). ACTION: escape, INT or TERM.
 run_quit() {
-    local name=$1 display=$2 stage=$3 expected=$4 action=$5
+    local name=$1 size=$2 stage=$3 expected=$4 action=$5
     shift 5
+    start_display "$size"
+    run_on_display "$name" "$stage" "$expected" "$action" "$@"
+    kill "${xpids[-1]}" 2>/dev/null
+    wait "${xpids[-1]}" 2>/dev/null
+}
+run_on_display() {
+    local name=$1 stage=$2 expected=$3 action=$4
+    shift 4
     local data=$playing
     [ "$stage" = loading ] && data=$loading
     local err=$work/err.txt
