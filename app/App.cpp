@@ -2,17 +2,24 @@
 
 #include "app/Capture.h"
 #include "app/Check.h"
+#include "app/FrameStats.h"
 #include "app/GlWindow.h"
 #include "app/MainLoop.h"
 #include "app/Options.h"
 #include "app/Presentation.h"
 #include "app/Session.h"
+#include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "platform/System.h"
 #include "timeline/Demo.h"
 #include "timeline/ProductionFiles.h"
 #include "timeline/Production.h"
 
+#include <SDL.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace app {
@@ -24,6 +31,48 @@ constexpr int kWindowScale = 2;  // a window of 2 x 640 x 480 where the display 
 // --check without a folder checks this one.
 std::string playedFolder(const Options& options) {
     return options.dataGiven ? options.dataDir : platform::findDefaultDataDir(timeline::kScriptFileName);
+}
+
+// A --data folder that is not there ends the run before anything is shown.
+bool dataFolderUsable(const std::string& dir) {
+    switch (platform::pathKind(dir)) {
+        case platform::PathKind::Directory: return true;
+        case platform::PathKind::Missing:
+            std::fprintf(stderr, "morun: the production folder %s does not exist\n", dir.c_str());
+            return false;
+        default: std::fprintf(stderr, "morun: the production folder %s is not a folder\n", dir.c_str()); return false;
+    }
+}
+
+// Without a readable script the track plays over nothing, as designed; the
+// run says so.
+void reportUnreadableScript() {
+    const std::string script = platform::dataPath(timeline::kScriptFileName);
+    std::FILE* file = platform::openFile(script, "rb");
+    if (file != nullptr) {
+        std::fclose(file);
+        return;
+    }
+    std::fprintf(stderr, "morun: cannot read %s (%s): nothing is drawn over the track\n", script.c_str(),
+                 std::strerror(errno));
+}
+
+// --verbose: the GL and the sizes the picture is drawn at.
+void reportWindow() {
+    if (!platform::verbose()) return;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    std::fprintf(stderr, "morun: GL renderer %s, version %s\n", renderer != nullptr ? renderer : "?",
+                 version != nullptr ? version : "?");
+    const gfx::Picture& picture = theDemo->picture();
+    std::fprintf(stderr, "morun: drawable %dx%d, picture %dx%d at (%d, %d)\n", picture.drawableWidth(),
+                 picture.drawableHeight(), picture.width(), picture.height(), picture.x(), picture.y());
+}
+
+// The display's refresh rate (0 when it does not say).
+double refreshRate() {
+    SDL_DisplayMode mode;
+    return SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0.0;
 }
 }  // namespace
 
@@ -39,9 +88,15 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "morun: out of memory\n");
         return 1;
     }
-    platform::setVerboseDebug(options.verbose);
+    platform::setVerboseDebug(options.debugOutput);
+    platform::setVerbose(options.verbose);
+    if (options.dataGiven && !dataFolderUsable(options.dataDir)) return 1;
     platform::setDataDir(playedFolder(options).c_str());
-    platform::debugPrintf("morun: reading the production from %s\n", platform::dataDir());
+    if (platform::verbose()) std::fprintf(stderr, "morun: reading the production from %s\n", platform::dataDir());
+    reportUnreadableScript();
+    // Ctrl-C and SIGTERM end the run in order: the display restored, a
+    // capture's frames kept.
+    platform::catchInterrupts();
     if (options.capturing()) return runCapture(options);
 
     // Fullscreen unless told to open a window: at the desktop's own
@@ -64,8 +119,11 @@ int run(int argc, char** argv) {
     }
     Presentation presentation(options.lowRes);
     presentation.fit(false);
+    reportWindow();
+    FrameStats frameStats(refreshRate(), options.verbose, !options.lowRes);
     LoopSettings loop;
     loop.presentation = &presentation;
+    loop.frameStats = &frameStats;
     loop.authoring = options.dev;
     // The authoring mode builds its timeline through the rebuildable
     // production (seeks, reloads), without loading bars or pauses.

@@ -1,6 +1,7 @@
 #include "app/Capture.h"
 
 #include "app/FramePipe.h"
+#include "app/CapturePlan.h"
 #include "app/GlWindow.h"
 #include "app/Options.h"
 #include "app/Session.h"
@@ -38,6 +39,8 @@ public:
     virtual bool finish() { return true; }
     // The frame whose write failed, when the sink knows it (-1 otherwise).
     virtual std::int64_t failedFrame() const { return -1; }
+    // The failed file and the system's reason, when the sink knows them.
+    virtual std::string failure() const { return {}; }
 };
 
 class PngSink : public FrameSink {
@@ -50,6 +53,7 @@ public:
     }
     bool finish() override { return writer_.finish(); }
     std::int64_t failedFrame() const override { return writer_.failedFrame(); }
+    std::string failure() const override { return writer_.failure(); }
 
 private:
     std::string dir_;
@@ -113,7 +117,13 @@ public:
         if (started_) pipe_ = std::make_unique<FramePipe>(encoder_.input(), static_cast<std::size_t>(width) * height * 4);
     }
     bool ok() const { return started_; }
-    bool write(std::int64_t, const std::uint8_t* rgba, int, int) override { return pipe_ && pipe_->write(rgba); }
+    bool write(std::int64_t, const std::uint8_t* rgba, int, int) override {
+        if (pipe_ && pipe_->write(rgba)) return true;
+        const int error = pipe_ ? pipe_->error() : 0;
+        failure_ = std::string("ffmpeg's input: ") + (error != 0 ? std::strerror(error) : "closed");
+        return false;
+    }
+    std::string failure() const override { return failure_; }
     bool finish() override {
         const bool written = pipe_ && pipe_->finish();
         return encoder_.finish() && written;
@@ -133,6 +143,7 @@ private:
     platform::ChildProcess encoder_;
     std::unique_ptr<FramePipe> pipe_;
     bool started_ = false;
+    std::string failure_;
 };
 
 // The progress line: updated in place on a terminal, plain lines otherwise.
@@ -153,6 +164,12 @@ public:
                      tty_ ? "\r" : "", static_cast<long long>(k + 1), static_cast<long long>(total_), t, fps, left,
                      tty_ ? (last ? "\n" : "  ") : "\n");
         std::fflush(stderr);
+        open_ = tty_ && !last;
+    }
+    // Ends a line redrawn in place before another line is printed.
+    void endLine() {
+        if (open_) std::fputc('\n', stderr);
+        open_ = false;
     }
 
 private:
@@ -160,7 +177,45 @@ private:
     bool tty_;
     double start_ = 0;
     double lastPrint_ = -1e9;
+    bool open_ = false;
 };
+
+// The frames handed to the sink so far.
+struct WrittenFrames {
+    std::int64_t count = 0;
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+    void add(std::int64_t k) {
+        if (count++ == 0) first = k;
+        last = k;
+    }
+};
+
+void reportWriteFailure(const FrameSink& sink, std::int64_t k) {
+    // The sink may know an earlier frame that failed behind the rendering.
+    const std::int64_t failed = sink.failedFrame() >= 0 ? sink.failedFrame() : k;
+    const std::string why = sink.failure();
+    std::fprintf(stderr, "morun: cannot write frame %lld%s%s\n", static_cast<long long>(failed),
+                 why.empty() ? "" : ": ", why.c_str());
+}
+
+// One line after an interrupt: how many frames were kept, and where.
+void reportInterrupted(const Options& options, const WrittenFrames& written, int fps, bool ok) {
+    if (written.count == 0) {
+        std::fprintf(stderr, "morun: interrupted before the first frame: nothing written\n");
+        return;
+    }
+    const double from = captureTime(written.first, fps), to = captureTime(written.last, fps);
+    if (!options.videoFile.empty()) {
+        std::fprintf(stderr, "morun: interrupted: %s %s cut short after %lld frames (t = %.3f to %.3f s)\n",
+                     options.videoFile.c_str(), ok ? "was" : "may be unreadable,", static_cast<long long>(written.count),
+                     from, to);
+        return;
+    }
+    std::fprintf(stderr, "morun: interrupted: wrote %lld frames to %s (%06lld.png to %06lld.png, t = %.3f to %.3f s)\n",
+                 static_cast<long long>(written.count), options.captureDir.c_str(),
+                 static_cast<long long>(written.first), static_cast<long long>(written.last), from, to);
+}
 
 // Whether the GL of the current context can draw a width x height frame: the
 // viewport, and a texture as wide and as high as the picture (the render
@@ -199,7 +254,10 @@ std::string findProgram(const char* name) { return platform::findProgram(name); 
 PngFrameWriter::~PngFrameWriter() { collect(); }
 
 bool PngFrameWriter::collect() {
-    if (inFlight_.valid() && !inFlight_.get() && failedFrame_ < 0) failedFrame_ = inFlightFrame_;
+    if (inFlight_.valid() && !inFlight_.get() && failedFrame_ < 0) {
+        failedFrame_ = inFlightFrame_;
+        failure_ = inFlightFailure_;
+    }
     return failedFrame_ < 0;
 }
 
@@ -210,30 +268,30 @@ bool PngFrameWriter::write(std::int64_t frame, const std::string& path, const st
     buffer_.assign(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     inFlightFrame_ = frame;
     try {
-        inFlight_ = std::async(std::launch::async,
-                               [this, path, width, height]() { return writePng(path, buffer_.data(), width, height); });
+        inFlight_ = std::async(std::launch::async, [this, path, width, height]() {
+            return writePng(path, buffer_.data(), width, height, &inFlightFailure_);
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the frame is written here and now.
-        if (!writePng(path, buffer_.data(), width, height)) failedFrame_ = frame;
+        if (!writePng(path, buffer_.data(), width, height, &failure_)) failedFrame_ = frame;
     }
     return failedFrame_ < 0;
 }
 
 bool PngFrameWriter::finish() { return collect(); }
 
-bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int height) {
-    std::FILE* f = platform::openFile(path, "wb");
-    if (f == nullptr) return false;
+namespace {
+
+// The PNG encoding of one frame into an open file.
+bool encodePng(std::FILE* f, const std::uint8_t* rgba, int width, int height) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
         return false;
     }
     png_init_io(png, f);
@@ -252,7 +310,32 @@ bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int 
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return true;
+}
+
+// The frame's temporary name beside it.
+constexpr const char* kPartSuffix = ".part";
+
+}  // namespace
+
+bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int height, std::string* reason) {
+    const std::string part = path + kPartSuffix;
+    auto fail = [&](const std::string& file) {
+        if (reason != nullptr) *reason = file + ": " + std::strerror(errno != 0 ? errno : EIO);
+        platform::removeFile(part);
+        return false;
+    };
+    errno = 0;
+    std::FILE* f = platform::openFile(part, "wb");
+    if (f == nullptr) return fail(part);
+    const bool encoded = encodePng(f, rgba, width, height);
+    const int writeError = errno;
+    if (std::fclose(f) != 0 || !encoded) {
+        if (errno == 0) errno = writeError;
+        return fail(part);
+    }
+    if (!platform::replaceFile(part, path)) return fail(path);
+    return true;
 }
 
 int runCapture(const Options& options) {
@@ -264,12 +347,11 @@ int runCapture(const Options& options) {
             std::fprintf(stderr, "morun: --video needs the ffmpeg program, which is not on PATH\n");
             return 1;
         }
-    } else {
-        if (!platform::createDirectories(options.captureDir)) {
-            std::fprintf(stderr, "morun: cannot create the capture folder %s\n", options.captureDir.c_str());
-            return 1;
-        }
     }
+    // Before any folder is made or frame drawn: where the frames go, and
+    // whether the range holds any.
+    if (const int refused = checkCaptureOutput(options)) return refused;
+    if (const int refused = checkCaptureRange(options)) return refused;
 
     // Headless by itself: without a display the offscreen driver renders.
     if (!platform::hasDisplay()) platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
@@ -308,6 +390,10 @@ int runCapture(const Options& options) {
         killGlWindow();
         return 1;
     }
+    if (!video && !prepareCaptureFolder(options)) {
+        killGlWindow();
+        return 1;
+    }
 
     // Start-up as the live run does it, without the device and the pauses;
     // frames need only the track's length, a video also takes its samples.
@@ -319,13 +405,11 @@ int runCapture(const Options& options) {
     const int fps = options.fps;
     // Without a playable track the live run draws one frame and ends: so does
     // the capture.
-    std::int64_t frames = 1;
-    if (playable) frames = framesInTrack(fps, session.trackSeconds());
-    if (options.hasEnd) frames = firstFrameFrom(fps, options.end, frames);  // the frames before t = end
-
+    const CaptureRange range = captureRange(options, playable ? session.trackSeconds() : 0.0);
+    const std::int64_t frames = range.end;
     const int width = options.width;
     const int height = options.height;
-    const std::int64_t firstWritten = firstFrameFrom(fps, options.start, frames);
+    const std::int64_t firstWritten = range.first;
 
     std::string wavPath;
     std::unique_ptr<FrameSink> sink;
@@ -358,36 +442,46 @@ int runCapture(const Options& options) {
     auto clock = std::make_unique<FrameClock>(fps, frames);
     FrameClock& frameClock = *clock;
     session.setClock(std::move(clock));
-    for (; !frameClock.ended(); frameClock.advance()) {
+    WrittenFrames written;
+    // An interrupt during start-up ends the run before the first frame.
+    int interrupt = platform::interruptSignal();
+    for (; interrupt == 0 && !frameClock.ended(); frameClock.advance()) {
         const std::int64_t k = frameClock.frame();
-        while (pollOneEvent() != EventResult::None) {
-        }
+        pumpEvents();
         if (session.frameStep() < 0) break;
         const double time = captureTime(k, fps);
-        const bool wanted = k >= firstWritten && (video || k % options.every == 0);
-        if (wanted) {
+        if (frameWritten(options, range, k)) {
             readBackTopDown(width, height, pixels.data(), flipped.data());
             if (!sink->write(k, flipped.data(), width, height)) {
                 // PNG frames are written behind the rendering: the failure may be an earlier frame's.
-                const std::int64_t failed = sink->failedFrame() >= 0 ? sink->failedFrame() : k;
-                std::fprintf(stderr, "\nmorun: cannot write frame %lld\n", static_cast<long long>(failed));
+                progress.endLine();
+                reportWriteFailure(*sink, k);
                 ok = false;
                 break;
             }
+            written.add(k);
         }
         progress.update(k, time, k + 1 == frames);
         swapGlBuffers();
+        // The frame drawn is handed on; an interrupt ends the run here.
+        interrupt = platform::interruptSignal();
     }
-    if (!sink->finish()) {
+    progress.endLine();
+    const bool finished = sink->finish();
+    if (!finished && ok && !(interrupt != 0 && written.count == 0)) {
         if (video) {
             std::fprintf(stderr, "morun: ffmpeg could not write %s\n", options.videoFile.c_str());
-        } else if (ok) {
-            std::fprintf(stderr, "\nmorun: cannot write frame %lld\n", static_cast<long long>(sink->failedFrame()));
+        } else {
+            reportWriteFailure(*sink, sink->failedFrame());
         }
-        ok = false;
     }
+    ok = ok && finished;
     if (!wavPath.empty()) platform::removeFile(wavPath);
     killGlWindow();
+    if (interrupt != 0) {
+        reportInterrupted(options, written, fps, ok);
+        return platform::interruptExitCode(interrupt);
+    }
     return ok ? 0 : 1;
 }
 

@@ -13,13 +13,19 @@ namespace app {
 
 struct Options;
 
-// Runs the whole capture; the exit code of the program (0, or 1 when the
-// output cannot be written or ffmpeg is missing).
+// Runs the whole capture; the exit code of the program: 0; 1 when the output
+// cannot be written (an existing one without --overwrite among them) or
+// ffmpeg is missing; 2 for a range without a frame to write (refused before
+// drawing); 130 / 143 after SIGINT / SIGTERM, with the frames written so far
+// kept (and a video finished).
 int runCapture(const Options& options);
 
 // Writes RGBA pixels (rows top first) as an opaque RGB PNG file (the alpha
-// channel is dropped, as on screen). False on failure.
-bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int height);
+// channel is dropped, as on screen). The file is written under a temporary
+// name beside it and renamed when whole, so PATH is never half-written.
+// False on failure, with the system's reason in `reason` when given.
+bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int height,
+              std::string* reason = nullptr);
 
 // Reads the back buffer's width x height pixels from the lower-left corner
 // into `topDown` as RGBA rows top first (`scratch` takes the GL's bottom-up
@@ -41,14 +47,18 @@ public:
     bool write(std::int64_t frame, const std::string& path, const std::uint8_t* rgba, int width, int height);
     bool finish();  // waits for the frame in flight
     std::int64_t failedFrame() const { return failedFrame_; }  // -1 while all went well
+    // The failed file and the system's reason ("PATH: REASON").
+    const std::string& failure() const { return failure_; }
 
 private:
     bool collect();
 
     std::future<bool> inFlight_;  // the worker's answer for frame inFlightFrame_
     std::int64_t inFlightFrame_ = -1;
+    std::string inFlightFailure_;  // written by the worker, read after its answer
     std::vector<std::uint8_t> buffer_;
     std::int64_t failedFrame_ = -1;
+    std::string failure_;
 };
 
 // The frame clock: t of frame k, and whether frame k is still inside a track

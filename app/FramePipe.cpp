@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -25,6 +26,7 @@ bool FramePipe::write(const std::uint8_t* frame) {
     if (!threaded_) {
         if (failed_) return false;
         failed_ = std::fwrite(frame, 1, frameBytes_, out_) != frameBytes_;
+        if (failed_) error_ = errno;
         return !failed_;
     }
     std::size_t slot = 0;
@@ -65,11 +67,13 @@ void FramePipe::run() {
         // Written outside the lock: write() fills other buffers meanwhile.
         // After a failure the queue is only emptied.
         const bool ok = !failedBefore && std::fwrite(buffers_[slot].data(), 1, frameBytes_, out_) == frameBytes_;
+        const int error = ok || failedBefore ? 0 : errno;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queued_.pop_front();
             free_.push_back(slot);
             if (!ok) failed_ = true;
+            if (error != 0 && error_ == 0) error_ = error;
         }
         changed_.notify_all();
     }
@@ -86,7 +90,10 @@ bool FramePipe::finish() {
         changed_.notify_all();
         worker_.join();
     }
-    if (out_ != nullptr && std::fflush(out_) != 0) failed_ = true;
+    if (out_ != nullptr && std::fflush(out_) != 0) {
+        failed_ = true;
+        if (error_ == 0) error_ = errno;
+    }
     return !failed_;
 }
 

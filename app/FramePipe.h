@@ -30,6 +30,8 @@ public:
     bool write(const std::uint8_t* frame);
     // Waits until every queued frame is written and flushed; false when one failed.
     bool finish();
+    // The system's error number of the write or flush that failed (0: none).
+    int error() const { return error_; }
     // The seconds write() spent waiting for a free buffer (the stream behind).
     double waitedSeconds() const { return waited_; }
 
@@ -45,6 +47,7 @@ private:
     std::condition_variable changed_;
     bool closing_ = false;
     bool failed_ = false;
+    int error_ = 0;
     bool finished_ = false;
     double waited_ = 0;
     std::thread worker_;

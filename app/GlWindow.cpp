@@ -2,6 +2,7 @@
 
 #include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "platform/System.h"
 #include "timeline/Demo.h"
 
 #include <SDL.h>
@@ -41,6 +42,11 @@ SDL_GLContext gContext = nullptr;
 bool gVideoStarted = false;
 bool gResized = false;
 bool gFullscreen = false;  // the window's fullscreen request, cleared on the windowed fallback
+// Latched by pollOneEvent until the loop looks: a press and its release
+// between two frames leave keyDown as it was, the latch does not.
+bool gEscapePressed = false;
+bool gCloseRequested = false;
+constexpr int kEscapeCode = 27;
 
 void report(const char* text) {
     platform::showMessageBox(kErrorCaption, text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
@@ -246,10 +252,10 @@ EventResult pollOneEvent() {
     SDL_Event event;
     if (SDL_PollEvent(&event) == 0) return EventResult::None;
     switch (event.type) {
-        case SDL_QUIT: return EventResult::Quit;
+        case SDL_QUIT: gCloseRequested = true; return EventResult::Quit;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: return EventResult::Quit;
+                case SDL_WINDOWEVENT_CLOSE: gCloseRequested = true; return EventResult::Quit;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: gResized = true; break;
                 case SDL_WINDOWEVENT_MINIMIZED: windowActive = false; break;
                 case SDL_WINDOWEVENT_RESTORED:
@@ -264,6 +270,7 @@ EventResult pollOneEvent() {
             if ((event.key.keysym.mod & KMOD_ALT) != 0) break;
             const int code = virtualKeyCode(event.key.keysym.sym);
             if (code > 0 && code < 256) keyDown[code] = event.type == SDL_KEYDOWN ? 1 : 0;
+            if (code == kEscapeCode && event.type == SDL_KEYDOWN) gEscapePressed = true;
             if (code > 0 && event.type == SDL_KEYDOWN) {
                 recordKeyPress({code, (event.key.keysym.mod & KMOD_SHIFT) != 0, event.key.repeat != 0});
             }
@@ -272,6 +279,18 @@ EventResult pollOneEvent() {
         default: break;
     }
     return EventResult::Handled;
+}
+
+void pumpEvents() {
+    while (pollOneEvent() != EventResult::None) {
+    }
+}
+
+bool endRequested() { return gEscapePressed || gCloseRequested || platform::interruptSignal() != 0; }
+
+void clearEndRequests() {
+    gEscapePressed = false;
+    gCloseRequested = false;
 }
 
 void swapGlBuffers() {

@@ -38,6 +38,15 @@ enum class EventResult { None, Handled, Quit };
 // Takes one pending event without blocking: None when there was none, Quit for
 // a close request.
 EventResult pollOneEvent();
+// Takes every pending event (while loading: the window answers and a quit
+// request is latched), without blocking.
+void pumpEvents();
+// Whether the run was asked to end by something that must not be lost
+// between two frames: an Escape press (latched however short it was), a
+// close request taken by pumpEvents, or an interrupt (Ctrl-C, SIGTERM).
+bool endRequested();
+// Forgets the latched Escape press and close request (a new run of the loop).
+void clearEndRequests();
 // Presents the back buffer (no-op without a window).
 void swapGlBuffers();
 // Sets the window's title (no-op without a window).

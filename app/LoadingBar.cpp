@@ -36,6 +36,9 @@ void drawLoadingBar(float percent) {
     platform::delayMs(kBarPauseMs);
     glFlush();
     swapGlBuffers();
+    // Between two pictures the window answers: it never looks hung, and a
+    // quit request is latched for the loader to stop at.
+    pumpEvents();
 }
 
 }  // namespace app

@@ -10,7 +10,7 @@ constexpr unsigned kBarPauseMs = 10;
 // beside it black. Leaves the loading frustum
 // glFrustum(-1, 1, -1, 1, 1, 20) in the projection matrix: it stays the base
 // of the projection stack for the whole run. Costs at least 10 ms (paced
-// loading) unless pauses are off.
+// loading) unless pauses are off. Takes the pending events afterwards.
 void drawLoadingBar(float percent);
 
 }  // namespace app

@@ -1,11 +1,13 @@
 #include "app/MainLoop.h"
 
 #include "app/Capture.h"
+#include "app/FrameStats.h"
 #include "app/GlWindow.h"
 #include "app/Presentation.h"
 #include "app/Session.h"
 #include "audio/MusicPlayer.h"
 #include "platform/Platform.h"
+#include "platform/System.h"
 #include "timeline/Demo.h"
 
 #include <SDL.h>
@@ -19,7 +21,6 @@
 namespace app {
 namespace {
 
-constexpr int kEscapeKey = 27;
 // While the authoring mode is paused the loop waits this long for an event
 // instead of drawing the same picture again.
 constexpr int kPausedWaitMs = 10;
@@ -62,8 +63,17 @@ void runTestHooks(Session& session, std::int64_t frame) {
 }  // namespace
 
 void shutDown() {
+    const int interrupt = platform::interruptSignal();
+    const int code = interrupt != 0 ? platform::interruptExitCode(interrupt) : 0;
+    if (programSession().endedWhileLoading()) {
+        // Nothing was opened to close, and the worker still reading the
+        // track (seconds for a long one) ends with the process instead of
+        // being waited for.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     audio::musicPlayer().freeAudio();
-    std::exit(0);
+    std::exit(code);
 }
 
 std::int64_t runLoop(Session& session, const LoopSettings& settings) {
@@ -81,6 +91,7 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
         authoring = ownAuthoring.get();
     };
     if (session.started()) startAuthoring();
+    clearEndRequests();
     std::int64_t frames = 0;
     std::int64_t turns = 0;
     for (;;) {
@@ -95,13 +106,15 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
         if (settings.turnLimit >= 0 && turns++ >= settings.turnLimit) break;
         if (!session.started()) {
             session.startUp(settings.authoring ? StartMode::Authoring : StartMode::Live, settings.startUp);
+            // Asked to end while loading: the track never starts.
+            if (endRequested()) break;
             if (presentation != nullptr) presentation->fit(true);
             startAuthoring();
             continue;
         }
         if (authoring != nullptr) {
             for (KeyPress press; takeKeyPress(press);) authoring->handleKey(press);
-            if (keyDown[kEscapeKey]) break;
+            if (endRequested()) break;
             authoring->beforeFrame(now());
             // Paused, the last picture stays on screen until something changes.
             if (authoring->holding() && !authoring->takeRedraw()) {
@@ -113,7 +126,7 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
         }
         if (presentation != nullptr) presentation->beforeFrame();
         if (windowActive && session.frameStep() < 0) break;
-        if (keyDown[kEscapeKey]) break;
+        if (endRequested()) break;
         if (presentation != nullptr) presentation->afterFrame();
         if (authoring != nullptr) {
             const std::string line = authoring->afterFrame(now());
@@ -121,6 +134,11 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
         }
         runTestHooks(session, ++frames);
         swapGlBuffers();
+        if (settings.frameStats != nullptr) {
+            for (const std::string& line : settings.frameStats->afterFrame(now())) {
+                std::fprintf(stderr, "morun: %s\n", line.c_str());
+            }
+        }
     }
     return frames;
 }

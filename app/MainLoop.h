@@ -10,6 +10,7 @@
 
 namespace app {
 
+class FrameStats;
 class Presentation;
 class Session;
 
@@ -28,17 +29,23 @@ struct LoopSettings {
     // The authoring mode's time for its status line and its looks at the
     // production's files (the monotonic clock unless set).
     std::function<double()> now;
+    // Says what the frame rate is (optional): its lines go to stderr.
+    FrameStats* frameStats = nullptr;
     // Ends the loop after this many idle turns (tests); < 0: no limit.
     std::int64_t turnLimit = -1;
 };
 
-// Runs the loop until Escape, a close request, the end of the music (not in
-// the authoring mode, which holds at the end), a cancelled GL error report
-// or the turn limit. Starts the session on the first idle turn unless it
-// was started before. Returns the number of frames drawn.
+// Runs the loop until Escape, a close request, an interrupt, the end of the
+// music (not in the authoring mode, which holds at the end), a cancelled GL
+// error report or the turn limit. Starts the session on the first idle turn
+// unless it was started before; an Escape press, a close request or an
+// interrupt during start-up ends the loop before the first frame. Every
+// Escape press is seen, however short (see endRequested). Returns the
+// number of frames drawn.
 std::int64_t runLoop(Session& session, const LoopSettings& settings);
 
-// Frees the audio and ends the process with exit code 0.
+// Frees the audio and ends the process with exit code 0, or with the exit
+// code shells expect after an interrupt (130 for SIGINT, 143 for SIGTERM).
 [[noreturn]] void shutDown();
 
 }  // namespace app

@@ -63,28 +63,40 @@ ParseResult fail(const char* what, const char* arg) {
     return ParseResult::ExitUsage;
 }
 
+// An option given last without its value.
+ParseResult missingValue(const char* option, const char* what) {
+    std::fprintf(stderr, "morun: %s needs %s\n%s", option, what, usageText());
+    return ParseResult::ExitUsage;
+}
+
 }  // namespace
 
 const char* usageText() {
-    return "usage: morun [options]\n"
-           "  --data DIR     read the production from DIR (default ./data, else the bundled one)\n"
-           "  --windowed     a resizable window (1280 x 960 where it fits) instead of fullscreen\n"
+    // At most 80 columns a line.
+    return "usage: morun [options]        (Escape quits; so does Ctrl-C)\n"
+           "  --data DIR     read the production from DIR (default ./data, else the bundled\n"
+           "                 one)\n"
+           "  --windowed     a resizable window (1280 x 960 where it fits), not fullscreen\n"
            "  --mode-switch  fullscreen by switching the display to 640 x 480\n"
-           "  --low-res      draw at 640 x 480 and scale up to the screen (linear filtering)\n"
+           "  --low-res      draw at 640 x 480 and scale up to the screen (linear filter)\n"
            "  --no-vsync     swap interval 0\n"
-           "  --verbose      debug output to stderr\n"
+           "  --verbose      say what the run does: folder, GL, sizes, sound, frame rate\n"
+           "  --debug-output the file readers' debug output to stderr\n"
            "  --dev          authoring mode: Space pause, Left/Right seek 1 s (Shift: 10 s),\n"
-           "                 Page Up/Down previous/next scene, [ ] loop region, L loop, Home restart;\n"
-           "                 status in the title, reload when the production's files change\n"
+           "                 Page Up/Down previous/next scene, [ ] loop region, L loop,\n"
+           "                 Home restart; status in the title, reload on file changes\n"
            "  --capture DIR  headless render: frame k at t = 0.2 + k / FPS as DIR/NNNNNN.png\n"
            "  --video FILE   the same frames and the track encoded by ffmpeg into FILE\n"
            "  --fps N        frame rate of --capture / --video (default 60)\n"
            "  --start T      with --capture / --video: write frames with t >= T\n"
            "  --end T        with --capture / --video: stop after the last frame with t < T\n"
-           "  --every K      with --capture: write every K-th frame\n"
-           "  --check [DIR]  check the production in DIR (default: the folder a run would play) and exit:\n"
-           "                 one line per finding, exit code 1 when any is an error\n"
-           "  --size WxH     with --capture / --video: frame size, picture centred (default 640x480)\n"
+           "  --every K      with --capture: every K-th frame from the first one written\n"
+           "  --overwrite    replace the frames of an earlier capture, or the video file\n"
+           "  --check [DIR]  check the production in DIR (default: the folder a run would\n"
+           "                 play) and exit: one line per finding, exit code 1 when any\n"
+           "                 is an error\n"
+           "  --size WxH     with --capture / --video: frame size, picture centred\n"
+           "                 (default 640x480)\n"
            "  --help         this text\n"
            "  --version      the program's version\n";
 }
@@ -114,6 +126,10 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
             options.vsync = false;
         } else if (std::strcmp(arg, "--verbose") == 0) {
             options.verbose = true;
+        } else if (std::strcmp(arg, "--debug-output") == 0) {
+            options.debugOutput = true;
+        } else if (std::strcmp(arg, "--overwrite") == 0) {
+            options.overwrite = true;
         } else if (std::strcmp(arg, "--dev") == 0) {
             options.dev = true;
         } else if (std::strcmp(arg, "--check") == 0) {
@@ -124,31 +140,36 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
                 ++i;
             }
         } else if (std::strcmp(arg, "--data") == 0) {
-            if (!needValue() || *value == '\0') return fail("missing folder after", arg);
+            if (!needValue() || *value == '\0') return missingValue(arg, "a folder");
             options.dataDir = value;
             options.dataGiven = true;
         } else if (std::strcmp(arg, "--capture") == 0) {
-            if (!needValue() || *value == '\0') return fail("missing folder after", arg);
+            if (!needValue() || *value == '\0') return missingValue(arg, "a folder");
             options.captureDir = value;
         } else if (std::strcmp(arg, "--video") == 0) {
-            if (!needValue() || *value == '\0') return fail("missing file after", arg);
+            if (!needValue() || *value == '\0') return missingValue(arg, "a file name");
             options.videoFile = value;
         } else if (std::strcmp(arg, "--fps") == 0) {
-            if (!needValue() || !parseInt(value, 1, kMaxFps, options.fps)) return fail("bad frame rate", value ? value : arg);
+            if (!needValue()) return missingValue(arg, "a frame rate");
+            if (!parseInt(value, 1, kMaxFps, options.fps)) return fail("bad frame rate", value);
         } else if (std::strcmp(arg, "--start") == 0) {
-            if (!needValue() || !parseSeconds(value, options.start)) return fail("bad start time", value ? value : arg);
+            if (!needValue()) return missingValue(arg, "a time in seconds");
+            if (!parseSeconds(value, options.start)) return fail("bad start time", value);
             sawStartEndEvery = true;
         } else if (std::strcmp(arg, "--end") == 0) {
-            if (!needValue() || !parseSeconds(value, options.end)) return fail("bad end time", value ? value : arg);
+            if (!needValue()) return missingValue(arg, "a time in seconds");
+            if (!parseSeconds(value, options.end)) return fail("bad end time", value);
             options.hasEnd = true;
             sawStartEndEvery = true;
         } else if (std::strcmp(arg, "--every") == 0) {
-            if (!needValue() || !parseInt(value, 1, 1000000, options.every)) return fail("bad frame step", value ? value : arg);
+            if (!needValue()) return missingValue(arg, "a frame step");
+            if (!parseInt(value, 1, 1000000, options.every)) return fail("bad frame step", value);
             sawStartEndEvery = true;
         } else if (std::strcmp(arg, "--size") == 0) {
-            if (!needValue() || !parseSize(value, options.width, options.height)) {
+            if (!needValue()) return missingValue(arg, "a size WxH");
+            if (!parseSize(value, options.width, options.height)) {
                 std::fprintf(stderr, "morun: bad size %s: expected WxH, two positive whole numbers (e.g. 1920x1080)\n",
-                             value != nullptr ? value : "(missing)");
+                             value);
                 return ParseResult::ExitUsage;
             }
             sawSize = true;
@@ -169,6 +190,9 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
     }
     if (options.dev && (options.check || options.capturing())) {
         return fail("cannot be combined with --check, --capture or --video", "--dev");
+    }
+    if (options.overwrite && !options.capturing()) {
+        return fail("needs --capture or --video", "--overwrite");
     }
     if (sawStartEndEvery && !options.capturing()) {
         return fail("needs --capture or --video", "--start / --end / --every");

@@ -13,7 +13,8 @@ struct Options {
     bool modeSwitch = false;  // fullscreen by switching the display to 640 x 480
     bool lowRes = false;      // draw at 640 x 480 and scale up (linear)
     bool vsync = true;
-    bool verbose = false;
+    bool verbose = false;      // the program's own lines: folder, GL, sizes, sound, frame rate
+    bool debugOutput = false;  // the readers' debug output to stderr
     bool dev = false;         // the authoring mode: keys, status line, reloads
     // Headless, deterministic rendering.
     std::string captureDir;  // --capture DIR: PNG frames
@@ -22,7 +23,8 @@ struct Options {
     double start = 0.0;      // write frames with start <= t
     double end = -1.0;       // stop after the last frame with t < end (< 0: no end)
     bool hasEnd = false;
-    int every = 1;           // with --capture: write frames whose number is a multiple
+    int every = 1;           // with --capture: every K-th frame, from the range's first one
+    bool overwrite = false;  // replace earlier frames in the capture folder, or the video file
     // --check [DIR]: check the production in DIR (default: the folder a run plays) and exit.
     bool check = false;
     std::string checkDir;

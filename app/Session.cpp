@@ -1,6 +1,7 @@
 #include "app/Session.h"
 
 #include "app/Capture.h"
+#include "app/GlWindow.h"
 #include "app/LoadingBar.h"
 #include "audio/Mp3Decoder.h"
 #include "audio/MusicPlayer.h"
@@ -22,6 +23,20 @@ namespace app {
 namespace {
 
 constexpr float kFullBar = 100.0f;
+// The start pause reads events this often, so the window answers and
+// Escape ends it.
+constexpr unsigned kPauseStepMs = 10;
+
+// Waits `ms` (unless pauses are off) while answering the window; ends early
+// when the run is asked to end.
+void pauseAnswering(unsigned ms) {
+    if (!platform::pausesEnabled()) return;
+    const double until = platform::monotonicSeconds() + ms / 1000.0;
+    while (!endRequested() && platform::monotonicSeconds() < until) {
+        pumpEvents();
+        platform::delayMs(kPauseStepMs);
+    }
+}
 
 }  // namespace
 
@@ -92,10 +107,19 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
         const std::string script = platform::dataPath(timeline::kScriptFileName);
         loader.setFileName(script.c_str());
         if (hooks.bar) loader.setProgress(hooks.bar);
+        loader.setCancel(endRequested);
         loader.load();  // a missing or malformed script leaves the Demo empty
     }
     const double trackBegin = platform::monotonicSeconds();
     times_.script = trackBegin - scriptBegin;
+    if (endRequested()) {
+        // Asked to end while loading (Escape, a close request, an
+        // interrupt): the track is neither opened nor started.
+        if (decoding.valid()) decoding.wait();
+        started_ = true;
+        endedWhileLoading_ = true;
+        return -1;
+    }
     if (hooks.afterScript) hooks.afterScript();
 
     int result = 1;
@@ -105,6 +129,10 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
             player.createStream(music.c_str());  // a missing track ends the run at the first frame
             trackSeconds_ = player.trackSeconds();
             withSound_ = true;
+            if (platform::verbose()) {
+                const char* driver = SDL_GetCurrentAudioDriver();
+                std::fprintf(stderr, "morun: sound through %s\n", driver != nullptr ? driver : "?");
+            }
             if (mode == StartMode::Authoring) clock_ = makeMusicAuthoringClock();
         } else if (!startSilently(music, mode)) {
             // No device and no playable track: the first frame step ends the run.
@@ -125,7 +153,7 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
     } else {
         drawLoadingBar(kFullBar);
     }
-    if (mode == StartMode::Live) platform::delayMs(kStartPauseMs);
+    if (mode == StartMode::Live) pauseAnswering(kStartPauseMs);
     started_ = true;
     return result;
 }

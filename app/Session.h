@@ -56,6 +56,9 @@ public:
     // does not decode (trackPlayable() false).
     int startUp(StartMode mode, const StartUpHooks& hooks = {});
     bool started() const { return started_; }
+    // Start-up was cut short by a request to end (Escape, a close request,
+    // an interrupt): the track was neither opened nor started.
+    bool endedWhileLoading() const { return endedWhileLoading_; }
     bool trackPlayable() const { return trackSeconds_ > 0.0; }
     double trackSeconds() const { return trackSeconds_; }
     // The decoded track (FramesAndSound only).
@@ -81,6 +84,7 @@ private:
 
     std::unique_ptr<PlaybackClock> clock_;
     bool started_ = false;
+    bool endedWhileLoading_ = false;
     bool withSound_ = false;
     double trackSeconds_ = 0.0;
     audio::PcmTrack samples_;

@@ -263,6 +263,7 @@ bool MusicPlayer::hasEnded() const {
 }
 
 int MusicPlayer::freeAudio() {
+    joinPrefetch();  // a run ended while loading leaves the probe running
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);  // waits for the audio thread to finish
         device_ = 0;

@@ -28,6 +28,7 @@ DebugSink& debugSink() {
     return sink;
 }
 bool gVerbose = false;
+bool gProgramVerbose = false;
 bool gPausesEnabled = true;
 
 Uint32 sdlIconFlag(MessageIcon icon) {
@@ -148,6 +149,8 @@ void debugPrintf(const char* format, ...) {
 
 void setDebugSink(DebugSink sink) { debugSink() = std::move(sink); }
 void setVerboseDebug(bool verbose) { gVerbose = verbose; }
+void setVerbose(bool verbose) { gProgramVerbose = verbose; }
+bool verbose() { return gProgramVerbose; }
 
 void delayMs(unsigned milliseconds) {
     if (!gPausesEnabled || milliseconds == 0) return;

@@ -60,6 +60,11 @@ void setDebugSink(DebugSink sink);
 // Verbose: debug output written to stderr (when no sink is installed).
 void setVerboseDebug(bool verbose);
 
+// The program's own account of what it does (--verbose): the lines it
+// prints to stderr beside the readers' debug output, which stays separate.
+void setVerbose(bool verbose);
+bool verbose();
+
 // Pauses the calling thread. Skipped (returns at once) while pauses are
 // disabled, as in the deterministic capture modes.
 void delayMs(unsigned milliseconds);

@@ -89,6 +89,24 @@ std::string makeTempDir(const char* prefix);
 // ending the process.
 void ignoreBrokenPipe();
 
+// From here on an interrupt from outside (SIGINT and SIGTERM; on Windows
+// Ctrl-C, Ctrl-Break and the console's close) no longer ends the process at
+// once: it is recorded for the program to end as it chooses. A second one
+// ends the process with the first one's exit code.
+void catchInterrupts();
+// The interrupt recorded so far, as the POSIX signal it is or stands for:
+// 0 for none, kInterruptSignal (SIGINT, Ctrl-C) or kTerminateSignal (the others).
+constexpr int kInterruptSignal = 2;
+constexpr int kTerminateSignal = 15;
+int interruptSignal();
+// The exit code shells expect of a process ended by that signal (128 + it).
+constexpr int interruptExitCode(int signal) { return 128 + signal; }
+
+// Moves the file `from` onto `to`, replacing a file there in one step (a
+// reader sees the old file or the new one, never a part). False with errno
+// set on failure.
+bool replaceFile(const std::string& from, const std::string& to);
+
 // What the file system says of a file: whether it is there, when it was last
 // written (nanoseconds from the system's own origin, finer where the file
 // system keeps it) and its size in bytes. False, with both zero, when there

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -134,6 +135,30 @@ std::string makeTempDir(const char* prefix) {
 
 void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
+namespace {
+std::atomic<int> gInterrupt{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+
+void onInterrupt(int number) {
+    int none = 0;
+    // The second interrupt does not wait for the program.
+    if (!gInterrupt.compare_exchange_strong(none, number)) ::_exit(interruptExitCode(gInterrupt.load()));
+}
+}  // namespace
+
+void catchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // a write in progress (a frame to ffmpeg) goes on
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int interruptSignal() { return gInterrupt.load(); }
+
+bool replaceFile(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
 bool fileModifiedTime(const char* path, std::int64_t& modified, std::uint64_t& size) {
     modified = 0;
     size = 0;
@@ -175,8 +200,15 @@ bool ChildProcess::start(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // A process group of its own: a Ctrl-C on the terminal reaches this
+    // program only, which ends the child's input in order.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawn(&pid, args[0].c_str(), &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[0]);
     if (pid <= 0) {

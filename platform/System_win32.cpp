@@ -354,6 +354,37 @@ std::string makeTempDir(const char* prefix) {
 // A write into a pipe without a reader fails with an error here; there is no signal.
 void ignoreBrokenPipe() {}
 
+namespace {
+std::atomic<int> gInterrupt{0};
+// The system ends the process when the handler of a console close returns:
+// it waits here for the program to end in order first.
+constexpr DWORD kCloseGraceMs = 4000;
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    const int number = event == CTRL_C_EVENT ? kInterruptSignal : kTerminateSignal;
+    int none = 0;
+    if (!gInterrupt.compare_exchange_strong(none, number)) ExitProcess(static_cast<UINT>(interruptExitCode(gInterrupt.load())));
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(kCloseGraceMs);
+    return TRUE;
+}
+}  // namespace
+
+void catchInterrupts() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+
+int interruptSignal() { return gInterrupt.load(); }
+
+bool replaceFile(const std::string& from, const std::string& to) {
+    std::wstring source, target;
+    if (!systemPath(from, source) || !systemPath(to, target)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    const DWORD error = GetLastError();
+    errno = error == ERROR_ACCESS_DENIED ? EACCES : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT : EIO;
+    return false;
+}
+
 bool fileModifiedTime(const char* path, std::int64_t& modified, std::uint64_t& size) {
     modified = 0;
     size = 0;
@@ -399,8 +430,10 @@ bool ChildProcess::start(const std::vector<std::string>& args) {
     PROCESS_INFORMATION info{};
     const std::wstring program = wide(args[0]);
     std::wstring line = commandLine(args);
-    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &info);
+    // A process group of its own: a Ctrl-C in the console reaches this
+    // program only, which ends the child's input in order.
+    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                                        nullptr, nullptr, &startup, &info);
     CloseHandle(readEnd);
     if (!started) {
         CloseHandle(writeEnd);

@@ -89,18 +89,19 @@ int ScriptLoader::load(const Script& script) {
     script_ = &script;
     bar(kBarOpened);
     readEventLists();
-    bar(kBarEventsDone);
+    if (!cancelled_) bar(kBarEventsDone);
     readScenes();
-    bar(kBarScenesDone);
+    if (!cancelled_) bar(kBarScenesDone);
     return 1;
 }
 
 void ScriptLoader::bar(double percent) {
     if (progress_) progress_(static_cast<float>(percent));
+    if (cancel_ && cancel_()) cancelled_ = true;
 }
 
 void ScriptLoader::readEventLists() {
-    if (!script_->hasEventLists) return;
+    if (!script_->hasEventLists || cancelled_) return;
     const std::vector<ScriptEventList>& lists = script_->eventLists;
     // The table is sized from what the document holds, whatever `num` says,
     // so a lying count neither overflows it nor reserves room for nothing.
@@ -115,6 +116,7 @@ void ScriptLoader::readEventLists() {
         for (const ScriptEvent& event : list.events) {
             demo_->addEvent(index, event.start, event.length, event.volume);
             bar(((k / eventCount) + i) * kEventStretch / listCount);
+            if (cancelled_) return;
             ++k;
         }
         ++i;
@@ -122,7 +124,7 @@ void ScriptLoader::readEventLists() {
 }
 
 void ScriptLoader::readScenes() {
-    if (!script_->hasScenes) return;
+    if (!script_->hasScenes || cancelled_) return;
     const std::vector<ScriptScene>& sceneList = script_->scenes;
     // Sized from the document, as the event lists are.
     demo_->allocScenes(static_cast<int>(sceneList.size()));
@@ -156,6 +158,7 @@ void ScriptLoader::readScenes() {
             scene->init();
         }
         bar(((j / sceneCount) + 1) * kSceneStretch);
+        if (cancelled_) return;
         ++j;
     }
 }

@@ -42,6 +42,10 @@ public:
     // (the loading bar unless set).
     void setDemo(Demo* demo) { demo_ = demo; }
     void setProgress(std::function<void(float percent)> progress) { progress_ = std::move(progress); }
+    // Asked after each loading bar: true ends the loading there (the scene
+    // being read has its assets; nothing after it is read).
+    void setCancel(std::function<bool()> cancel) { cancel_ = std::move(cancel); }
+    bool cancelled() const { return cancelled_; }
 
     // A blend-factor name ("GL_SRC_ALPHA" ...) as its enumerant, else the
     // text read as a C decimal number (0 when it is none).
@@ -60,6 +64,8 @@ private:
     const Script* script_ = nullptr;  // the records being loaded
     Demo* demo_ = nullptr;
     std::function<void(float)> progress_;
+    std::function<bool()> cancel_;
+    bool cancelled_ = false;
 };
 
 }  // namespace timeline

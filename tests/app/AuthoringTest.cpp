@@ -527,10 +527,14 @@ TEST_F(AuthoringRun, TheLoopRegionPlaysBetweenItsMarksInEitherOrder) {
     EXPECT_FALSE(clock->paused());
 }
 
+// A tap (press and release taken between two frames) quits as a held key
+// does: the press is latched, not read from the key's state.
 TEST_F(AuthoringRun, EscapeStillQuits) {
     frame();
-    pushKey(SDLK_ESCAPE, KMOD_NONE, false);
+    pushKey(SDLK_ESCAPE);
     settings.turnLimit = 50;
+    EXPECT_EQ(app::runLoop(*session, settings), 0);
+    pushKey(SDLK_ESCAPE, KMOD_NONE, false);
     EXPECT_EQ(app::runLoop(*session, settings), 0);
     pushKey(SDLK_ESCAPE);  // released again for the tests after
     frame();

@@ -173,3 +173,58 @@ TEST(Options, DevIsTheLiveRunsAuthoringMode) {
     }
     EXPECT_NE(std::string(app::usageText()).find("--dev"), std::string::npos);
 }
+
+namespace {
+// The first line parseOptions writes to stderr for `args`.
+std::string firstErrorLine(std::vector<const char*> args) {
+    args.insert(args.begin(), "morun");
+    Options o;
+    testing::internal::CaptureStderr();
+    app::parseOptions(static_cast<int>(args.size()), args.data(), o);
+    const std::string err = testing::internal::GetCapturedStderr();
+    return err.substr(0, err.find('\n'));
+}
+}  // namespace
+
+// An option given last without its value names that option and what it needs.
+TEST(Options, AMissingValueNamesItsOption) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"--capture", "x", "--start"}, "morun: --start needs a time in seconds"},
+        {{"--capture", "x", "--end"}, "morun: --end needs a time in seconds"},
+        {{"--capture", "x", "--every"}, "morun: --every needs a frame step"},
+        {{"--capture", "x", "--fps"}, "morun: --fps needs a frame rate"},
+        {{"--capture", "x", "--size"}, "morun: --size needs a size WxH"},
+        {{"--capture"}, "morun: --capture needs a folder"},
+        {{"--video"}, "morun: --video needs a file name"},
+        {{"--data"}, "morun: --data needs a folder"},
+        {{"--capture", "x", "--start", "soon"}, "morun: bad start time: soon"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(firstErrorLine(c.args), c.line);
+}
+
+// The usage fits an 80-column terminal and says how to quit.
+TEST(Options, UsageFitsEightyColumnsAndSaysHowToQuit) {
+    const std::string usage = app::usageText();
+    std::size_t begin = 0;
+    for (std::size_t end; (end = usage.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        EXPECT_LE(end - begin, 80u) << usage.substr(begin, end - begin);
+    }
+    EXPECT_NE(usage.find("Escape quits"), std::string::npos);
+    for (const char* option : {"--overwrite", "--debug-output", "--verbose"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(Options, OverwriteAndDebugOutput) {
+    Options o;
+    ASSERT_EQ(parse({"--capture", "x", "--overwrite", "--debug-output"}, o), ParseResult::Run);
+    EXPECT_TRUE(o.overwrite);
+    EXPECT_TRUE(o.debugOutput);
+    EXPECT_FALSE(o.verbose);
+    Options live;
+    EXPECT_EQ(parse({"--overwrite"}, live), ParseResult::ExitUsage);  // only with a capture mode
+}

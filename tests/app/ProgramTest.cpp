@@ -152,7 +152,7 @@ TEST(ProgramWithoutSound, PlaysTheTrackSilentlyToItsEndAndExitsZero) {
     fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), run.data() / "tevino.mp3");
     std::ofstream(run.data() / "script.xml") << "<script><scenes><s name=\"late\" type=\"SceneTest\" start=\"2.5\" "
                                                 "length=\"10\"/></scenes></script>\n";
-    ASSERT_EQ(run({"--windowed", "--verbose", "--data", run.data().string()}, withoutSound()), 0)
+    ASSERT_EQ(run({"--windowed", "--debug-output", "--data", run.data().string()}, withoutSound()), 0)
         << run.err;
     int noDeviceLines = 0;
     double firstLate = -1.0;
@@ -176,6 +176,54 @@ TEST(ProgramWithoutSound, WithoutAPlayableTrackTheRunStillEndsAtTheFirstFrame) {
     EXPECT_EQ(run({"--windowed", "--data", run.data().string()}, withoutSound()), 0)
         << run.err;
     EXPECT_EQ(run.err.find("no sound device"), std::string::npos) << run.err;
+}
+
+// A --data folder that is not there is refused before anything is shown, in
+// every mode; a folder without a script plays the track over nothing and
+// says so.
+TEST(ProgramData, AMissingFolderIsRefusedAndAMissingScriptIsNamed) {
+    Program run;
+    const std::string missing = (run.data() / "none").string();
+    std::ofstream(run.data() / "file") << "x";
+    const std::string file = (run.data() / "file").string();
+    const fs::path out = run.data() / "out";
+    struct Case {
+        std::vector<std::string> options;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--windowed", "--data", missing}, "does not exist"},
+        {{"--dev", "--windowed", "--data", missing}, "does not exist"},
+        {{"--capture", out.string(), "--data", missing}, "does not exist"},
+        {{"--video", (run.data() / "v.mp4").string(), "--data", file}, "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        EXPECT_EQ(run(c.options, withoutSound()), 1) << run.err;
+        EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+
+    // No script: the 3 s track plays over nothing, and one line says so.
+    fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), run.data() / "tevino.mp3");
+    ASSERT_EQ(run({"--windowed", "--data", run.data().string()}, withoutSound()), 0) << run.err;
+    const std::string script = run.data().string() + "/script.xml";
+    EXPECT_NE(run.err.find("cannot read " + script), std::string::npos) << run.err;
+}
+
+// --verbose says what the run does and nothing of the readers' debug output.
+TEST(ProgramWithoutSound, VerboseNamesTheFolderTheGlAndTheSizes) {
+    Program run;
+    fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), run.data() / "tevino.mp3");
+    std::ofstream(run.data() / "script.xml") << "<script><scenes><s name=\"late\" type=\"SceneTest\" start=\"2.5\" "
+                                                "length=\"10\"/></scenes></script>\n";
+    ASSERT_EQ(run({"--windowed", "--verbose", "--data", run.data().string()}, withoutSound()), 0) << run.err;
+    EXPECT_NE(run.err.find("morun: reading the production from " + run.data().string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("morun: GL renderer "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("morun: drawable 640x480, picture 640x480"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" frames/s, frame time p50 "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("starting scene on "), std::string::npos) << run.err;
 }
 
 TEST(SteadyClock, RunsFromStartToTheTrackLengthAndThenEnds) {

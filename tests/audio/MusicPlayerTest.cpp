@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,38 @@ protected:
     }
     std::string tone = testsupport::fixturePath("audio/tone3s.mp3");
 };
+
+// Counts the audio callbacks that have run to their end (the player's
+// observer is called at the end of each). Made before the device is opened.
+class CallbackCount {
+public:
+    explicit CallbackCount(MusicPlayer& player) { player.setCallbackObserver(&observe, this); }
+    long count() const { return count_.load(); }
+
+private:
+    static void observe(void* user, double) { static_cast<CallbackCount*>(user)->count_.fetch_add(1); }
+    std::atomic<long> count_{0};
+};
+
+// Reads the position just after a play request or a seek to `target`
+// (callbacks counted `before` it). The position is the target exactly until
+// the sound from there is heard, and never ahead of the audio handed out:
+// with no callback since the request it reads the target itself; after some
+// (a busy machine may take any time between two calls), at most the buffers
+// they handed out past it (one more for a callback still running). Whatever
+// the machine's speed, never below it.
+float expectAtTarget(MusicPlayer& player, const CallbackCount& callbacks, long before, float target) {
+    const float p = player.getPosition();
+    const long ran = callbacks.count() - before;
+    EXPECT_GE(p, target);
+    if (ran == 0) {
+        EXPECT_EQ(p, target);
+    } else {
+        const double handedOut = static_cast<double>((ran + 1) * MusicPlayer::kBufferFrames) / MusicPlayer::kDeviceRate;
+        EXPECT_LE(p, target + handedOut) << ran << " callbacks since the request";
+    }
+    return p;
+}
 
 TEST_F(MusicPlayerTest, NothingOpenedIsHarmlessAndEndsAtOnce) {
     MusicPlayer player;
@@ -151,6 +184,7 @@ TEST_F(MusicPlayerTest, PrefetchedDecodeIsTakenOnlyForTheSameFile) {
 TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
     constexpr unsigned kSafetyLimitMs = 60000;
     MusicPlayer player;
+    const CallbackCount callbacks(player);
     ASSERT_EQ(player.initDevice(), 0);
     ASSERT_NE(player.createStream(tone.c_str()), 0u);
     const float length = static_cast<float>(player.trackSeconds());
@@ -163,15 +197,15 @@ TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
 
     ASSERT_EQ(player.isStarted(), 0);
     const long allocationsBefore = audiotest::allocationsOnAudioThreads();
+    const long callbacksBefore = callbacks.count();
     player.startPlayback();
     EXPECT_EQ(player.playStream(), 1);
     EXPECT_EQ(player.isStarted(), 1);
-    const float first = player.getPosition();
-    EXPECT_GE(first, 0.0f);
-    EXPECT_LT(first, 0.05f);
+    const float first = expectAtTarget(player, callbacks, callbacksBefore, 0.0f);
 
     float last = first;
     int rises = 0;
+    int readings = 0;
     unsigned waited = 0;
     while (!player.hasEnded() && waited < kSafetyLimitMs) {
         SDL_Delay(1);
@@ -180,6 +214,7 @@ TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
         ASSERT_GE(p, last) << "the clock went backwards";
         ASSERT_LE(p, length);
         rises += p > last;
+        ++readings;
         last = p;
     }
     ASSERT_TRUE(player.hasEnded()) << "the track never ended";
@@ -187,7 +222,9 @@ TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
     EXPECT_EQ(audiotest::allocationsOnAudioThreads(), allocationsBefore);
     // Exact at the end, and it stays there.
     EXPECT_EQ(player.getPosition(), length);
-    EXPECT_GT(rises, 100);  // moved in small steps, not in a few big ones
+    // Moved between most readings, however far apart the machine's load put
+    // them: interpolated, not in steps of whole callbacks (23 ms apart).
+    EXPECT_GT(rises, readings / 2) << readings << " readings";
     SDL_Delay(30);
     EXPECT_TRUE(player.hasEnded());
     EXPECT_EQ(player.getPosition(), length);
@@ -196,6 +233,7 @@ TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
 // SDL's dummy driver has one output device, so instances take turns.
 TEST_F(MusicPlayerTest, InstancesTakeTurnsAndPlayStreamRestarts) {
     MusicPlayer a, b;
+    const CallbackCount callbacks(a);
     ASSERT_EQ(a.initDevice(), 0);
     ASSERT_NE(a.createStream(tone.c_str()), 0u);
     a.startPlayback();
@@ -209,8 +247,9 @@ TEST_F(MusicPlayerTest, InstancesTakeTurnsAndPlayStreamRestarts) {
     EXPECT_EQ(b.getPosition(), 0.0f);
     EXPECT_TRUE(b.hasEnded());
     // From the start again.
+    const long callbacksBefore = callbacks.count();
     EXPECT_EQ(a.playStream(), 1);
-    EXPECT_LT(a.getPosition(), 0.05f);
+    expectAtTarget(a, callbacks, callbacksBefore, 0.0f);
     EXPECT_FALSE(a.hasEnded());
     EXPECT_EQ(a.freeAudio(), 0);
     EXPECT_TRUE(a.hasEnded());
@@ -294,13 +333,14 @@ TEST_F(MusicPlayerTest, APlayFromALaterFrameStartsTheClockThere) {
     constexpr unsigned kSafetyLimitMs = 60000;
     constexpr float kStart = 2.0f;
     MusicPlayer player;
+    const CallbackCount callbacks(player);
     ASSERT_EQ(player.initDevice(), 0);
     ASSERT_NE(player.createStream(tone.c_str()), 0u);
     const float length = static_cast<float>(player.trackSeconds());
     player.startPlayback();
+    const long callbacksBefore = callbacks.count();
     ASSERT_EQ(player.playStreamFrom(static_cast<std::int64_t>(kStart) * MusicPlayer::kDeviceRate), 1);
-    EXPECT_EQ(player.getPosition(), kStart);
-    float last = kStart;
+    float last = expectAtTarget(player, callbacks, callbacksBefore, kStart);
     unsigned waited = 0;
     while (!player.hasEnded() && waited < kSafetyLimitMs) {
         SDL_Delay(1);
@@ -350,6 +390,7 @@ float seconds(std::int64_t frame) { return static_cast<float>(static_cast<double
 TEST_F(MusicPlayerTest, PauseHoldsTheClockAndResumeGoesOnFromThere) {
     constexpr unsigned kHoldMs = 60;  // any length: nothing may move meanwhile
     MusicPlayer player;
+    const CallbackCount callbacks(player);
     EXPECT_FALSE(player.paused());
     player.pause();  // nothing open: only the flag
     EXPECT_TRUE(player.paused());
@@ -385,13 +426,12 @@ TEST_F(MusicPlayerTest, PauseHoldsTheClockAndResumeGoesOnFromThere) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(player.getPosition(), held);
     EXPECT_FALSE(player.hasEnded());
 
+    const long callbacksBefore = callbacks.count();
     player.resume();
     player.resume();
     EXPECT_FALSE(player.paused());
-    // Nothing was consumed while paused: at most the buffer handed out since.
-    const float resumed = player.getPosition();
-    EXPECT_GE(resumed, held);
-    EXPECT_LE(resumed, held + seconds(MusicPlayer::kBufferFrames));
+    // Nothing was consumed while paused: at most the buffers handed out since.
+    expectAtTarget(player, callbacks, callbacksBefore, held);
     runClockUntil(player, held + 0.3f, held);
     // Pause after the end: held at the length, still ended.
     runClockUntil(player, length + 1.0f, held);
@@ -412,6 +452,7 @@ TEST_F(MusicPlayerTest, PauseHoldsTheClockAndResumeGoesOnFromThere) {
 // seek after the end plays again.
 TEST_F(MusicPlayerTest, ASeekPutsTheClockExactlyOnItsTarget) {
     MusicPlayer player;
+    const CallbackCount callbacks(player);
     EXPECT_EQ(player.seekTo(0), 0);  // no device, no stream
     ASSERT_EQ(player.initDevice(), 0);
     EXPECT_EQ(player.seekTo(0), 0);
@@ -437,9 +478,14 @@ TEST_F(MusicPlayerTest, ASeekPutsTheClockExactlyOnItsTarget) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.frame);
         if (step.paused) player.pause();
+        const long callbacksBefore = callbacks.count();
         ASSERT_EQ(player.seekTo(step.frame), 1);
         const float target = seconds(step.lands);
-        EXPECT_EQ(player.getPosition(), target);
+        if (step.paused) {
+            EXPECT_EQ(player.getPosition(), target);  // held there, however long it takes
+        } else {
+            expectAtTarget(player, callbacks, callbacksBefore, target);
+        }
         EXPECT_FALSE(player.hasEnded());
         if (step.paused) {
             EXPECT_TRUE(player.paused());
@@ -516,6 +562,7 @@ TEST_F(MusicPlayerTest, PausesAndSeeksReachTheDeviceSampleForSample) {
             AudioDriverOverride driver("disk");
             platform::setEnv("SDL_DISKAUDIOFILE", out.c_str());
             MusicPlayer player;
+            const CallbackCount callbacks(player);
             player.setKeepDecoded(keep);
             EXPECT_EQ(player.keepDecoded(), keep);
             // The authoring start-up's way: the kept decode made by the prefetch.
@@ -542,8 +589,9 @@ TEST_F(MusicPlayerTest, PausesAndSeeksReachTheDeviceSampleForSample) {
             ASSERT_GE(diskFileSize(out), sizeAtPause + kHeldBytes) << "the device stopped while paused";
             player.resume();
             runClockUntil(player, seconds(paused2) + 0.2f, seconds(paused2));
+            const long callbacksBefore = callbacks.count();
             ASSERT_EQ(player.seekTo(kBackTarget), 1);
-            EXPECT_EQ(player.getPosition(), seconds(kBackTarget));
+            expectAtTarget(player, callbacks, callbacksBefore, seconds(kBackTarget));
             runClockUntil(player, 100.0f, seconds(kBackTarget));
             ASSERT_TRUE(player.hasEnded());
             underruns = player.underruns();

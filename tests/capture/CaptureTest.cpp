@@ -311,7 +311,7 @@ TEST(Capture, ASizeItCannotTakeEndsTheRunWithOneLine) {
         EXPECT_EQ(p.run({"--capture", p.out().string(), "--fps", "1", "--size", c.size}), c.code);
         const std::string log = p.log();
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-        EXPECT_TRUE(listFiles(p.out()).empty());
+        EXPECT_FALSE(fs::exists(p.out())) << "a refused size leaves no folder behind";
     }
 }
 
@@ -319,10 +319,91 @@ TEST(Capture, StartEndAndEveryChooseTheWrittenFramesOnly) {
     Production p;
     p.script(kFlashScript);
     p.music(kToneTrack);
-    // t = 0.2 + k / 10: t >= 1.0 from k = 8; t < 1.95 up to k = 17.
+    // t = 0.2 + k / 10: t >= 1.0 from k = 8; t < 1.95 up to k = 17. Every
+    // third frame counts from the range's first one.
     ASSERT_EQ(p.run({"--capture", p.out().string(), "--fps", "10", "--start", "1.0", "--end", "1.95", "--every", "3"}), 0)
         << p.log();
-    EXPECT_EQ(listFiles(p.out()), (std::vector<std::string>{"000009.png", "000012.png", "000015.png"}));
+    EXPECT_EQ(listFiles(p.out()), (std::vector<std::string>{"000008.png", "000011.png", "000014.png", "000017.png"}));
+    // A step longer than the range still writes its first frame.
+    const fs::path one = p.root() / "one";
+    ASSERT_EQ(p.run({"--capture", one.string(), "--fps", "10", "--start", "1.0", "--end", "1.1", "--every", "30"}), 0)
+        << p.log();
+    EXPECT_EQ(listFiles(one), (std::vector<std::string>{"000008.png"}));
+}
+
+// A range without a frame to write is refused before anything is made or
+// drawn: one line, exit code 2, no folder.
+TEST(Capture, ARangeWithoutFramesIsRefusedBeforeDrawing) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool music;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"start past the track", {"--start", "3.5"}, true, "past the last frame"},
+        {"start on the end of the pictures", {"--start", "3.2"}, true, "past the last frame"},
+        {"end before start", {"--start", "2", "--end", "1"}, true, "not after --start"},
+        {"end at start", {"--start", "1", "--end", "1"}, true, "not after --start"},
+        {"end before the first frame", {"--end", "0.1"}, true, "first frame"},
+        {"start past the one frame of a run without a track", {"--start", "1"}, false, "only frame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Production p;
+        p.script(kFlashScript);
+        if (c.music) p.music(kToneTrack);
+        std::vector<std::string> options = {"--capture", p.out().string(), "--fps", "10"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(p.run(options), 2);
+        const std::string log = p.log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(p.out()));
+    }
+}
+
+// Earlier frames in the capture folder, or an existing video, are kept
+// unless --overwrite is given; then no frame of the earlier capture stays.
+TEST(Capture, EarlierOutputIsReplacedOnlyWhenAsked) {
+    Production p;
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    ASSERT_EQ(p.run({"--capture", p.out().string(), "--fps", "10", "--every", "10"}), 0) << p.log();
+    const std::vector<std::string> first = {"000000.png", "000010.png", "000020.png"};
+    ASSERT_EQ(listFiles(p.out()), first);
+    writeBytes(p.out() / "notes.txt", "kept");
+
+    EXPECT_EQ(p.run({"--capture", p.out().string(), "--fps", "10", "--start", "1.2", "--end", "1.3"}), 1);
+    std::string log = p.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("--overwrite"), std::string::npos) << log;
+    std::vector<std::string> kept = first;
+    kept.push_back("notes.txt");
+    EXPECT_EQ(listFiles(p.out()), kept);
+
+    ASSERT_EQ(p.run({"--capture", p.out().string(), "--fps", "10", "--start", "1.2", "--end", "1.3", "--overwrite"}), 0)
+        << p.log();
+    EXPECT_EQ(listFiles(p.out()), (std::vector<std::string>{"000010.png", "notes.txt"}));
+    Image image;
+    ASSERT_TRUE(readPng(p.out() / "000010.png", image));
+    EXPECT_EQ(image.at(320, 240), (testsupport::Rgba{255, 255, 255, 255}));
+
+    // A file where the folder should be.
+    const fs::path file = p.root() / "file";
+    writeBytes(file, "x");
+    EXPECT_EQ(p.run({"--capture", file.string(), "--overwrite"}), 1);
+    EXPECT_NE(p.log().find("not a folder"), std::string::npos) << p.log();
+
+    const fs::path video = p.root() / "old.mp4";
+    writeBytes(video, "an earlier video");
+    EXPECT_EQ(p.run({"--video", video.string(), "--fps", "10"}), 1);
+    log = p.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("--overwrite"), std::string::npos) << log;
+    EXPECT_EQ(readBytes(video), "an earlier video");
+    EXPECT_EQ(p.run({"--video", (p.root() / "no-such-folder" / "v.mp4").string(), "--fps", "10"}), 1);
+    EXPECT_NE(p.log().find("no-such-folder"), std::string::npos) << p.log();
 }
 
 TEST(Capture, SameCaptureGivesTheSameBytes) {
@@ -340,7 +421,8 @@ TEST(Capture, SameCaptureGivesTheSameBytes) {
 
 // Frames are encoded behind the rendering, so a failed file is found a frame
 // late (or only at the end, for the last frame): the run still stops with the
-// failing frame's number and exit code 1, and every earlier frame is whole.
+// failing frame's number, its file and the system's reason, exit code 1, and
+// every earlier frame is whole, with no temporary file left beside them.
 TEST(Capture, AFrameThatCannotBeWrittenEndsTheRunNamingIt) {
     for (int blocked : {5, 29}) {
         Production p;
@@ -350,7 +432,8 @@ TEST(Capture, AFrameThatCannotBeWrittenEndsTheRunNamingIt) {
         std::snprintf(name, sizeof name, "%06d.png", blocked);
         fs::create_directories(p.out() / name);  // a folder where the frame's file should go
         EXPECT_EQ(p.run({"--capture", p.out().string(), "--fps", "10"}), 1) << blocked;
-        EXPECT_NE(p.log().find("cannot write frame " + std::to_string(blocked) + "\n"), std::string::npos)
+        const std::string blockedFile = utf8(p.out()) + "/" + name;
+        EXPECT_NE(p.log().find("cannot write frame " + std::to_string(blocked) + ": " + blockedFile + ": "), std::string::npos)
             << p.log();
         for (int k = 0; k < blocked; ++k) {
             std::snprintf(name, sizeof name, "%06d.png", k);
@@ -361,6 +444,7 @@ TEST(Capture, AFrameThatCannotBeWrittenEndsTheRunNamingIt) {
         // handed to the writer before the failure was seen.
         for (const std::string& file : listFiles(p.out())) {
             EXPECT_LE(std::stoi(file), blocked + 1) << file << ": the run went on after the failure";
+            EXPECT_EQ(file.find(".part"), std::string::npos) << file;
         }
     }
 }

@@ -339,3 +339,41 @@ TEST_F(ScriptLoaderGl, ParametersReachTheEffectComponentByComponent) {
     EXPECT_NEAR(pixel.g, 128, 1);
     EXPECT_NEAR(pixel.b, 191, 1);
 }
+
+// Asked to stop (a quit during loading), the loader ends at the bar after
+// which it was asked: the event or scene just read is whole, nothing after
+// it is read and no later bar is drawn.
+TEST(ScriptLoader, ACancelStopsAfterTheBarItWasAskedAt) {
+    ScriptFile file(R"(<script>
+  <eventlists num="1"><list name="kick" num="3"><e start="1" length="1" vol="1"/><e start="2" length="1" vol="1"/>
+    <e start="3" length="1" vol="1"/></list></eventlists>
+  <scenes num="3">
+    <scene name="a" type="Scene01" start="0" length="10"/>
+    <scene name="b" type="Scene01" start="10" length="5"/>
+    <scene name="c" type="Scene01" start="15" length="5"/>
+  </scenes>
+</script>)");
+    struct Case {
+        std::size_t stopAfterBars;
+        int events, scenes;
+    };
+    // Bars: 0 (opened), 3 events, 33, 3 scenes, 66.
+    for (const Case& c : {Case{1, 0, 0}, Case{3, 2, 0}, Case{6, 3, 1}, Case{7, 3, 2}, Case{100, 3, 3}}) {
+        SCOPED_TRACE(c.stopAfterBars);
+        Demo demo(640, 480);
+        std::vector<float> bars;
+        ScriptLoader loader;
+        loader.setDemo(&demo);
+        loader.setProgress([&bars](float p) { bars.push_back(p); });
+        loader.setCancel([&bars, &c] { return bars.size() >= c.stopAfterBars; });
+        loader.setFileName(file.path().c_str());
+        ASSERT_EQ(loader.load(), 1);
+        EXPECT_EQ(bars.size(), std::min<std::size_t>(c.stopAfterBars, 9));
+        EXPECT_EQ(loader.cancelled(), c.stopAfterBars <= 8);
+        const int events = demo.getEventListCount() > 0 ? demo.getEventList(0)->getCount() : 0;
+        EXPECT_EQ(events, c.events);
+        int scenes = 0;
+        for (int i = 0; i < demo.getSceneCount(); ++i) scenes += demo.getScene(i) != nullptr;
+        EXPECT_EQ(scenes, c.scenes);
+    }
+}

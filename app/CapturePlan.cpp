@@ -1,0 +1,148 @@
+#include "app/CapturePlan.h"
+
+#include "app/Options.h"
+#include "app/PlaybackClock.h"
+#include "app/Session.h"
+#include "platform/Platform.h"
+#include "platform/System.h"
+#include "timeline/ProductionFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace app {
+namespace {
+
+constexpr const char* kFrameSuffix = ".png";
+constexpr std::size_t kFrameDigits = 6;
+
+std::vector<std::string> framesIn(const std::string& dir) {
+    std::vector<std::string> frames;
+    for (const std::string& name : platform::listDirectory(dir)) {
+        if (isFrameName(name) && platform::pathKind(dir + "/" + name) == platform::PathKind::File) {
+            frames.push_back(name);
+        }
+    }
+    return frames;
+}
+
+// The folder a file goes into ("." for a bare name).
+std::string parentOf(const std::string& file) {
+    const std::size_t slash = file.find_last_of("/\\");
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? file.substr(0, 1) : file.substr(0, slash);
+}
+
+int refuse(int code, const char* format, const std::string& a, const std::string& b = {}) {
+    std::fprintf(stderr, format, a.c_str(), b.c_str());
+    return code;
+}
+
+}  // namespace
+
+bool isFrameName(const std::string& name) {
+    const std::size_t suffix = std::strlen(kFrameSuffix);
+    if (name.size() < kFrameDigits + suffix || name.compare(name.size() - suffix, suffix, kFrameSuffix) != 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i + suffix < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+    }
+    return true;
+}
+
+int checkCaptureOutput(const Options& options) {
+    if (!options.videoFile.empty()) {
+        const std::string& file = options.videoFile;
+        const platform::PathKind kind = platform::pathKind(file);
+        if (kind == platform::PathKind::Directory) {
+            return refuse(kExitCannotWrite, "morun: the video file %s is a folder\n", file);
+        }
+        if (kind != platform::PathKind::Missing && !options.overwrite) {
+            return refuse(kExitCannotWrite, "morun: %s exists: --overwrite replaces it\n", file);
+        }
+        const std::string folder = parentOf(file);
+        if (platform::pathKind(folder) != platform::PathKind::Directory) {
+            return refuse(kExitCannotWrite, "morun: cannot write %s: there is no folder %s\n", file, folder);
+        }
+        return 0;
+    }
+    const std::string& dir = options.captureDir;
+    const platform::PathKind kind = platform::pathKind(dir);
+    if (kind == platform::PathKind::Missing) return 0;
+    if (kind != platform::PathKind::Directory) {
+        return refuse(kExitCannotWrite, "morun: the capture folder %s is not a folder\n", dir);
+    }
+    const std::size_t earlier = framesIn(dir).size();
+    if (earlier > 0 && !options.overwrite) {
+        return refuse(kExitCannotWrite, "morun: %s already holds %s frame(s): --overwrite replaces them\n", dir,
+                      std::to_string(earlier));
+    }
+    return 0;
+}
+
+CaptureRange captureRange(const Options& options, double trackSeconds) {
+    const int fps = options.fps;
+    // Without a playable track the run draws one frame, as the live run does.
+    std::int64_t frames = trackSeconds > 0.0 ? framesInTrack(fps, trackSeconds) : 1;
+    if (options.hasEnd) frames = firstFrameFrom(fps, options.end, frames);  // the frames before t = end
+    CaptureRange range;
+    range.end = frames;
+    range.first = firstFrameFrom(fps, options.start, frames);
+    return range;
+}
+
+bool frameWritten(const Options& options, const CaptureRange& range, std::int64_t k) {
+    if (k < range.first || k >= range.end) return false;
+    return !options.videoFile.empty() || (k - range.first) % options.every == 0;
+}
+
+int checkCaptureRange(const Options& options) {
+    const double firstT = frameTime(0, options.fps);
+    if (options.hasEnd && options.end <= options.start) {
+        std::fprintf(stderr, "morun: nothing to capture: --end %g is not after --start %g\n", options.end,
+                     options.start);
+        return kExitNothingToCapture;
+    }
+    if (options.hasEnd && options.end <= firstT) {
+        std::fprintf(stderr, "morun: nothing to capture: --end %g is not after the first frame (t = %g s)\n",
+                     options.end, firstT);
+        return kExitNothingToCapture;
+    }
+    if (options.start <= firstT) return 0;  // frame 0 is written
+    double seconds = 0.0;
+    const bool playable = measureTrack(platform::dataPath(timeline::kTrackFileName), seconds);
+    const CaptureRange range = captureRange(options, playable ? seconds : 0.0);
+    if (range.first < range.end) return 0;
+    if (!playable) {
+        std::fprintf(stderr, "morun: nothing to capture: --start %g is past the only frame (t = %g s) of a run "
+                             "without a playable track\n", options.start, firstT);
+    } else {
+        const std::int64_t last = framesInTrack(options.fps, seconds) - 1;
+        std::fprintf(stderr, "morun: nothing to capture: --start %g is past the last frame (t = %.3f s; the track "
+                             "lasts %.3f s)\n", options.start, frameTime(last, options.fps), seconds);
+    }
+    return kExitNothingToCapture;
+}
+
+bool prepareCaptureFolder(const Options& options) {
+    const std::string& dir = options.captureDir;
+    if (!platform::createDirectories(dir)) {
+        std::fprintf(stderr, "morun: cannot create the capture folder %s (%s)\n", dir.c_str(), std::strerror(errno));
+        return false;
+    }
+    // --overwrite: no frame of the earlier capture stays beside the new ones.
+    for (const std::string& name : framesIn(dir)) {
+        const std::string path = dir + "/" + name;
+        if (!platform::removeFile(path)) {
+            std::fprintf(stderr, "morun: cannot remove the earlier frame %s (%s)\n", path.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace app

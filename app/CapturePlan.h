@@ -1,0 +1,44 @@
+// What a capture will write, settled before anything is made or drawn: the
+// output folder or file may be written (earlier frames and an existing video
+// are replaced only when asked), and the range holds at least one frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+struct Options;
+
+// The exit codes of a capture refused before drawing.
+constexpr int kExitCannotWrite = 1;
+constexpr int kExitNothingToCapture = 2;
+
+// Whether NAME is a captured frame's file name: six or more digits, ".png".
+bool isFrameName(const std::string& name);
+
+// The capture folder or the video file: 0 when it may be written, else the
+// exit code after one line on stderr naming it. Makes nothing.
+int checkCaptureOutput(const Options& options);
+
+// The frames a capture writes: from `first` up to (not including) `end`,
+// with `every` between two written ones (the first always written).
+struct CaptureRange {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+};
+// Which frames of a track of `trackSeconds` (<= 0: a track that does not
+// play, drawn as one frame) the options ask for; an empty range when none.
+CaptureRange captureRange(const Options& options, double trackSeconds);
+bool frameWritten(const Options& options, const CaptureRange& range, std::int64_t k);
+
+// 0 when the range holds a frame to write, else kExitNothingToCapture
+// after one line on stderr saying why. Reads the track's length only when
+// the start is past the first frame.
+int checkCaptureRange(const Options& options);
+
+// Makes the capture folder and, with --overwrite, removes the frames of an
+// earlier capture from it. False after one line naming what failed.
+bool prepareCaptureFolder(const Options& options);
+
+}  // namespace app

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# SIGINT and SIGTERM to the real program's capture modes: the run stops after
+# the frame being written, keeps every frame written (each a whole PNG, no
+# temporary file left), says how many and where in one line and exits with
+# 130 / 143; a cut video is finished (ffprobe reads its duration). Each step
+# waits for a condition with a generous limit, never for a fixed time.
+# Arguments: the program, the source folder.
+set -u
+morun=$1
+src=$(cd "$2" && pwd)
+# shellcheck source=../support/e2e.sh
+source "$src/tests/support/e2e.sh"
+limit=300
+fail=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The bundled track under one scene: thousands of frames, so the signal
+# always comes while frames are drawn.
+data=$work/data
+mkdir -p "$data"
+ln -s "$src/data/tevino.mp3" "$data/tevino.mp3"
+echo '<script><scenes num="1"><s name="cube" type="SceneTest" start="0" length="1000"/></scenes></script>' \
+    >"$data/script.xml"
+
+frames_at_least() { [ "$(find "$1" -name '*.png' 2>/dev/null | wc -l)" -ge "$2" ]; }
+
+# interrupt_capture SIGNAL EXPECTED_CODE
+interrupt_capture() {
+    local signal=$1 expected=$2 out=$work/frames-$1 err=$work/err-$1.txt
+    "$morun" --data "$data" --capture "$out" --fps 30 2>"$err" &
+    local pid=$!
+    if ! wait_for frames_at_least "$out" 3; then
+        echo "FAIL: capture, $signal: no frames written"; kill -KILL "$pid"; wait "$pid"; fail=1; return
+    fi
+    local t0
+    t0=$(now)
+    kill -"$signal" "$pid"
+    wait_for bash -c "! kill -0 $pid 2>/dev/null"
+    wait "$pid"
+    local code=$? took
+    took=$(since "$t0")
+    local frames
+    frames=$(find "$out" -name '*.png' | wc -l)
+    local line
+    line=$(grep 'interrupted' "$err")
+    if [ "$code" -ne "$expected" ]; then
+        echo "FAIL: capture, $signal: exit code $code, expected $expected"; sed 's/^/    /' "$err" | tail -3; fail=1; return
+    fi
+    if [ "$(grep -c 'interrupted' "$err")" -ne 1 ] || [[ "$line" != *"wrote $frames frames to $out "* ]]; then
+        echo "FAIL: capture, $signal: $frames frames, but the line says: $line"; fail=1; return
+    fi
+    if [ -n "$(find "$out" -name '*.part')" ]; then
+        echo "FAIL: capture, $signal: a temporary file was left"; ls "$out" | tail -3; fail=1; return
+    fi
+    # Frames 0 to N-1, each ending with the PNG's end chunk.
+    local k last
+    last=$(printf '%06d.png' $((frames - 1)))
+    if [ ! -f "$out/$last" ]; then echo "FAIL: capture, $signal: the frames are not 0 to $((frames - 1))"; fail=1; return; fi
+    for f in "$out"/*.png; do
+        if ! tail -c 12 "$f" | grep -q IEND; then echo "FAIL: capture, $signal: $f is not whole"; fail=1; return; fi
+    done
+    echo "ok: capture, $signal: exit $code ${took}s after the signal, $frames whole frames kept"
+}
+
+interrupt_capture INT 130
+interrupt_capture TERM 143
+
+# A video cut short is finished: ffprobe reads its duration and frames.
+if command -v ffprobe >/dev/null; then
+    video=$work/cut.mp4 err=$work/err-video.txt
+    "$morun" --data "$data" --video "$video" --fps 30 2>"$err" &
+    pid=$!
+    if wait_for grep -q '^frame ' "$err"; then
+        t0=$(now)
+        kill -INT "$pid"
+        wait_for bash -c "! kill -0 $pid 2>/dev/null"
+        wait "$pid"
+        code=$?
+        took=$(since "$t0")
+        duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video" 2>&1)
+        if [ "$code" -ne 130 ]; then
+            echo "FAIL: video, INT: exit code $code"; sed 's/^/    /' "$err" | tail -3; fail=1
+        elif ! grep -q 'cut short after' "$err"; then
+            echo "FAIL: video, INT: no line says it was cut short"; sed 's/^/    /' "$err" | tail -3; fail=1
+        elif ! awk -v d="$duration" 'BEGIN { exit !(d + 0 > 0) }'; then
+            echo "FAIL: video, INT: ffprobe reads no duration: $duration"; fail=1
+        else
+            echo "ok: video, INT: exit $code ${took}s after the signal, a ${duration}s video"
+        fi
+    else
+        echo "FAIL: video: no frame drawn"; kill -KILL "$pid"; wait "$pid"; fail=1
+    fi
+else
+    echo "FAIL: ffprobe is missing"; fail=1
+fi
+exit $fail
