@@ -29,7 +29,10 @@ trap cleanup EXIT
 
 # A display of WxH (a free number, as Xvfb finds it); its name in $display.
 start_display() {
-    local fd_file=$work/display.$1
+    # A file of its own: a name reused from an earlier display would still
+    # hold that display's number before Xvfb writes the new one.
+    local fd_file
+    fd_file=$(mktemp "$work/display.XXXXXX")
     Xvfb -displayfd 3 -screen 0 "$1"x24 -nolisten tcp 3>"$fd_file" </dev/null >/dev/null 2>&1 &
     xpids+=($!)
     for _ in $(seq 1 $((limit * 10))); do
@@ -80,10 +83,19 @@ wait_exit() {
 run_quit() {
     local name=$1 size=$2 stage=$3 expected=$4 action=$5
     shift 5
-    start_display "$size"
-    run_on_display "$name" "$stage" "$expected" "$action" "$@"
-    kill "${xpids[-1]}" 2>/dev/null
-    wait "${xpids[-1]}" 2>/dev/null
+    local try
+    # A run whose window never showed on its fresh display (seen once in
+    # many runs: the program drew, the window was never found) is tried once
+    # more on another display; what it is told to do is never retried.
+    for try in 1 2; do
+        start_display "$size"
+        unready=0
+        run_on_display "$name" "$stage" "$expected" "$action" "$@"
+        kill "${xpids[-1]}" 2>/dev/null
+        wait "${xpids[-1]}" 2>/dev/null
+        [ "$unready" = 1 ] && [ "$try" = 1 ] && continue
+        break
+    done
 }
 run_on_display() {
     local name=$1 stage=$2 expected=$3 action=$4
@@ -100,8 +112,13 @@ run_on_display() {
         wait_for grep -q -e 'frames/s' -e ' fps' "$err" || ready=0
     fi
     if [ "$ready" = 0 ]; then
-        echo "FAIL: $name: never got to $stage"; sed 's/^/    /' "$err" | tail -5
         kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+        if [ "$try" = 1 ]; then
+            echo "note: $name: never got to $stage on $display; once more on a new display"
+            unready=1
+            return
+        fi
+        echo "FAIL: $name: never got to $stage"; sed 's/^/    /' "$err" | tail -5
         fail=1
         return
     fi
