@@ -47,6 +47,7 @@
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
 #include "timeline/ProductionFiles.h"
+#include "timeline/Production.h"
 
 #include <SDL.h>
 #include <tinyxml2.h>
@@ -295,7 +296,8 @@ struct SizeRow {
     bool ok = false;
 };
 
-SizeRow passAtSize(int width, int height, int fps, std::int64_t first, std::int64_t end) {
+SizeRow passAtSize(timeline::Production& production, int width, int height, int fps, std::int64_t first,
+                   std::int64_t end) {
     SizeRow row;
     row.width = width;
     row.height = height;
@@ -309,6 +311,10 @@ SizeRow passAtSize(int width, int height, int fps, std::int64_t first, std::int6
         return row;
     }
     theDemo->setDrawableSize(width, height);
+    // Every pass starts as a fresh run at its size does: a timeline built
+    // anew (its scenes' and effects' memory, its render textures at this
+    // picture's scale), not the one the previous pass left at its end.
+    production.rebuild();
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
     std::vector<std::uint8_t> flipped(pixels.size());
     row.plan.build();
@@ -542,7 +548,10 @@ int main(int argc, char** argv) {
     }
     const long rssBeforeSizesKb = peakRssKb();
     std::vector<SizeRow> sizeRows;
-    for (const auto& [w, h] : opt.sizes) sizeRows.push_back(passAtSize(w, h, opt.fps, firstFrame, frames));
+    timeline::Production production;
+    for (const auto& [w, h] : opt.sizes) {
+        sizeRows.push_back(passAtSize(production, w, h, opt.fps, firstFrame, frames));
+    }
 
     const double demoSeconds = static_cast<double>(frames - firstFrame) / opt.fps;
     const double throughput = passSeconds > 0 ? static_cast<double>(passFrames) / opt.fps / passSeconds : 0.0;
