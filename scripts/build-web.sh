@@ -62,6 +62,51 @@ archive() {  # archive LIB OBJ_DIR
   find "$2" -name '*.o' | sort | xargs emar rcs "$1"
 }
 
+# What mpg123's configure finds for Emscripten's C library and 32-bit
+# WebAssembly (long and size_t of 4 bytes, a 64-bit off_t), only the entries
+# the decoder library reads.
+write_mpg123_config() {  # write_mpg123_config VERSION
+  cat <<EOF_CONFIG
+#define PACKAGE "mpg123"
+#define PACKAGE_VERSION "$1"
+#define VERSION "$1"
+#define ACCURATE_ROUNDING 1
+#define ASMALIGN_BALIGN 1
+#define BUILD_NO_LARGENAME 1
+#define FIFO 1
+#define FRAME_INDEX 1
+#define GAPLESS 1
+#define INDEX_SIZE 1000
+#define IEEE_FLOAT 1
+#define USE_NEW_HUFFTABLE 1
+#define LFS_ALIAS_BITS 64
+#define lfs_alias_t off_t
+#define SIZEOF_INT32_T 4
+#define SIZEOF_LONG 4
+#define SIZEOF_OFF_T 8
+#define SIZEOF_SIZE_T 4
+#define SIZEOF_SSIZE_T 4
+#define HAVE_ATOLL 1
+#define HAVE_BYTESWAP_H 1
+#define HAVE_DIRENT_H 1
+#define HAVE_DLFCN_H 1
+#define HAVE_INTTYPES_H 1
+#define HAVE_LIMITS_H 1
+#define HAVE_SIGNAL_H 1
+#define HAVE_STDINT_H 1
+#define HAVE_STDLIB_H 1
+#define HAVE_STRERROR 1
+#define HAVE_STRINGS_H 1
+#define HAVE_STRING_H 1
+#define HAVE_SYS_SELECT_H 1
+#define HAVE_SYS_SIGNAL_H 1
+#define HAVE_SYS_STAT_H 1
+#define HAVE_SYS_TIME_H 1
+#define HAVE_SYS_TYPES_H 1
+#define HAVE_UNISTD_H 1
+EOF_CONFIG
+}
+
 build_dep() {  # build_dep NAME: builds once, then a stamp file skips it
   local name=$1 stamp=$cache/stamps/$1 src start b=$cache/build/$1
   [ -f "$stamp" ] && return 0
@@ -92,17 +137,32 @@ build_dep() {  # build_dep NAME: builds once, then a stamp file skips it
       archive "$prefix/lib/libtinyxml2.a" "$b"
       cp "$src/tinyxml2.h" "$prefix/include/" ;;
     mpg123)
-      # config.sub knows no wasm32 host: configure runs without --host, on
-      # emcc, with the generic decoder (no assembler), no output modules.
+      # Compiled unit by unit, as the other libraries are: configure's checks
+      # run emcc hundreds of times (up to half an hour on a loaded machine)
+      # to find what this one header says. The generic decoder (no
+      # assembler), floating-point samples, no output modules; the flags are
+      # the ones mpg123's configure chooses for that decoder.
       src=$(unpack mpg123)
-      (cd "$b" &&
-        emconfigure "$src/configure" --prefix="$prefix" --with-cpu=generic_fpu --disable-shared --enable-static \
-          --disable-modules --with-audio=dummy --enable-network=no --disable-ipv6 --disable-components \
-          --enable-libmpg123 CFLAGS="${cflags[*]}" >"$cache/log/mpg123.log" 2>&1 &&
-        emmake make -j"$jobs" src/libmpg123/libmpg123.la >>"$cache/log/mpg123.log" 2>&1)
-      cp "$b/src/libmpg123/.libs/libmpg123.a" "$prefix/lib/"
-      cp "$b/src/libmpg123/mpg123.h" "$src/src/include/fmt123.h" "$prefix/include/" 2>/dev/null ||
-        cp "$b/src/libmpg123/mpg123.h" "$src/src/libmpg123/fmt123.h" "$prefix/include/" ;;
+      local version api
+      version=$(sed -n 's/^AC_INIT(\[mpg123\], \[\([^]]*\)\].*/\1/p' "$src/configure.ac")
+      api=$(sed -n 's/^API_VERSION=\([0-9]*\)$/\1/p' "$src/configure.ac")
+      [ -n "$version" ] && [ -n "$api" ] || { log "mpg123: no version in configure.ac"; return 1; }
+      sed -e "s/@PACKAGE_VERSION@/$version/" -e "s/@API_VERSION@/$api/" \
+          -e 's/@INCLUDE_STDLIB_H@/#include <stdlib.h>/' -e 's/@INCLUDE_SYS_TYPE_H@/#include <sys\/types.h>/' \
+          -e 's/@BUILD_NO_LARGENAME@/1/' "$src/src/libmpg123/mpg123.h.in" >"$b/mpg123.h"
+      write_mpg123_config "$version" >"$b/config.h"
+      compile_objects "$b" emcc "$src/src" -DHAVE_CONFIG_H -DOPT_GENERIC -DREAL_IS_FLOAT -I"$b" -I"$src/src" \
+        -I"$src/src/compat" -I"$src/src/libmpg123" \
+        -O2 -fomit-frame-pointer -funroll-all-loops -finline-functions -ffast-math "${cflags[@]}" -w -- \
+        compat/compat.c compat/compat_str.c \
+        libmpg123/parse.c libmpg123/frame.c libmpg123/format.c libmpg123/dct64.c libmpg123/id3.c \
+        libmpg123/optimize.c libmpg123/readers.c libmpg123/tabinit.c libmpg123/libmpg123.c \
+        libmpg123/index.c libmpg123/layer1.c libmpg123/layer2.c libmpg123/layer3.c \
+        libmpg123/equalizer.c libmpg123/synth_8bit.c libmpg123/synth.c libmpg123/synth_s32.c \
+        libmpg123/synth_real.c libmpg123/lfs_alias.c libmpg123/icy.c libmpg123/icy2utf8.c \
+        libmpg123/feature.c libmpg123/ntom.c libmpg123/stringbuf.c >"$cache/log/mpg123.log" 2>&1
+      archive "$prefix/lib/libmpg123.a" "$b"
+      cp "$b/mpg123.h" "$src/src/libmpg123/fmt123.h" "$prefix/include/" ;;
     sdl2)
       # SDL's own configuration for Emscripten (include/SDL_config_emscripten.h)
       # and the units it selects: the emscripten video, audio, joystick,
@@ -138,12 +198,8 @@ build_deps() {
   start=$(date +%s)
   fetch_sources libsdl2 mpg123 tinyxml2 libpng1.6 zlib
   log "sources ready in $(( $(date +%s) - start )) s"
-  # mpg123's configure runs long on its own checks: the other libraries
-  # build beside it.
-  build_dep mpg123 &
-  local pid=$! d
-  for d in zlib libpng tinyxml2 sdl2; do build_dep "$d"; done
-  wait "$pid"
+  local d
+  for d in zlib libpng tinyxml2 mpg123 sdl2; do build_dep "$d"; done
 }
 
 build_program() {
