@@ -340,6 +340,11 @@ bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int 
 
 int runCapture(const Options& options) {
     const bool video = !options.videoFile.empty();
+    // Before any folder is made or frame drawn: where the frames go, and
+    // whether the range holds any; then the encoder, so that what is said
+    // about the target does not depend on whether ffmpeg is installed.
+    if (const int refused = checkCaptureOutput(options)) return refused;
+    if (const int refused = checkCaptureRange(options)) return refused;
     std::string ffmpeg;
     if (video) {
         ffmpeg = findProgram("ffmpeg");
@@ -348,10 +353,6 @@ int runCapture(const Options& options) {
             return 1;
         }
     }
-    // Before any folder is made or frame drawn: where the frames go, and
-    // whether the range holds any.
-    if (const int refused = checkCaptureOutput(options)) return refused;
-    if (const int refused = checkCaptureRange(options)) return refused;
 
     // Headless by itself: without a display the offscreen driver renders.
     if (!platform::hasDisplay()) platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);

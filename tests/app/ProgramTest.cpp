@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -115,14 +116,11 @@ TEST(ProgramCheck, TheBundledProductionIsCleanAndAFaultyOneExitsOne) {
 // ./data where there is one, else the bundled production; its first line
 // names it. A folder that is none is one error.
 TEST(ProgramCheck, WithoutAFolderChecksWhatTheRunWouldPlay) {
-#ifdef _WIN32
-    // Under Wine the test's own folder paths mix the two separators, which
-    // std::filesystem there will not make canonical; the lookup itself is the
-    // same code on both systems.
-    GTEST_SKIP() << "folder paths of the test are not canonical under Wine";
-#endif
     Program faulty;
     std::ofstream(faulty.data() / "script.xml") << "<script><eventlists/><scenes/></script>\n";  // no track: an error
+    // The bundled production's folder, named before the working folder
+    // changes (under Wine the source folder is a path of the starting drive).
+    const fs::path bundled = fs::weakly_canonical(fs::path(MORUN_SOURCE_DIR) / "data");
     const fs::path before = fs::current_path();
     struct Back {
         fs::path dir;
@@ -140,7 +138,6 @@ TEST(ProgramCheck, WithoutAFolderChecksWhatTheRunWouldPlay) {
     EXPECT_EQ(faulty({"--check"}), 0) << faulty.out << faulty.err;
     err = lines(faulty.err);
     ASSERT_FALSE(err.empty());
-    const fs::path bundled = fs::weakly_canonical(fs::path(MORUN_SOURCE_DIR) / "data");
     EXPECT_EQ(err.front(), "morun: checking the production in " + platform::utf8FromPath(bundled));
     EXPECT_EQ(faulty.out, "");
 
@@ -220,10 +217,6 @@ TEST(ProgramData, AMissingFolderIsRefusedAndAMissingScriptIsNamed) {
 
 // --verbose says what the run does and nothing of the readers' debug output.
 TEST(ProgramWithoutSound, VerboseNamesTheFolderTheGlAndTheSizes) {
-#ifdef _WIN32
-    // The Windows program names the folder in its own path form.
-    GTEST_SKIP() << "the folder's printed form differs on Windows";
-#endif
     Program run;
     fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), run.data() / "tevino.mp3");
     std::ofstream(run.data() / "script.xml") << "<script><scenes><s name=\"late\" type=\"SceneTest\" start=\"2.5\" "
@@ -231,7 +224,16 @@ TEST(ProgramWithoutSound, VerboseNamesTheFolderTheGlAndTheSizes) {
     ASSERT_EQ(run({"--windowed", "--verbose", "--data", run.data().string()}, withoutSound()), 0) << run.err;
     EXPECT_NE(run.err.find("morun: reading the production from " + run.data().string()), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("morun: GL renderer "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("morun: drawable 640x480, picture 640x480"), std::string::npos) << run.err;
+    // The window's size depends on the display it opens on (640 x 480
+    // without one); the picture is the largest 4:3 one inside it.
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(run.err, size, std::regex("morun: drawable (\\d+)x(\\d+), picture (\\d+)x(\\d+)")))
+        << run.err;
+    const int drawableW = std::stoi(size[1]), drawableH = std::stoi(size[2]);
+    const int pictureW = std::stoi(size[3]), pictureH = std::stoi(size[4]);
+    EXPECT_EQ(pictureW * 3, pictureH * 4) << run.err;
+    EXPECT_TRUE(pictureW <= drawableW && pictureH <= drawableH && (pictureW == drawableW || pictureH == drawableH))
+        << run.err;
     EXPECT_NE(run.err.find(" frames/s, frame time p50 "), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("starting scene on "), std::string::npos) << run.err;
 }

@@ -395,11 +395,8 @@ TEST(Capture, EarlierOutputIsReplacedOnlyWhenAsked) {
     EXPECT_EQ(p.run({"--capture", file.string(), "--overwrite"}), 1);
     EXPECT_NE(p.log().find("not a folder"), std::string::npos) << p.log();
 
-#ifdef _WIN32
-    // The Windows program looks for its encoder before it looks at the
-    // video file (no ffmpeg under Wine here), so it says that first.
-    GTEST_SKIP() << "no video encoder under Wine";
-#endif
+    // The target is judged before the encoder is looked for: the same
+    // refusals where no ffmpeg is installed (as under Wine here).
     const fs::path video = p.root() / "old.mp4";
     writeBytes(video, "an earlier video");
     EXPECT_EQ(p.run({"--video", video.string(), "--fps", "10"}), 1);

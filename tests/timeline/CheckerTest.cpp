@@ -434,11 +434,13 @@ TEST(Checker, UnknownNamesSuggestTheNearestKnownOne) {
 // A file named but for its case loads where names ignore case (Windows) and
 // not where they do not (Linux): named as such on every system.
 TEST(Checker, FilesNamedButForCaseOrAFewLettersAreNamed) {
-#ifdef _WIN32
-    // Windows' file system (and Wine's) opens a file named but for its case,
-    // so the fixture's case-only names are found there as they are.
-    GTEST_SKIP() << "file names are matched without case on Windows";
-#endif
+    // Renamed through another name: where names ignore case a rename that
+    // changes only the case may keep the old name (Wine does).
+    auto rename = [](const fs::path& from, const fs::path& to) {
+        const fs::path between = from.parent_path() / "renaming";
+        fs::rename(from, between);
+        fs::rename(between, to);
+    };
     auto scroller = [](const Folder& folder) {
         folder.write("script.xml", script("<s type=\"SceneScroller\" start=\"0\" length=\"60\"><effects>"
                                           "<effect type=\"effecttest\" eventlist=\"on\"/></effects></s>\n"));
@@ -458,13 +460,13 @@ TEST(Checker, FilesNamedButForCaseOrAFewLettersAreNamed) {
         SCOPED_TRACE(c.name);
         Folder folder;
         folder.bundled("greetings.tga");
-        fs::rename(folder.root() / "greetings.tga", folder.root() / c.file);
+        rename(folder.root() / "greetings.tga", folder.root() / c.file);
         scroller(folder);
         expectFindings(folder, {c.finding});
     }
 
     Folder track;
-    fs::rename(track.root() / "tevino.mp3", track.root() / "Tevino.MP3");
+    rename(track.root() / "tevino.mp3", track.root() / "Tevino.MP3");
     track.write("script.xml", script(""));
     const std::vector<Finding> findings = timeline::checkProduction(track.dir());
     ASSERT_EQ(findings.size(), 1u) << describe(findings);
