@@ -107,9 +107,13 @@ write_mpg123_config() {  # write_mpg123_config VERSION
 EOF_CONFIG
 }
 
+# The stamp of a built library holds this script's checksum: a library built
+# by an earlier recipe is built again.
+recipe=$(sha256sum "$root/scripts/build-web.sh" | cut -d' ' -f1)
+
 build_dep() {  # build_dep NAME: builds once, then a stamp file skips it
   local name=$1 stamp=$cache/stamps/$1 src start b=$cache/build/$1
-  [ -f "$stamp" ] && return 0
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ] && return 0
   start=$(date +%s)
   log "building $name for the web (log: $cache/log/$name.log)"
   rm -rf "$b" && mkdir -p "$b" "$prefix/lib" "$prefix/include"
@@ -185,7 +189,7 @@ build_dep() {  # build_dep NAME: builds once, then a stamp file skips it
       mkdir -p "$prefix/include/SDL2"
       cp "$src"/include/*.h "$prefix/include/SDL2/" ;;
   esac
-  mkdir -p "$cache/stamps" && touch "$stamp"
+  mkdir -p "$cache/stamps" && echo "$recipe" >"$stamp"
   log "$name built in $(( $(date +%s) - start )) s"
 }
 
