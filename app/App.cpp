@@ -47,7 +47,7 @@ bool dataFolderUsable(const std::string& dir) {
 // Without a readable script the track plays over nothing, as designed; the
 // run says so.
 void reportUnreadableScript() {
-    const std::string script = platform::dataPath(timeline::kScriptFileName);
+    const std::string script = programProduction().path(timeline::kScriptFileName);
     std::FILE* file = platform::openFile(script, "rb");
     if (file != nullptr) {
         std::fclose(file);
@@ -91,8 +91,11 @@ int run(int argc, char** argv) {
     platform::setVerboseDebug(options.debugOutput);
     platform::setVerbose(options.verbose);
     if (options.dataGiven && !dataFolderUsable(options.dataDir)) return 1;
-    platform::setDataDir(playedFolder(options).c_str());
-    if (platform::verbose()) std::fprintf(stderr, "morun: reading the production from %s\n", platform::dataDir());
+    timeline::Production& production = programProduction();
+    production.setFolder(playedFolder(options));
+    if (platform::verbose()) {
+        std::fprintf(stderr, "morun: reading the production from %s\n", production.folder().c_str());
+    }
     reportUnreadableScript();
     // Ctrl-C and SIGTERM end the run in order: the display restored, a
     // capture's frames kept.
@@ -125,12 +128,10 @@ int run(int argc, char** argv) {
     loop.presentation = &presentation;
     loop.frameStats = &frameStats;
     loop.authoring = options.dev;
-    // The authoring mode builds its timeline through the rebuildable
-    // production (seeks, reloads), without loading bars or pauses.
-    static timeline::Production production;
+    // The authoring mode rebuilds the production's timeline (seeks,
+    // reloads), without loading bars or pauses.
     if (options.dev) {
         platform::setPausesEnabled(false);
-        loop.startUp.load = [] { production.load(); };
         loop.hooks = productionHooks(production);
     }
     runLoop(programSession(), loop);

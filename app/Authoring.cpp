@@ -1,11 +1,10 @@
 #include "app/Authoring.h"
 
 #include "app/Session.h"
-#include "platform/Platform.h"
 #include "effects/Effect.h"
+#include "effects/EventSource.h"
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
-#include "timeline/EventList.h"
 #include "timeline/Production.h"
 #include "timeline/ProductionFiles.h"
 
@@ -22,7 +21,7 @@ constexpr const char* kPausedText = "paused";
 // Whether an effect's list has an event at t, read without moving the list's
 // cursor (the frame's own queries keep it).
 bool effectOn(const effects::Effect& effect, float t) {
-    const timeline::EventList* list = effect.getEventList();
+    const effects::EventSource* list = effect.getEventList();
     return list != nullptr && list->eventAt(t) != -1;
 }
 
@@ -44,7 +43,7 @@ ProductionHooks productionHooks(timeline::Production& production) {
         }
         std::fflush(stdout);
         std::fprintf(stderr, "morun: reloaded %s (%d warning(s))\n",
-                     platform::dataPath(timeline::kScriptFileName).c_str(), static_cast<int>(result.findings.size()));
+                     production.path(timeline::kScriptFileName).c_str(), static_cast<int>(result.findings.size()));
         return true;
     };
     return hooks;

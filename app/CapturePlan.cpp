@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
+#include "timeline/Production.h"
 #include "timeline/ProductionFiles.h"
 
 #include <cerrno>
@@ -113,7 +114,7 @@ int checkCaptureRange(const Options& options) {
     }
     if (options.start <= firstT) return 0;  // frame 0 is written
     double seconds = 0.0;
-    const bool playable = measureTrack(platform::dataPath(timeline::kTrackFileName), seconds);
+    const bool playable = measureTrack(programProduction().path(timeline::kTrackFileName), seconds);
     const CaptureRange range = captureRange(options, playable ? seconds : 0.0);
     if (range.first < range.end) return 0;
     if (!playable) {

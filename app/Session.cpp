@@ -9,8 +9,8 @@
 #include "platform/Platform.h"
 #include "platform/Threads.h"
 #include "timeline/Demo.h"
+#include "timeline/Production.h"
 #include "timeline/ProductionFiles.h"
-#include "timeline/ScriptLoader.h"
 
 #include <SDL.h>
 
@@ -40,7 +40,14 @@ void pauseAnswering(unsigned ms) {
 
 }  // namespace
 
-Session::Session() : clock_(makeMusicClock()) {}
+Session::Session() : Session(programProduction()) {}
+
+Session::Session(timeline::Production& production) : production_(production), clock_(makeMusicClock()) {}
+
+timeline::Production& programProduction() {
+    static timeline::Production production;
+    return production;
+}
 
 Session& programSession() {
     static Session session;
@@ -74,7 +81,7 @@ bool Session::startSilently(const std::string& music, StartMode mode) {
 
 int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
     const bool live = mode == StartMode::Live || mode == StartMode::Authoring;
-    const std::string music = platform::dataPath(timeline::kTrackFileName);
+    const std::string music = production_.path(timeline::kTrackFileName);
     audio::MusicPlayer& player = audio::musicPlayer();
 
     // The track decodes on a worker while the script and the assets load.
@@ -100,16 +107,19 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
     }
 
     const double scriptBegin = platform::monotonicSeconds();
-    if (hooks.load) {
-        hooks.load();
-    } else {
-        timeline::ScriptLoader loader;
-        const std::string script = platform::dataPath(timeline::kScriptFileName);
-        loader.setFileName(script.c_str());
-        if (hooks.bar) loader.setProgress(hooks.bar);
-        loader.setCancel(endRequested);
-        loader.load();  // a missing or malformed script leaves the Demo empty
+    timeline::BuildProgress progress;
+    // The authoring mode starts as its seeks rebuild: without bars.
+    if (mode != StartMode::Authoring) {
+        if (hooks.bar) {
+            progress.bar = hooks.bar;
+        } else {
+            progress.bar = drawLoadingBar;
+        }
     }
+    progress.cancel = endRequested;
+    // Only the authoring mode builds again (seeks, reloads).
+    production_.setKeepFiles(mode == StartMode::Authoring);
+    production_.load(progress);  // a missing or malformed script leaves the timeline empty
     const double trackBegin = platform::monotonicSeconds();
     times_.script = trackBegin - scriptBegin;
     if (endRequested()) {

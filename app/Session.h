@@ -1,7 +1,7 @@
-// One session of the production: the start-up (the script and its assets,
-// the track), the pictures' time source and the frame step. The live run,
-// the authoring mode, the capture modes and the benchmark all run through it,
-// so the sequence and its constants exist once.
+// One session of the production: the start-up (the timeline built by the
+// production, the track), the pictures' time source and the frame step. The
+// live run, the authoring mode, the capture modes and the benchmark all run
+// through it, so the sequence and its constants exist once.
 #pragma once
 
 #include "app/PlaybackClock.h"
@@ -11,6 +11,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+
+namespace timeline {
+class Production;
+}
 
 namespace app {
 
@@ -25,30 +29,31 @@ enum class StartMode {
     FramesAndSound,  // no device: the track decoded to samples as well (video)
 };
 
-// Optional hooks into the start-up: the authoring mode's timeline, the
-// benchmark's measurements.
+// Optional hooks into the start-up: the benchmark's measurements.
 struct StartUpHooks {
-    // Builds the timeline in theDemo instead of the script loader (the
-    // authoring mode's rebuildable production).
-    std::function<void()> load;
-    std::function<void(float percent)> bar;  // draws each loading bar (drawLoadingBar unless set)
+    // Draws each loading bar (drawLoadingBar unless set; the authoring mode
+    // draws only the full one).
+    std::function<void(float percent)> bar;
     std::function<void()> afterScript;       // once the script and its assets are loaded
 };
 
 // Wall seconds of the start-up's parts.
 struct StartUpTimes {
-    double script = 0.0;  // the script loader: parse, scenes, effects, assets, its bars
+    double script = 0.0;  // the production's build: parse, scenes, effects, assets, its bars
     double track = 0.0;   // afterwards: the device and the stream, or the rest of the decode
 };
 
 class Session {
 public:
+    // A session of the program's production (programProduction()).
     Session();
+    explicit Session(timeline::Production& production);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Builds the timeline from DATA/script.xml into theDemo and opens the
-    // track as `mode` asks, then draws the full bar. Live and Authoring: 1,
+    // Builds the timeline from the production's script into theDemo (the
+    // loading bar drawn as it goes, except in the authoring mode) and opens
+    // the track as `mode` asks, then draws the full bar. Live and Authoring: 1,
     // or -1 when the sound device could not be opened; then the production
     // plays in silence on the steady clock for the length of the track (one
     // line on stderr says so), or, when the track does not decode either,
@@ -82,6 +87,7 @@ public:
 private:
     bool startSilently(const std::string& music, StartMode mode);
 
+    timeline::Production& production_;
     std::unique_ptr<PlaybackClock> clock_;
     bool started_ = false;
     bool endedWhileLoading_ = false;
@@ -91,6 +97,9 @@ private:
     StartUpTimes times_;
 };
 
+// The program's production: the folder a run reads (set once, before
+// start-up, by the program's entry), its script, its asset cache.
+timeline::Production& programProduction();
 // The program's one session (the live run and its authoring mode).
 Session& programSession();
 

@@ -62,13 +62,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_authoring: no GL window\n");
         return 1;
     }
-    platform::setDataDir(dataDir.c_str());
+    timeline::Production& production = app::programProduction();
+    production.setFolder(dataDir);
     platform::setPausesEnabled(false);
-    static timeline::Production production;
-    app::StartUpHooks hooks;
-    hooks.load = [] { production.load(); };
     app::Session& session = app::programSession();
-    session.startUp(app::StartMode::Authoring, hooks);
+    session.startUp(app::StartMode::Authoring);
     if (!session.trackPlayable()) {
         std::fprintf(stderr, "bench_authoring: no playable track in %s\n", dataDir.c_str());
         return 1;

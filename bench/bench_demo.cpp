@@ -46,6 +46,7 @@
 #include "platform/System.h"
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
+#include "timeline/Production.h"
 #include "timeline/ProductionFiles.h"
 #include "timeline/Production.h"
 
@@ -364,7 +365,8 @@ int main(int argc, char** argv) {
     if (theDemo == nullptr) return 1;
     platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
     platform::setEnv("SDL_AUDIODRIVER", "dummy", false);
-    platform::setDataDir(opt.dataDir.c_str());
+    timeline::Production& production = app::programProduction();
+    production.setFolder(opt.dataDir);
     platform::setHeadlessMessageBoxes(true);
     platform::setPausesEnabled(false);
 
@@ -380,7 +382,7 @@ int main(int argc, char** argv) {
     const std::string rendererName = renderer != nullptr ? renderer : "?";
 
     // ---- start-up
-    const std::string script = platform::dataPath(timeline::kScriptFileName);
+    const std::string script = production.path(timeline::kScriptFileName);
     double parseSeconds = 0;
     {
         const double t0 = platform::monotonicSeconds();
@@ -393,7 +395,7 @@ int main(int argc, char** argv) {
     }
     // The track's decode alone (read + decode to the end to measure it, what
     // the player's worker does during the start-up), timed on its own.
-    const std::string music = platform::dataPath(timeline::kTrackFileName);
+    const std::string music = production.path(timeline::kTrackFileName);
     double decodeSeconds = 0;
     {
         const double t0 = platform::monotonicSeconds();
@@ -406,8 +408,8 @@ int main(int argc, char** argv) {
         decodeSeconds = platform::monotonicSeconds() - t0;
     }
     // As the program starts, through the program's session: the player reads
-    // and decodes the track on a worker while the script and the assets load
-    // on the main thread; then the stream is made (on SDL's dummy audio
+    // and decodes the track on a worker while the production builds the
+    // timeline (the script and the assets) on the main thread; then the stream is made (on SDL's dummy audio
     // device) and the full bar drawn. Pauses are off, and counted below.
     int bars = 0;
     double barSeconds = 0;

@@ -92,10 +92,10 @@ int main(int argc, char** argv) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    platform::setDataDir(dataDir.c_str());
     // Three cue effects without events: no cue fires.
     effects::EffectTest cues[3];
     timeline::Demo demo(timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
+    demo.setAssets(dataDir, nullptr);
     scenes::ScenePlano scene;
     scene.setContext(demo);
     scene.setEffectCapacity(3);

@@ -1,10 +1,12 @@
 // What scenes and effects draw with, handed to each by the timeline that owns
 // it (timeline::Demo) right after making it: the picture's size and place,
 // the overlay projection, the axes, the shared render textures, the GL error
-// report and the values the run shares between objects of a class.
+// report, the values the run shares between objects of a class, and the
+// production's files its scenes read at init.
 #pragma once
 
 namespace gfx {
+class AssetSource;
 class Picture;
 }
 
@@ -33,6 +35,9 @@ public:
     // 0 when GL reports no error; otherwise a Retry/Cancel report and -1.
     virtual int checkGlError(const char* where) = 0;
     virtual RunState& runState() = 0;
+    // The production's files (pictures, models, paths), as the timeline's
+    // builder gave them.
+    virtual gfx::AssetSource& assets() = 0;
 
 protected:
     ~DrawContext() = default;

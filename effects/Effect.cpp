@@ -1,6 +1,6 @@
 #include "effects/Effect.h"
 
-#include "timeline/EventList.h"
+#include "effects/EventSource.h"
 
 #include <cmath>
 #include <cstring>

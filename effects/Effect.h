@@ -7,13 +7,10 @@
 
 #include <cstdint>
 
-namespace timeline {
-class EventList;
-}
-
 namespace effects {
 
 class DrawContext;
+class EventSource;
 
 class Effect {
 public:
@@ -31,8 +28,9 @@ public:
 
     // -1 when the effect has no list, else the list's current event at t.
     std::int16_t getCurrentEvent(float t);
-    void setEventList(timeline::EventList* list) { eventList_ = list; }
-    timeline::EventList* getEventList() const { return eventList_; }
+    // The event list that switches the effect on (a timeline::EventList).
+    void setEventList(EventSource* list) { eventList_ = list; }
+    EventSource* getEventList() const { return eventList_; }
     void setName(const char* text);  // longer names are cut to 127 characters
     const char* getName() const { return name_; }
     // What the effect draws with: set by the timeline that makes it (or a
@@ -51,7 +49,7 @@ protected:
 
 private:
     DrawContext* context_ = nullptr;
-    timeline::EventList* eventList_ = nullptr;
+    EventSource* eventList_ = nullptr;
     char name_[kNameCapacity] = {};
 };
 

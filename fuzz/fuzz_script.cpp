@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (mkdtemp(folder) == nullptr) std::abort();
     gDataDir = folder;
     gScriptPath = gDataDir + "/script.xml";
-    platform::setDataDir(gDataDir.c_str());
     platform::setDebugSink([](const char*) {});
     platform::setHeadlessMessageBoxes(true);
     platform::setMessageBoxHandler([](const char*, const char*, platform::MessageButtons buttons,
@@ -52,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A fresh Demo per input: its scenes and effects draw through it.
     timeline::Demo demo(timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
+    demo.setAssets(gDataDir, nullptr);
     {
         timeline::ScriptLoader loader;
         loader.setDemo(&demo);

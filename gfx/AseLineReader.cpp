@@ -1,6 +1,5 @@
 #include "gfx/AseLineReader.h"
 
-#include "gfx/AssetCache.h"
 #include "platform/System.h"
 
 #include <cstdio>
@@ -19,17 +18,6 @@ AseLineReader::AseLineReader(std::string_view bytes) {
 
 bool AseLineReader::readFile(const char* fileName, std::string& out) {
     if (fileName == nullptr) return false;
-    if (AssetCache* cache = AssetCache::current()) {
-        const AssetCache::TextEntry& entry = cache->text(fileName);
-        if (!entry.readable) return false;
-        out = entry.bytes;
-        return true;
-    }
-    return readFileUncached(fileName, out);
-}
-
-bool AseLineReader::readFileUncached(const char* fileName, std::string& out) {
-    if (fileName == nullptr) return false;
     std::FILE* f = platform::openFile(fileName, "rb");
     if (f == nullptr) return false;
     std::string bytes;
@@ -47,6 +35,12 @@ bool AseLineReader::readFileUncached(const char* fileName, std::string& out) {
     if (tooLarge) return false;
     out.swap(bytes);
     return true;
+}
+
+TextFile AseLineReader::readTextFile(const char* fileName) {
+    TextFile file;
+    file.readable = readFile(fileName, file.bytes);
+    return file;
 }
 
 bool AseLineReader::read(char* buffer, int limit) {

@@ -14,6 +14,13 @@
 
 namespace gfx {
 
+// A whole text file as AseLineReader::readFile reads it, kept as a plain
+// record (what the asset cache holds between timelines).
+struct TextFile {
+    std::string bytes;
+    bool readable = false;  // false: cannot be opened or too large (bytes empty)
+};
+
 class AseLineReader {
 public:
     explicit AseLineReader(std::string_view bytes);
@@ -26,10 +33,8 @@ public:
 
     // Reads the whole file in binary; false when it cannot be opened or is
     // larger than kMaxFileBytes (`out` is left unchanged then).
-    // Taken from the asset cache in use, when there is one.
     static bool readFile(const char* fileName, std::string& out);
-    // The same, always from the file.
-    static bool readFileUncached(const char* fileName, std::string& out);
+    static TextFile readTextFile(const char* fileName);
 
     // Copies the next piece of at most limit - 1 characters, up to and
     // including the line end, into `buffer` and terminates it with a zero.

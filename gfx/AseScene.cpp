@@ -290,6 +290,11 @@ int AseScene::loadScene(const char* fileName) {
     return loadSceneFromText(bytes);
 }
 
+int AseScene::loadScene(const TextFile& file) {
+    if (!file.readable) return -1;
+    return loadSceneFromText(file.bytes);
+}
+
 int AseScene::loadSceneFromText(std::string_view text) {
     AseLineReader in(text);
     SceneReader reader(in);

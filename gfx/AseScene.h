@@ -27,6 +27,8 @@
 
 namespace gfx {
 
+struct TextFile;
+
 struct AseVertex {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     float w = 0.0f;
@@ -90,6 +92,8 @@ public:
     // or is beyond any real export in size (the scene is left unchanged,
     // nothing reported), otherwise 0 whatever the file holds.
     int loadScene(const char* fileName);
+    // The same from a file already read (AseLineReader::readTextFile).
+    int loadScene(const TextFile& file);
     // The same reading over bytes in memory (CR LF read as LF). Returns 0.
     int loadSceneFromText(std::string_view text);
 

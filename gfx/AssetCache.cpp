@@ -1,6 +1,6 @@
 #include "gfx/AssetCache.h"
 
-#include "gfx/AseLineReader.h"
+#include "platform/Platform.h"
 #include "platform/System.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 
 namespace gfx {
 namespace {
-AssetCache* gCurrent = nullptr;
 
 // Drops every entry whose path is not in `keep`.
 template <typename Map>
@@ -21,12 +20,22 @@ void keepOnly(Map& entries, const std::vector<std::string>& keep) {
         }
     }
 }
+
+// The cached record of `path` in `entries`, made by `read` when the file is
+// not the one cached.
+template <typename Entry, typename Read>
+const Entry& cached(std::map<std::string, Entry>& entries, const std::string& path, int& filesRead, Read read) {
+    const AssetCache::Stamp stamp = AssetCache::stampOf(path);
+    auto found = entries.find(path);
+    if (found != entries.end() && found->second.stamp == stamp) return found->second;
+    Entry slot;
+    slot.stamp = stamp;
+    slot.entry = read(path.c_str());
+    ++filesRead;
+    return entries.insert_or_assign(path, std::move(slot)).first->second;
+}
+
 }  // namespace
-
-AssetCache::Use::Use(AssetCache& cache) : previous_(gCurrent) { gCurrent = &cache; }
-AssetCache::Use::~Use() { gCurrent = previous_; }
-
-AssetCache* AssetCache::current() { return gCurrent; }
 
 AssetCache::Stamp AssetCache::stampOf(const std::string& path) {
     Stamp stamp;
@@ -45,28 +54,28 @@ void AssetCache::asked(const std::string& path) {
     if (std::find(asked_.begin(), asked_.end(), path) == asked_.end()) asked_.push_back(path);
 }
 
-const AssetCache::TgaEntry& AssetCache::tga(const std::string& path) {
+const TgaFile& AssetCache::tga(const std::string& path) {
     asked(path);
-    const Stamp stamp = stampOf(path);
-    auto found = tgas_.find(path);
-    if (found != tgas_.end() && found->second.stamp == stamp) return found->second.entry;
-    Slot<TgaEntry> slot;
-    slot.stamp = stamp;
-    slot.entry.accepted = readTgaForTexture(path.c_str(), slot.entry.image, slot.entry.glBytes);
-    ++filesRead_;
-    return tgas_.insert_or_assign(path, std::move(slot)).first->second.entry;
+    return cached(tgas_, path, filesRead_, readTgaFile).entry;
 }
 
-const AssetCache::TextEntry& AssetCache::text(const std::string& path) {
+const TextFile& AssetCache::text(const std::string& path) {
     asked(path);
-    const Stamp stamp = stampOf(path);
-    auto found = texts_.find(path);
-    if (found != texts_.end() && found->second.stamp == stamp) return found->second.entry;
-    Slot<TextEntry> slot;
-    slot.stamp = stamp;
-    slot.entry.readable = AseLineReader::readFileUncached(path.c_str(), slot.entry.bytes);
-    ++filesRead_;
-    return texts_.insert_or_assign(path, std::move(slot)).first->second.entry;
+    return cached(texts_, path, filesRead_, AseLineReader::readTextFile).entry;
+}
+
+std::string FolderAssets::path(const char* name) const { return platform::joinPath(folder_, name); }
+
+bool FolderAssets::loadTga(TgaTexture& record, const char* name) {
+    const std::string file = path(name);
+    if (cache_ != nullptr) return gfx::loadTga(record, cache_->tga(file));
+    return gfx::loadTga(record, file.c_str());
+}
+
+TextFile FolderAssets::readText(const char* name) {
+    const std::string file = path(name);
+    if (cache_ != nullptr) return cache_->text(file);
+    return AseLineReader::readTextFile(file.c_str());
 }
 
 }  // namespace gfx

@@ -1,22 +1,26 @@
 // Decoded production files kept between timelines, so that building a fresh
 // timeline from an unchanged production reads and decodes no file again.
 //
-// While a cache is in use (an AssetCache::Use on the stack), the TGA loader
-// takes its decoded image and the ASE readers (scenes and paths) take the
-// file's bytes from it. An entry is kept for a path together with the file's
-// modification time and size; a file whose time or size differs, or that
-// appeared or disappeared, is read again. GL objects are never cached: every
-// timeline uploads its own textures.
+// The cache wraps the readers, which do not know it exists: it keeps the
+// record a reader made of a file (a decoded TGA picture, the bytes of an ASE
+// text) together with the file's modification time and size, and a file
+// whose time or size differs, or that appeared or disappeared, is read
+// again. GL objects are never cached: every timeline uploads its own
+// textures. Its owner (timeline::Production) hands it to each timeline it
+// builds, through a FolderAssets.
 //
 // The cache also lists every path asked for since the last beginBuild (a
 // missing file included), which is what a watcher of the production needs.
 #pragma once
 
+#include "gfx/AseLineReader.h"
+#include "gfx/AssetSource.h"
 #include "gfx/Tga.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -32,35 +36,6 @@ public:
     };
     static Stamp stampOf(const std::string& path);
 
-    // A TGA file read and decoded as loadTga does it: the image (pixels only
-    // when accepted, with room for the padded rows GL reads) and the bytes
-    // handed to GL.
-    struct TgaEntry {
-        TgaImage image;
-        std::uint64_t glBytes = 0;
-        bool accepted = false;
-    };
-    // The whole file for the ASE readers; `readable` false as readFile says.
-    struct TextEntry {
-        std::string bytes;
-        bool readable = false;
-    };
-
-    // Makes this the cache the loaders use while the object lives; the one
-    // used before comes back afterwards.
-    class Use {
-    public:
-        explicit Use(AssetCache& cache);
-        ~Use();
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-
-    private:
-        AssetCache* previous_;
-    };
-    // The cache in use, or null.
-    static AssetCache* current();
-
     // Starts a new list of paths asked for.
     void beginBuild();
     // Forgets every entry not asked for since beginBuild, so files a
@@ -69,9 +44,11 @@ public:
     // Every path asked for since beginBuild, in first-asked order.
     const std::vector<std::string>& pathsAsked() const { return asked_; }
 
-    // The entry for `path`, read (again) when the file is not the one cached.
-    const TgaEntry& tga(const std::string& path);
-    const TextEntry& text(const std::string& path);
+    // The record of the file at `path`, read (again) when the file is not the
+    // one cached. It stays valid until the same path is read again or
+    // endBuild forgets it.
+    const TgaFile& tga(const std::string& path);
+    const TextFile& text(const std::string& path);
 
     // How many files were read since the cache was made (for tests).
     int filesRead() const { return filesRead_; }
@@ -85,10 +62,27 @@ private:
     };
     void asked(const std::string& path);
 
-    std::map<std::string, Slot<TgaEntry>> tgas_;
-    std::map<std::string, Slot<TextEntry>> texts_;
+    std::map<std::string, Slot<TgaFile>> tgas_;
+    std::map<std::string, Slot<TextFile>> texts_;
     std::vector<std::string> asked_;
     int filesRead_ = 0;
+};
+
+// The production's files in one folder (joined by platform::joinPath), read
+// through a cache when given one, else straight from the files (nothing is
+// kept then beyond what the scenes keep).
+class FolderAssets final : public AssetSource {
+public:
+    FolderAssets() = default;
+    FolderAssets(std::string folder, AssetCache* cache) : folder_(std::move(folder)), cache_(cache) {}
+
+    std::string path(const char* name) const override;
+    bool loadTga(TgaTexture& record, const char* name) override;
+    TextFile readText(const char* name) override;
+
+private:
+    std::string folder_;
+    AssetCache* cache_ = nullptr;
 };
 
 }  // namespace gfx

@@ -43,12 +43,16 @@ void report(std::string* failure, const char* format, const char* fileName) {
 
 int Path::loadPath(const char* fileName) {
     if (fileName == nullptr) return 0;
-    std::string bytes;
-    if (!AseLineReader::readFile(fileName, bytes)) {
+    return loadPath(AseLineReader::readTextFile(fileName), fileName);
+}
+
+int Path::loadPath(const TextFile& file, const char* fileName) {
+    if (fileName == nullptr) return 0;
+    if (!file.readable) {
         std::printf(kCantOpenMessage, fileName);
         return -1;
     }
-    return loadPathFromText(bytes, fileName);
+    return loadPathFromText(file.bytes, fileName);
 }
 
 int Path::loadPathFromText(std::string_view text, const char* fileName, std::string* failure) {

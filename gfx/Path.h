@@ -12,12 +12,17 @@
 
 namespace gfx {
 
+struct TextFile;
+
 class Path {
 public:
     // Loads the path of the named file, replacing any earlier points.
     // Returns 0 on success (and at once, changing nothing, for a null name),
     // -1 on failure with one line on standard output and the path unchanged.
     int loadPath(const char* fileName);
+    // The same from a file already read (AseLineReader::readTextFile) under
+    // the name `fileName`.
+    int loadPath(const TextFile& file, const char* fileName);
     // The same reading over bytes in memory; `fileName` only names the text
     // in the failure messages. With `failure` given, the failure line goes
     // there (without its line end) instead of to standard output.

@@ -1,12 +1,11 @@
 #include "gfx/Tga.h"
 
-#include "gfx/AssetCache.h"
-
 #include "platform/Gl.h"
 #include "platform/System.h"
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -217,36 +216,49 @@ bool readTgaForTexture(const char* path, TgaImage& image, std::uint64_t& glBytes
     return true;
 }
 
-bool loadTga(TgaTexture& record, const char* path, TgaStatus* status) {
-    TgaImage image;
-    std::uint64_t glBytes = 0;
-    bool ok = false;
-    if (AssetCache* cache = AssetCache::current(); cache != nullptr && path != nullptr) {
-        const AssetCache::TgaEntry& entry = cache->tga(path);
-        image.status = entry.image.status;
-        image.width = entry.image.width;
-        image.height = entry.image.height;
-        image.bitsPerPixel = entry.image.bitsPerPixel;
-        image.descriptor = entry.image.descriptor;
-        glBytes = entry.glBytes;
-        ok = entry.accepted;
-        if (ok) {
-            // Room for the rows GL reads, as a fresh read reserves it.
-            const std::size_t tight = entry.image.pixels.size();
-            image.pixels.reserve(static_cast<std::size_t>(glBytes > tight ? glBytes : tight));
-            image.pixels.assign(entry.image.pixels.begin(), entry.image.pixels.end());
-        }
-    } else {
-        ok = readTgaForTexture(path, image, glBytes);
-    }
+TgaFile readTgaFile(const char* path) {
+    TgaFile file;
+    file.accepted = readTgaForTexture(path, file.image, file.glBytes);
+    return file;
+}
 
+namespace {
+
+// The record and the texture of a decoded image (its pixels moved into the
+// record when accepted).
+bool makeTexture(TgaTexture& record, TgaImage& image, std::uint64_t glBytes, bool accepted, TgaStatus* status) {
     fillRecord(record, image);
     if (status != nullptr) *status = image.status;
-    if (!ok) return false;
+    if (!accepted) return false;
 
     record.pixels = std::move(image.pixels);  // moves the buffer and its capacity
     upload(record, glBytes);
     return true;
+}
+
+}  // namespace
+
+bool loadTga(TgaTexture& record, const char* path, TgaStatus* status) {
+    TgaImage image;
+    std::uint64_t glBytes = 0;
+    const bool accepted = readTgaForTexture(path, image, glBytes);
+    return makeTexture(record, image, glBytes, accepted, status);
+}
+
+bool loadTga(TgaTexture& record, const TgaFile& file, TgaStatus* status) {
+    TgaImage image;
+    image.status = file.image.status;
+    image.width = file.image.width;
+    image.height = file.image.height;
+    image.bitsPerPixel = file.image.bitsPerPixel;
+    image.descriptor = file.image.descriptor;
+    if (file.accepted) {
+        // Room for the rows GL reads, as a fresh read reserves it.
+        const std::size_t tight = file.image.pixels.size();
+        image.pixels.reserve(static_cast<std::size_t>(file.glBytes > tight ? file.glBytes : tight));
+        image.pixels.assign(file.image.pixels.begin(), file.image.pixels.end());
+    }
+    return makeTexture(record, image, file.glBytes, file.accepted, status);
 }
 
 }  // namespace gfx

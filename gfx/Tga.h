@@ -81,6 +81,16 @@ TgaStatus probeTgaFile(const char* path, TgaImage& out);
 // as far as the reading got.
 bool readTgaForTexture(const char* path, TgaImage& image, std::uint64_t& glBytes);
 
+// A TGA file as readTgaForTexture reads it, kept as a plain record (what the
+// asset cache holds between timelines): the image, the bytes handed to GL and
+// whether it was accepted.
+struct TgaFile {
+    TgaImage image;
+    std::uint64_t glBytes = 0;
+    bool accepted = false;
+};
+TgaFile readTgaFile(const char* path);
+
 // Deletes the record's texture (when it has one) and sets its name to 0; the
 // rest of the record stays. Needs the GL context the texture was made in.
 void releaseTexture(TgaTexture& record);
@@ -104,5 +114,8 @@ void releaseTexture(TgaTexture& record);
 // The texture name and the id are touched only on success. status, when not
 // null, receives which step refused the file. Needs a current GL context.
 bool loadTga(TgaTexture& record, const char* path, TgaStatus* status = nullptr);
+// The same from a file already read (readTgaFile): the record and the texture
+// are what loadTga of that file makes; `file` stays as it is.
+bool loadTga(TgaTexture& record, const TgaFile& file, TgaStatus* status = nullptr);
 
 }  // namespace gfx

@@ -170,11 +170,6 @@ double monotonicSeconds() {
 namespace platform {
 namespace {
 constexpr const char* kDefaultDataDir = "data";
-
-std::string& dataDirText() {
-    static std::string dir = kDefaultDataDir;
-    return dir;
-}
 }  // namespace
 
 std::string findDefaultDataDir(const char* marker) {
@@ -201,9 +196,11 @@ std::string findDefaultDataDir(const char* marker) {
     return kDefaultDataDir;
 }
 
-void setDataDir(const char* dir) { dataDirText() = (dir != nullptr && *dir != '\0') ? dir : kDefaultDataDir; }
-const char* dataDir() { return dataDirText().c_str(); }
-std::string dataPath(const char* name) { return dataDirText() + "/" + (name != nullptr ? name : ""); }
+std::string joinPath(const std::string& dir, const char* name) {
+    const std::string file = name != nullptr ? name : "";
+    if (dir.empty()) return file;
+    return dir.back() == '/' ? dir + file : dir + "/" + file;
+}
 
 bool pathTooLong(const char*, int error) { return error == ENAMETOOLONG; }
 

@@ -78,10 +78,6 @@ double monotonicSeconds();
 
 namespace platform {
 
-// The production's folder: "data" relative to the working directory unless
-// set otherwise (--data DIR). File names keep their exact case.
-void setDataDir(const char* dir);
-const char* dataDir();
 // The folder read when no --data is given: ./data when it exists, else the
 // bundled production beside the executable (EXE_DIR/data as in the Windows
 // package, EXE_DIR/../data for build/ inside the source tree,
@@ -89,8 +85,10 @@ const char* dataDir();
 // program was built from. A folder counts when it holds the file `marker`
 // (the production's script). "data" when none of them exists.
 std::string findDefaultDataDir(const char* marker);
-// DATA/NAME for a file of the production.
-std::string dataPath(const char* name);
+// The path of the file `name` in the folder `dir`: DIR/NAME (one separator
+// between them however DIR ends), NAME alone for an empty DIR. Names keep
+// their exact case. The one rule every reader of a production joins by.
+std::string joinPath(const std::string& dir, const char* name);
 // Whether opening `path` (through platform::openFile) failed with `error`,
 // its errno, because the system refuses a path of its length, rather than
 // because the file is missing or unreadable.

@@ -2,6 +2,8 @@
 
 #include "effects/DrawContext.h"
 #include "effects/RunState.h"
+#include "gfx/AseLineReader.h"
+#include "gfx/AssetSource.h"
 #include "gfx/Picture.h"
 #include "gfx/Camera.h"
 #include "gfx/Projection.h"
@@ -10,11 +12,9 @@
 #include "gfx/Tga.h"
 #include "gfx/Trig.h"
 #include "platform/Gl.h"
-#include "platform/Platform.h"
 
 #include <cmath>
 #include <iterator>
-#include <string>
 
 namespace scenes {
 
@@ -215,7 +215,8 @@ ScenePlano::~ScenePlano() {
 
 void ScenePlano::init() {
     copyCount_ = kCopyCount;
-    objectScene_.loadScene(platform::dataPath(kObjectSceneFile).c_str());
+    gfx::AssetSource& assets = context().assets();
+    objectScene_.loadScene(assets.readText(kObjectSceneFile));
     // Without an object there is nothing to draw as a copy: the flying copies
     // are skipped (render checks again).
     if (gfx::AseObject* object = objectScene_.getObject(0)) object->setLineMode(false);
@@ -255,11 +256,12 @@ void ScenePlano::init() {
 
     // A texture that fails to load keeps its zero record, so render binds
     // texture 0 (the default texture) in its place.
-    for (int i = 0; i < kTextureCount; ++i) gfx::loadTga(textures_[i], platform::dataPath(kTextureFiles[i]).c_str());
+    for (int i = 0; i < kTextureCount; ++i) assets.loadTga(textures_[i], kTextureFiles[i]);
 
-    cameraPathA_.loadPath(platform::dataPath(kCameraPathAFile).c_str());
-    cameraPathB_.loadPath(platform::dataPath(kCameraPathBFile).c_str());
-    lookPath_.loadPath(platform::dataPath(kLookPathFile).c_str());
+    // A path that cannot be read is named by its path in the folder.
+    cameraPathA_.loadPath(assets.readText(kCameraPathAFile), assets.path(kCameraPathAFile).c_str());
+    cameraPathB_.loadPath(assets.readText(kCameraPathBFile), assets.path(kCameraPathBFile).c_str());
+    lookPath_.loadPath(assets.readText(kLookPathFile), assets.path(kLookPathFile).c_str());
 
     initEffects();
 

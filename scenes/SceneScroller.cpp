@@ -2,11 +2,10 @@
 
 #include "effects/DrawContext.h"
 #include "effects/RunState.h"
+#include "gfx/AssetSource.h"
 #include "gfx/Tga.h"
 #include "platform/Gl.h"
-#include "platform/Platform.h"
 
-#include <string>
 
 namespace scenes {
 namespace {
@@ -23,8 +22,7 @@ float SceneScroller::lastStepTime() const { return shared().lastStepTime; }
 SceneScroller::~SceneScroller() { gfx::releaseTexture(image_); }
 
 void SceneScroller::init() {
-    const std::string path = platform::dataPath(kImageName);
-    gfx::loadTga(image_, path.c_str());  // a missing image leaves an empty quad
+    context().assets().loadTga(image_, kImageName);  // a missing image leaves an empty quad
     initEffects();
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
     glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);

@@ -3,12 +3,13 @@
 #include "effects/DrawContext.h"
 #include "effects/RenderTextureTable.h"
 #include "effects/RunState.h"
+#include "gfx/AseLineReader.h"
+#include "gfx/AssetSource.h"
 #include "gfx/Camera.h"
 #include "gfx/TexturedCube.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 
-#include <string>
 
 namespace scenes {
 namespace {
@@ -26,8 +27,7 @@ constexpr float kCubeHalfSize = 1.0f;
 bool SceneTest::anyRendered() const { return context().runState().shared<Shared>().anyRendered; }
 
 void SceneTest::init() {
-    const std::string path = platform::dataPath(kModelName);
-    model_.loadScene(path.c_str());  // a missing file leaves the model empty
+    model_.loadScene(context().assets().readText(kModelName));  // a missing file leaves the model empty
     initEffects();
 }
 

@@ -11,6 +11,7 @@
 #include "gfx/Path.h"
 #include "gfx/Tga.h"
 #include "gfx/TgaTexture.h"
+#include "platform/Platform.h"
 #include "platform/System.h"
 #include "scenes/SceneFactory.h"
 #include "timeline/Script.h"
@@ -38,11 +39,6 @@ std::string seconds(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s", value);
     return text;
-}
-
-std::string joinPath(const std::string& dir, const char* name) {
-    if (dir.empty()) return name;
-    return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 bool sameTextIgnoringCase(const std::string& a, const char* b) {
@@ -166,7 +162,9 @@ MeasuredTrack& lastMeasuredTrack() {
 class Checker {
 public:
     explicit Checker(const std::string& dir)
-        : dir_(dir), scriptFile_(joinPath(dir, kScriptFileName)), trackFile_(joinPath(dir, kTrackFileName)) {}
+        : dir_(dir),
+          scriptFile_(platform::joinPath(dir, kScriptFileName)),
+          trackFile_(platform::joinPath(dir, kTrackFileName)) {}
 
     std::vector<Finding> run() {
         if (checkFolder()) {
@@ -442,7 +440,7 @@ private:
     void checkAssets(const ScriptScene& scene, const scenes::SceneTypeInfo& type) {
         for (const scenes::SceneAssetInfo& asset : type.assets) {
             if (!checkedAssets_.insert(asset.file).second) continue;  // reported once, at its first scene
-            const std::string path = joinPath(dir_, asset.file);
+            const std::string path = platform::joinPath(dir_, asset.file);
             const std::string problem = assetProblem(asset, path);
             if (problem.empty()) continue;
             add(asset.shown ? Severity::Error : Severity::Warning, scriptFile_, scene.line,

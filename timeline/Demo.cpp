@@ -102,6 +102,8 @@ effects::Effect* Demo::createEffect(const char* typeName) {
     return effects_.back().get();
 }
 
+void Demo::setAssets(const std::string& folder, gfx::AssetCache* cache) { assets_ = gfx::FolderAssets(folder, cache); }
+
 void Demo::setDrawableSize(int width, int height) { setPicture(gfx::Picture::fit(width, height)); }
 
 void Demo::setPicture(const gfx::Picture& picture) {

@@ -1,7 +1,8 @@
 // The central timeline object: the named event lists, the scene schedule,
 // the two factories, the shared render textures, the values its run shares
-// between objects of a class, and the drawing context its scenes and effects
-// draw through (overlay projection, axes, GL error check).
+// between objects of a class, the production's files its scenes read, and
+// the drawing context its scenes and effects draw through (overlay
+// projection, axes, GL error check).
 //
 // Tables are filled once by the script loader and never shrink. An add beyond
 // a table's capacity is refused with -1, so a script whose counts lie can
@@ -12,11 +13,13 @@
 #include "effects/EffectFactory.h"
 #include "effects/RenderTextureTable.h"
 #include "effects/RunState.h"
+#include "gfx/AssetCache.h"
 #include "gfx/Picture.h"
 #include "scenes/SceneFactory.h"
 #include "timeline/EventList.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace effects {
@@ -65,6 +68,12 @@ public:
     // A new effect, owned by the Demo for the whole run, drawing through it.
     effects::Effect* createEffect(const char* typeName);
 
+    // Where its scenes read the production's files: the folder, and the
+    // cache they are read through (null: straight from the files). Set by
+    // whoever builds the timeline (timeline::Production) before any scene
+    // is added; without it the files are read from the working directory.
+    void setAssets(const std::string& folder, gfx::AssetCache* cache);
+
     // Where the picture lies in the drawable, in window pixels. A new
     // drawable size refits the picture (largest 4:3, centred) and resizes the
     // render textures to the new scale.
@@ -88,11 +97,13 @@ public:
     effects::RenderTextureTable& renderTextures() override { return renderTextures_; }
     // Made with the Demo: a fresh timeline is a fresh run.
     effects::RunState& runState() override { return runState_; }
+    gfx::AssetSource& assets() override { return assets_; }
 
 private:
     int height_;
     int width_;
     effects::RunState runState_;
+    gfx::FolderAssets assets_;
     int eventListCapacity_ = 0;
     std::vector<std::unique_ptr<EventList>> eventLists_;
     int sceneCapacity_ = 0;
@@ -109,8 +120,8 @@ private:
 
 }  // namespace timeline
 
-// The one Demo of the program, created during static initialisation as
-// Demo(640, 480). A seek or a live reload (timeline/Production.h) puts a
-// fresh one in its place and destroys the old one; otherwise it lives until
-// the process ends.
+// The running Demo of the program, created during static initialisation as
+// Demo(640, 480). Every build of the production (timeline/Production.h: at
+// start-up, for a seek, for a live reload) puts a fresh one in its place and
+// destroys the old one; otherwise it lives until the process ends.
 extern timeline::Demo* theDemo;

@@ -6,11 +6,13 @@
 // that look at any time ask eventAt, which moves nothing.
 #pragma once
 
+#include "effects/EventSource.h"
+
 #include <vector>
 
 namespace timeline {
 
-class EventList {
+class EventList final : public effects::EventSource {
 public:
     static constexpr int kNameCapacity = 256;  // 255 characters and a terminator
 
@@ -28,11 +30,11 @@ public:
 
     // Index of the event current at t (seconds on the music clock), or -1.
     // Start included, end excluded. An empty list answers -1.
-    int getCurrentEvent(float t);
+    int getCurrentEvent(float t) override;
     // Index of the first event (in script order) whose start <= t < start +
     // length, or -1; the cursor stays where it is. A binary search while the
     // events are ascending and do not overlap, else a scan of them all.
-    int eventAt(float t) const;
+    int eventAt(float t) const override;
 
 private:
     int cursor_ = 0;

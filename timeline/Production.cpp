@@ -106,11 +106,13 @@ std::vector<std::string> ProductionWatcher::paths() const {
     return out;
 }
 
-int Production::load() {
-    const std::string path = platform::dataPath(kScriptFileName);
-    scriptRead_ = readScriptFile(path.c_str(), script_).status == ScriptStatus::Ok;
+std::string Production::path(const char* name) const { return platform::joinPath(folder_, name); }
+
+int Production::load(const BuildProgress& progress) {
+    script_ = Script{};
+    scriptRead_ = ScriptLoader::readScript(path(kScriptFileName), script_);
     loaded_ = true;
-    build();
+    build(progress);
     return scriptRead_ ? 1 : -1;
 }
 
@@ -119,12 +121,12 @@ void Production::rebuild() {
         load();
         return;
     }
-    build();
+    build({});
 }
 
 ReloadResult Production::reload(std::FILE* out, std::FILE* err) {
     ReloadResult result;
-    const std::vector<Finding> findings = checkProduction(platform::dataDir());
+    const std::vector<Finding> findings = checkProduction(folder_);
     if (hasErrors(findings)) {
         int errors = 0;
         for (const Finding& finding : findings) {
@@ -133,8 +135,8 @@ ReloadResult Production::reload(std::FILE* out, std::FILE* err) {
         }
         if (out != nullptr) std::fflush(out);
         if (err != nullptr) {
-            const std::string path = platform::dataPath(kScriptFileName);
-            std::fprintf(err, kRefusedLine, path.c_str(), errors, static_cast<int>(findings.size()) - errors);
+            const std::string script = path(kScriptFileName);
+            std::fprintf(err, kRefusedLine, script.c_str(), errors, static_cast<int>(findings.size()) - errors);
         }
         result.findings = findings;
         return result;
@@ -148,7 +150,7 @@ ReloadResult Production::reload(std::FILE* out, std::FILE* err) {
     return result;
 }
 
-void Production::build() {
+void Production::build(const BuildProgress& progress) {
     const double started = platform::monotonicSeconds();
     Demo* old = theDemo;
     resetDrawingState();
@@ -157,28 +159,27 @@ void Production::build() {
         Demo(old != nullptr ? old->getWidth() : Demo::kDefaultWidth, old != nullptr ? old->getHeight() : Demo::kDefaultHeight);
     if (fresh == nullptr) return;  // no memory: the current timeline stays
     if (old != nullptr) fresh->setPicture(old->picture());
-    {
-        theDemo = fresh;
-        gfx::AssetCache::Use use(cache_);
-        cache_.beginBuild();
-        if (scriptRead_) {
-            ScriptLoader loader;
-            loader.setDemo(fresh);
-            loader.setProgress(nullptr);
-            loader.load(script_);
-        }
-        cache_.endBuild();
+    fresh->setAssets(folder_, keepFiles_ ? &cache_ : nullptr);
+    theDemo = fresh;
+    cache_.beginBuild();
+    if (scriptRead_) {
+        ScriptLoader loader;
+        loader.setDemo(fresh);
+        loader.setProgress(progress.bar);
+        loader.setCancel(progress.cancel);
+        loader.load(script_);
     }
+    cache_.endBuild();
     delete old;
     leaveStartState();
 
     // The script, every file this build read, and every file a scene type
     // can read (one missing now may be added to fix the production).
-    std::vector<std::string> watched{platform::dataPath(kScriptFileName)};
+    std::vector<std::string> watched{path(kScriptFileName)};
     const std::vector<std::string>& asked = cache_.pathsAsked();
     watched.insert(watched.end(), asked.begin(), asked.end());
     for (const scenes::SceneTypeInfo& type : scenes::sceneTypes()) {
-        for (const scenes::SceneAssetInfo& asset : type.assets) watched.push_back(platform::dataPath(asset.file));
+        for (const scenes::SceneAssetInfo& asset : type.assets) watched.push_back(path(asset.file));
     }
     watcher_.watch(watched);
     lastBuildSeconds_ = platform::monotonicSeconds() - started;

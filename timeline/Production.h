@@ -1,16 +1,21 @@
-// A fresh timeline on demand: the production in the data folder built into a
-// new Demo that then takes the place of `theDemo` (the old one, with its
-// scenes, effects, textures and render textures, is destroyed), for a seek
-// (from the script already read) or a live reload (from the files again),
-// and a watcher that tells when the production's files have changed.
+// The production: its folder, its script as records, the cache of its
+// decoded files, and every timeline built from them. Each build makes a new
+// Demo that takes the place of `theDemo` (the old one, with its scenes,
+// effects, textures and render textures, is destroyed): at start-up in every
+// mode (the live run, the authoring mode, the capture modes, the
+// benchmarks), for a seek (from the script already read) and for a live
+// reload (from the files again). A watcher tells when the production's files
+// have changed.
 //
 // A fresh timeline starts as a fresh run does: the values its scenes and
 // effects share live in the new Demo (effects/RunState.h), so they start
 // afresh with it, and the GL drawing state is put back to its start first,
 // so the first frame after a build draws what a fresh start draws at the
-// same t. Builds draw no loading bar and never pause; decoded
-// pictures and read models come from an asset cache when their files have
-// not changed, textures are made anew for every timeline.
+// same t. Only start-up shows its progress (the loading bar it hands in);
+// seeks and reloads draw no bar and never pause. Its scenes read the
+// production's files through the Demo (gfx/AssetSource.h) from this folder
+// and through this cache: decoded pictures and read models are kept while
+// their files do not change, textures are made anew for every timeline.
 //
 // A reload is refused when the production no longer loads: when the checker
 // (timeline/Checker.h) finds any error in it, XML that does not parse among
@@ -24,7 +29,9 @@
 #include "timeline/Script.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace timeline {
@@ -63,17 +70,38 @@ struct ReloadResult {
     std::vector<Finding> findings;  // the checker's (only warnings when replaced; printed only when refused)
 };
 
-// The production in platform::dataDir(), built into theDemo.
+// How start-up follows a build: each loading bar (percent, 0 to 100) and,
+// asked after each, whether the loading ends there (the scene being read
+// has its assets; nothing after it is read). Either may be empty.
+struct BuildProgress {
+    std::function<void(float percent)> bar;
+    std::function<bool()> cancel;
+};
+
+// The production in one folder, built into theDemo.
 class Production {
 public:
-    Production() = default;
+    // The folder as given (a relative one from the working directory).
+    explicit Production(std::string folder = {}) : folder_(std::move(folder)) {}
     Production(const Production&) = delete;
     Production& operator=(const Production&) = delete;
 
-    // Reads the script and builds a fresh timeline in place of theDemo, as
-    // start-up does but without its loading bar and pause. 1, or -1 when the
-    // script cannot be read (the timeline is empty then, as at start-up).
-    int load();
+    // The folder read from now on (before the first load).
+    void setFolder(const std::string& folder) { folder_ = folder; }
+    const std::string& folder() const { return folder_; }
+    // Whether the decoded files are kept between builds (the default, for
+    // seeks and reloads). A run that builds once reads them straight into
+    // its timeline and holds no second copy.
+    void setKeepFiles(bool keep) { keepFiles_ = keep; }
+    // The path of the production's file `name` (platform::joinPath, the
+    // rule the checker joins by too).
+    std::string path(const char* name) const;
+
+    // Reads the script and builds a fresh timeline in place of theDemo,
+    // showing `progress`. 1, or -1 when the script cannot be read (the
+    // timeline is empty then and no bar is drawn); a path the system
+    // refuses for its length gets one line on stderr.
+    int load(const BuildProgress& progress = {});
     // A seek: a fresh timeline from the script already read and the files
     // already decoded (a file changed on disk meanwhile is read again). The
     // same as load() when nothing was loaded yet.
@@ -92,11 +120,13 @@ public:
     double lastBuildSeconds() const { return lastBuildSeconds_; }
 
 private:
-    void build();
+    void build(const BuildProgress& progress);
 
+    std::string folder_;
     Script script_;
     bool loaded_ = false;      // load() ran
     bool scriptRead_ = false;  // and read the script
+    bool keepFiles_ = true;
     gfx::AssetCache cache_;
     ProductionWatcher watcher_;
     double lastBuildSeconds_ = 0.0;

@@ -1,6 +1,5 @@
 #include "timeline/ScriptLoader.h"
 
-#include "app/LoadingBar.h"
 #include "effects/Effect.h"
 #include "scenes/Scene.h"
 #include "platform/Platform.h"
@@ -50,7 +49,7 @@ double barCount(int declared, std::size_t present) {
 
 }  // namespace
 
-ScriptLoader::ScriptLoader() : demo_(theDemo), progress_(app::drawLoadingBar) {}
+ScriptLoader::ScriptLoader() : demo_(theDemo) {}
 
 ScriptLoader::~ScriptLoader() { delete owned_; }
 
@@ -59,24 +58,32 @@ int ScriptLoader::setFileName(const char* text) {
     return 0;
 }
 
-int ScriptLoader::open() {
-    if (fileName_.empty()) return -1;
+bool ScriptLoader::readScript(const std::string& path, Script& script) {
+    if (path.empty()) return false;
     // The file is opened first only to tell why it cannot be read.
     errno = 0;
-    std::FILE* file = platform::openFile(fileName_, "rb");
+    std::FILE* file = platform::openFile(path, "rb");
     if (file == nullptr) {
         // A missing script is the production's business; a path too long for
         // the system is the viewer's, who would otherwise watch a black screen.
-        if (platform::pathTooLong(fileName_.c_str(), errno)) {
-            std::fprintf(stderr, kPathTooLongLine, fileName_.c_str());
-        }
-        return -1;
+        if (platform::pathTooLong(path.c_str(), errno)) std::fprintf(stderr, kPathTooLongLine, path.c_str());
+        return false;
     }
     std::fclose(file);
+    return readScriptFile(path.c_str(), script).status == ScriptStatus::Ok;
+}
+
+int ScriptLoader::open() {
+    if (fileName_.empty()) return -1;
+    Script* read = new Script;
+    if (!readScript(fileName_, *read)) {
+        delete read;
+        return -1;
+    }
     delete owned_;
-    owned_ = new Script;
+    owned_ = read;
     script_ = owned_;
-    return readScriptFile(fileName_.c_str(), *owned_).status == ScriptStatus::Ok ? 0 : -1;
+    return 0;
 }
 
 int ScriptLoader::load() {

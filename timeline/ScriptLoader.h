@@ -1,7 +1,7 @@
 // Reads the timeline script (script.xml, through the records of Script.h) into a Demo: the event lists, the
 // scene schedule, every effect with its event list, name and parameters, and
-// runs each scene's init as soon as its effects are attached. The loading bar
-// advances as it goes.
+// runs each scene's init as soon as its effects are attached. Its progress
+// (start-up's loading bar) goes to a callback it is given.
 //
 // Script shape (names exact and case-sensitive):
 //   <script>
@@ -32,20 +32,25 @@ public:
     // 1 when the script was read, -1 when it can't be opened or parsed
     // (nothing is read then and no bar is drawn). A missing or malformed
     // script is silent; a path the system refuses for its length gets one
-    // line on stderr naming the file.
+    // line on stderr naming the file (readScript).
     int load();
     // The same from records already read (readScriptFile): the file is not
     // opened again. 1 (-1 without a Demo).
     int load(const Script& script);
 
     // Where the script goes (theDemo unless set) and how progress is shown
-    // (the loading bar unless set).
+    // (nothing unless set: start-up hands in its loading bar).
     void setDemo(Demo* demo) { demo_ = demo; }
     void setProgress(std::function<void(float percent)> progress) { progress_ = std::move(progress); }
     // Asked after each loading bar: true ends the loading there (the scene
     // being read has its assets; nothing after it is read).
     void setCancel(std::function<bool()> cancel) { cancel_ = std::move(cancel); }
     bool cancelled() const { return cancelled_; }
+
+    // Reads the script file at `path` into `script`: true when it opened and
+    // parsed. A missing or malformed script is silent; a path the system
+    // refuses for its length gets one line on stderr naming the file.
+    static bool readScript(const std::string& path, Script& script);
 
     // A blend-factor name ("GL_SRC_ALPHA" ...) as its enumerant, else the
     // text read as a C decimal number (0 when it is none).

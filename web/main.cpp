@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "scenes/SceneFactory.h"
 #include "timeline/Demo.h"
+#include "timeline/Production.h"
 #include "timeline/ProductionFiles.h"
 
 #include <emscripten.h>
@@ -196,7 +197,7 @@ int main(int argc, char** argv) {
         EM_ASM({ if (Module.morunEnded) Module.morunEnded("check"); });
         return 1;
     }
-    platform::setDataDir(kDataDir);
+    app::programProduction().setFolder(kDataDir);
     // No blocking pauses on the browser's thread: the full bar's second is
     // waited for by the loop instead.
     platform::setPausesEnabled(false);

@@ -128,10 +128,7 @@ fs::path& productionFolder() {
 }
 
 // The production the authoring mode rebuilds and reloads, as the program has it.
-timeline::Production& production() {
-    static timeline::Production p;
-    return p;
-}
+timeline::Production& production() { return app::programProduction(); }
 
 // Writes the script; each version gets a later time than the last, so the
 // watcher sees every write whatever the file system's time resolution.
@@ -151,11 +148,9 @@ app::Session& loadedSession() {
         fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), folder / "tevino.mp3",
                       fs::copy_options::overwrite_existing);
         writeScript(kScript);
-        platform::setDataDir(folder.string().c_str());
+        production().setFolder(folder.string());
         platform::setPausesEnabled(false);
-        app::StartUpHooks hooks;
-        hooks.load = [] { production().load(); };
-        app::programSession().startUp(app::StartMode::Authoring, hooks);
+        app::programSession().startUp(app::StartMode::Authoring);
         platform::setPausesEnabled(true);
     }
     return app::programSession();

@@ -178,35 +178,45 @@ TEST(TgaDecode, DescriptorIsReadAndRowsStayInFileOrder) {
 
 class TgaLoad : public GlTest {};
 
+// From the file, or from the record the asset cache keeps of it (read once,
+// made into a texture for each timeline): the same record either way.
 TEST_F(TgaLoad, TableOfLayoutsFillsTheRecordAsFarAsReadingGot) {
     for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        const std::string path = writeTemp(fileSafe(c.name), c.file);
-        TgaTexture record = sentinelRecord();
-        TgaStatus status = TgaStatus::Ok;
-        bool ok = false;
-        std::size_t largest = 0;
-        {
-            allocprobe::Probe probe;
-            ok = gfx::loadTga(record, path.c_str(), &status);
-            largest = probe.largest();
+        for (const bool fromRead : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromRead ? ", from the read record" : ", from the file"));
+            const std::string path = writeTemp(fileSafe(c.name), c.file);
+            TgaTexture record = sentinelRecord();
+            TgaStatus status = TgaStatus::Ok;
+            bool ok = false;
+            std::size_t largest = 0;
+            {
+                allocprobe::Probe probe;
+                if (fromRead) {
+                    const gfx::TgaFile read = gfx::readTgaFile(path.c_str());
+                    ok = gfx::loadTga(record, read, &status);
+                    EXPECT_EQ(read.image.status, c.status);  // the kept record stays as it was
+                } else {
+                    ok = gfx::loadTga(record, path.c_str(), &status);
+                }
+                largest = probe.largest();
+            }
+            EXPECT_EQ(ok, c.status == TgaStatus::Ok);
+            EXPECT_EQ(status, c.status) << gfx::tgaStatusName(status);
+            EXPECT_LT(largest, kAllocationBound);
+            EXPECT_EQ(record.width, expected(c.width, 77));
+            EXPECT_EQ(record.height, expected(c.height, 66));
+            EXPECT_EQ(record.bitsPerPixel, expected(c.bpp, 99));
+            EXPECT_EQ(record.pixels, c.pixels);
+            EXPECT_EQ(record.id, 5);
+            if (ok) {
+                EXPECT_NE(record.textureName, 4242u);
+                EXPECT_EQ(static_cast<unsigned>(testsupport::getInteger(GL_TEXTURE_BINDING_2D)), record.textureName);
+            } else {
+                EXPECT_EQ(record.textureName, 4242u);
+            }
+            EXPECT_EQ(testsupport::drainGlErrors(), 0u);
+            std::remove(path.c_str());
         }
-        EXPECT_EQ(ok, c.status == TgaStatus::Ok);
-        EXPECT_EQ(status, c.status) << gfx::tgaStatusName(status);
-        EXPECT_LT(largest, kAllocationBound);
-        EXPECT_EQ(record.width, expected(c.width, 77));
-        EXPECT_EQ(record.height, expected(c.height, 66));
-        EXPECT_EQ(record.bitsPerPixel, expected(c.bpp, 99));
-        EXPECT_EQ(record.pixels, c.pixels);
-        EXPECT_EQ(record.id, 5);
-        if (ok) {
-            EXPECT_NE(record.textureName, 4242u);
-            EXPECT_EQ(static_cast<unsigned>(testsupport::getInteger(GL_TEXTURE_BINDING_2D)), record.textureName);
-        } else {
-            EXPECT_EQ(record.textureName, 4242u);
-        }
-        EXPECT_EQ(testsupport::drainGlErrors(), 0u);
-        std::remove(path.c_str());
     }
 }
 

@@ -49,10 +49,9 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         demo_ = std::make_unique<timeline::Demo>(640, 480);
+        demo_->setAssets(std::string(MORUN_SOURCE_DIR) + "/data", nullptr);
         savedDemo_ = theDemo;
         theDemo = demo_.get();
-        savedDataDir_ = platform::dataDir();
-        platform::setDataDir((std::string(MORUN_SOURCE_DIR) + "/data").c_str());
 
         timeline::ScriptLoader loader;
         const std::string script = testsupport::fixturePath("perf/script.xml");
@@ -62,7 +61,6 @@ protected:
         ASSERT_GT(demo_->getSceneCount(), 0);
     }
     void TearDown() override {
-        platform::setDataDir(savedDataDir_.c_str());
         theDemo = savedDemo_;
         demo_.reset();
         GlTest::TearDown();
@@ -83,7 +81,6 @@ protected:
 
 private:
     timeline::Demo* savedDemo_ = nullptr;
-    std::string savedDataDir_;
 };
 
 // Once every scene and effect has drawn its first frame, further frames make

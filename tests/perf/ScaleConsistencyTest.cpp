@@ -58,7 +58,6 @@ protected:
     void TearDown() override {
         demo_.reset();
         theDemo = savedDemo_;
-        platform::setDataDir(savedDataDir_.c_str());
         testsupport::ensureGlContext();
         GlTest::TearDown();
     }
@@ -73,6 +72,7 @@ protected:
         demo_.reset();
         theDemo = savedDemo_;
         demo_ = std::make_unique<timeline::Demo>(640, 480);
+        demo_->setAssets(std::string(MORUN_SOURCE_DIR) + "/data", nullptr);
         theDemo = demo_.get();
         demo_->setDrawableSize(width, height);
         timeline::ScriptLoader loader;
@@ -99,15 +99,12 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         savedDemo_ = theDemo;
-        savedDataDir_ = platform::dataDir();
-        platform::setDataDir((std::string(MORUN_SOURCE_DIR) + "/data").c_str());
     }
 
     std::unique_ptr<timeline::Demo> demo_;
 
 private:
     timeline::Demo* savedDemo_ = nullptr;
-    std::string savedDataDir_;
 };
 
 Comparison compareHalved(const std::vector<std::uint8_t>& small, const std::vector<std::uint8_t>& big) {

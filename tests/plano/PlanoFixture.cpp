@@ -75,15 +75,14 @@ void PlanoTest::SetUp() {
     GlTest::SetUp();
     dataDir_ = platform::makeTempDir("plano-");
     ASSERT_FALSE(dataDir_.empty());
-    platform::setDataDir(dataDir_.c_str());
     demo = std::make_unique<timeline::Demo>(640, 480);
+    demo->setAssets(dataDir_, nullptr);
     glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
     glHint(GL_POLYGON_SMOOTH_HINT, GL_DONT_CARE);
     for (int i = 0; i < 3; ++i) cueEffects[i].setEventList(&cueLists[i]);
 }
 
 void PlanoTest::TearDown() {
-    platform::setDataDir(nullptr);
     std::error_code ignored;
     fs::remove_all(dataDir_, ignored);
     glLineWidth(1.0f);

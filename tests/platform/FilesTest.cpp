@@ -120,3 +120,20 @@ TEST(Files, FilesystemPathsConvertToAndFromUtf8) {
     EXPECT_EQ(platform::utf8FromPath(platform::pathFromUtf8(text)), text);
     EXPECT_EQ(platform::utf8FromPath(platform::pathFromUtf8(text).filename()), kWideName);
 }
+
+// The one rule a production's files are named by, in every run and in the
+// checker: one separator between folder and name, none for no folder.
+TEST(Files, AProductionFileJoinsItsFolderWithOneSeparator) {
+    struct Case {
+        const char* dir;
+        const char* name;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"data", "script.xml", "data/script.xml"},
+        {"my production/", "Greetings.TGA", "my production/Greetings.TGA"},
+        {"", "tevino.mp3", "tevino.mp3"},
+        {"/abs/" "\xC3\xBCn", "d_paralel.ASE", "/abs/\xC3\xBCn/d_paralel.ASE"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::joinPath(c.dir, c.name), c.path) << c.dir;
+}

@@ -1,6 +1,5 @@
 #include "SceneFixture.h"
 
-#include "platform/Platform.h"
 
 namespace scenetest {
 
@@ -16,13 +15,9 @@ std::vector<std::uint8_t> readFrame() { return testsupport::readPixels(0, 0, 640
 void SceneGlTest::SetUp() {
     GlTest::SetUp();
     demo = std::make_unique<timeline::Demo>(640, 480);
-    savedDataDir_ = platform::dataDir();
-    platform::setDataDir(testsupport::fixturePath("scenes").c_str());
+    demo->setAssets(testsupport::fixturePath("scenes"), nullptr);
 }
 
-void SceneGlTest::TearDown() {
-    platform::setDataDir(savedDataDir_.c_str());
-    GlTest::TearDown();
-}
+void SceneGlTest::TearDown() { GlTest::TearDown(); }
 
 }  // namespace scenetest

@@ -1,7 +1,7 @@
 // Shared pieces of the scene tests: a fixture that gives the scenes a fresh
 // Demo of their own to draw through (with its own shared values and random
-// sequence) and points the data folder at tests/fixtures/scenes; cue effects
-// that do nothing but carry an event list.
+// sequence) that reads the production's files from tests/fixtures/scenes;
+// cue effects that do nothing but carry an event list.
 #pragma once
 
 #include "effects/EffectTest.h"
@@ -43,9 +43,6 @@ protected:
     gfx::Random& random() { return demo->runState().random(); }
 
     std::unique_ptr<timeline::Demo> demo;
-
-private:
-    std::string savedDataDir_;
 };
 
 }  // namespace scenetest

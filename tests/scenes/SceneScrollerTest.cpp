@@ -26,7 +26,7 @@ struct Scroller {
 };
 
 // A scroller of `demo`'s timeline whose first effect is cued by `list` (no
-// effects when null), initialised with the image of the current data folder.
+// effects when null), initialised with the image of `demo`'s folder.
 std::unique_ptr<Scroller> makeScroller(timeline::Demo& demo, std::unique_ptr<timeline::EventList> list) {
     auto s = std::make_unique<Scroller>();
     s->scene.setContext(demo);
@@ -43,9 +43,11 @@ std::unique_ptr<Scroller> makeScroller(timeline::Demo& demo, std::unique_ptr<tim
 
 // One frame of a fresh scroller on a timeline of its own (fresh shared
 // values) at t on a black screen: lit (an event active at t) or dark (no
-// event yet). The brightness it leaves goes to `brightness` when given.
-std::vector<std::uint8_t> frameAt(float t, bool lit, float* brightness = nullptr) {
+// event yet), its image read from the fixture folder `folder`. The
+// brightness it leaves goes to `brightness` when given.
+std::vector<std::uint8_t> frameAt(float t, bool lit, float* brightness = nullptr, const char* folder = "scenes") {
     timeline::Demo fresh(640, 480);
+    fresh.setAssets(testsupport::fixturePath(folder), nullptr);
     auto s = makeScroller(fresh, lit ? makeEventList({{t - 1.0f, 2.0f}}) : makeEventList({}));
     glClear(GL_COLOR_BUFFER_BIT);
     s->scene.render(t);
@@ -142,15 +144,15 @@ TEST_F(SceneScrollerTest, LitImageAddsItsTexelsAtTheFadedBrightnessTheRightWayUp
 TEST_F(SceneScrollerTest, ImageRefusedAfterItsSizeIsDrawnPlainWhite) {
     // The header promises 64 x 32 pixels that the file does not hold: the
     // size stays in the record, with no texture.
-    platform::setDataDir(testsupport::fixturePath("scenes/refused").c_str());
+    constexpr const char* kRefused = "scenes/refused";
     const float t = static_cast<float>(kStart + 320.0 / 70.0);
-    const auto lit = frameAt(t, true);
-    const auto dark = frameAt(t, false);
+    const auto lit = frameAt(t, true, nullptr, kRefused);
+    const auto dark = frameAt(t, false, nullptr, kRefused);
     const auto span = differingSpan(lit, dark, kImageRow);
     ASSERT_TRUE(span.has_value());
     EXPECT_NEAR(span->first, 320, 2);
     EXPECT_NEAR(span->second, 320 + kImageWidth - 1, 2);
-    frameAt(t, true);
+    frameAt(t, true, nullptr, kRefused);
     const Rgba c = testsupport::readPixel(375, 66);
     EXPECT_NEAR(c.r, 242, 2);
     EXPECT_NEAR(c.g, 242, 2);
@@ -160,7 +162,7 @@ TEST_F(SceneScrollerTest, ImageRefusedAfterItsSizeIsDrawnPlainWhite) {
 TEST_F(SceneScrollerTest, NothingOfTheImageAddsBeforeTheFirstEventOrWithoutAnImage) {
     // Reference: a scroller whose image is missing draws only its axes.
     const float t = static_cast<float>(kStart + 4.0);
-    platform::setDataDir(testsupport::fixturePath("scenes/no-such-folder").c_str());
+    demo->setAssets(testsupport::fixturePath("scenes/no-such-folder"), nullptr);
     auto empty = makeScroller(*demo, makeEventList({{t - 1.0f, 2.0f}}));
     EXPECT_EQ(empty->scene.image().width, 0u);
     EXPECT_EQ(empty->scene.image().textureName, 0u);
@@ -170,8 +172,8 @@ TEST_F(SceneScrollerTest, NothingOfTheImageAddsBeforeTheFirstEventOrWithoutAnIma
     // The axes show all the same.
     EXPECT_EQ(testsupport::readPixel(100, 40).r, 255);
 
-    platform::setDataDir(testsupport::fixturePath("scenes").c_str());
     timeline::Demo fresh(640, 480);  // the shared values from their start
+    fresh.setAssets(testsupport::fixturePath("scenes"), nullptr);
     auto waiting = makeScroller(fresh, makeEventList({{t + 10.0f, 1.0f}}));
     ASSERT_EQ(waiting->scene.image().width, 64u);
     for (float frameTime : {t, t + 0.5f}) {
@@ -232,6 +234,7 @@ TEST_F(SceneScrollerTest, SharedValuesCarryAcrossScrollers) {
     EXPECT_NEAR(first->scene.brightness(), 0.9f, 1e-6);
     // A scroller of another timeline shares nothing with them.
     timeline::Demo other(640, 480);
+    other.setAssets(testsupport::fixturePath("scenes"), nullptr);
     auto elsewhere = makeScroller(other, makeEventList({}));
     EXPECT_EQ(elsewhere->scene.brightness(), SceneScroller::kStartBrightness);
     EXPECT_EQ(elsewhere->scene.lastStepTime(), SceneScroller::kStartLastStepTime);

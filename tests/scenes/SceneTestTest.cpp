@@ -16,7 +16,7 @@ using testsupport::Rgba;
 // The cube appears a few pixels wide at the centre of the screen.
 constexpr int kCubeBox = 40;
 
-void useMissingModel() { platform::setDataDir(testsupport::fixturePath("scenes/no-such-folder").c_str()); }
+void useMissingModel(timeline::Demo& run) { run.setAssets(testsupport::fixturePath("scenes/no-such-folder"), nullptr); }
 
 // Colours found in the box around the centre.
 std::vector<Rgba> centreColours() {
@@ -72,10 +72,10 @@ TEST_F(SceneTestTest, WritesTheStartingTextOncePerRun) {
         {0.2f, "starting scene on 0.200000 second\n"},
         {49.765f, "starting scene on 49.764999 second\n"},  // the float's own value
     };
-    useMissingModel();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
         timeline::Demo run(640, 480);  // a fresh run: no test scene has rendered
+        useMissingModel(run);
         debugText.clear();
         SceneTest first, second;
         first.setContext(run);
@@ -101,7 +101,7 @@ TEST_F(SceneTestTest, LeavesDepthTestAndLightingOffFlatShadingAndTheProjectionCu
     for (const Case c : {Case{"model", true}, Case{"no model", false}}) {
         SCOPED_TRACE(c.what);
         testsupport::resetGlState();
-        if (!c.withModel) useMissingModel();
+        if (!c.withModel) useMissingModel(*demo);
         SceneTest scene;
         scene.setContext(*demo);
         scene.init();
@@ -123,12 +123,12 @@ TEST_F(SceneTestTest, LeavesDepthTestAndLightingOffFlatShadingAndTheProjectionCu
         EXPECT_EQ(testsupport::getMatrix(GL_PROJECTION_MATRIX), projection);
         EXPECT_EQ(testsupport::getMatrix(GL_MODELVIEW_MATRIX), modelview);
         EXPECT_EQ(testsupport::drainGlErrors(), 0u);
-        platform::setDataDir(testsupport::fixturePath("scenes").c_str());
+        demo->setAssets(testsupport::fixturePath("scenes"), nullptr);
     }
 }
 
 TEST_F(SceneTestTest, CubeWearsRenderTextureZeroOrItsPlainColourWithoutOne) {
-    useMissingModel();
+    useMissingModel(*demo);
     const Rgba white{255, 255, 255, 255};
     const Rgba green{0, 255, 0, 255};
     const Rgba pink{255, 51, 153, 255};
@@ -157,7 +157,7 @@ TEST_F(SceneTestTest, CubeWearsRenderTextureZeroOrItsPlainColourWithoutOne) {
 }
 
 TEST_F(SceneTestTest, RunsActiveEffectsFirstAndClearsOnlyDepth) {
-    useMissingModel();
+    useMissingModel(*demo);
     auto active = makeEventList({{0.0f, 10.0f}});
     auto later = makeEventList({{20.0f, 10.0f}});
     RedEffect red;

@@ -146,14 +146,11 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         savedDemo_ = theDemo;
-        savedDataDir_ = platform::dataDir();
         theDemo = new timeline::Demo(timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
-        platform::setDataDir(folder.dir().c_str());
     }
     void TearDown() override {
         delete theDemo;
         theDemo = savedDemo_;
-        platform::setDataDir(savedDataDir_.c_str());
         GlTest::TearDown();
     }
 
@@ -162,12 +159,13 @@ protected:
         theDemo->render(t);
         return testsupport::readPixels(0, 0, timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
     }
-    // What a fresh start of the production in the folder draws first at t:
-    // start-up's path (the script loader into a new Demo, the loading bar's
-    // projection and colour left behind), without any Production.
+    // What a fresh start of the production in the folder draws first at t,
+    // made by hand without any Production: the script loader into a new
+    // Demo, the loading bar's projection and colour left behind.
     std::vector<std::uint8_t> freshStartFrame(float t) {
         delete theDemo;
         theDemo = new timeline::Demo(timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
+        theDemo->setAssets(folder.dir(), nullptr);
         testsupport::resetGlState();
         glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
         glHint(GL_POLYGON_SMOOTH_HINT, GL_DONT_CARE);
@@ -189,7 +187,6 @@ protected:
 
 private:
     timeline::Demo* savedDemo_ = nullptr;
-    std::string savedDataDir_;
 };
 
 }  // namespace
@@ -202,7 +199,7 @@ TEST_F(ProductionTest, ARebuildDrawsWhatAFreshStartDrawsAtTheSameTime) {
         SCOPED_TRACE(target);
         const std::vector<std::uint8_t> fresh = freshStartFrame(target);
 
-        Production production;
+        Production production(folder.dir());
         ASSERT_EQ(production.load(), 1);
         play(0.0f, 1.6f);
         const timeline::Demo* old = theDemo;
@@ -217,7 +214,7 @@ TEST_F(ProductionTest, ARebuildDrawsWhatAFreshStartDrawsAtTheSameTime) {
 }
 
 TEST_F(ProductionTest, ARebuildReadsNoUnchangedFileAgain) {
-    Production production;
+    Production production(folder.dir());
     ASSERT_EQ(production.load(), 1);
     const int firstReads = production.cache().filesRead();
     EXPECT_EQ(firstReads, 19);  // 14 pictures, 1 model for each of two scenes, 3 paths
@@ -229,8 +226,59 @@ TEST_F(ProductionTest, ARebuildReadsNoUnchangedFileAgain) {
     EXPECT_EQ(production.cache().filesRead(), firstReads + 1);
 }
 
+// A production built once (a run without --dev) reads its files straight
+// into the timeline: it draws what a production keeping them draws, and
+// nothing stays beside the timeline.
+TEST_F(ProductionTest, WithoutKeptFilesTheTimelineIsTheSameAndTheCacheStaysEmpty) {
+    const float t = 1.35f;
+    Production kept(folder.dir());
+    ASSERT_EQ(kept.load(), 1);
+    const std::vector<std::uint8_t> fromCache = frame(t);
+
+    Production straight(folder.dir());
+    straight.setKeepFiles(false);
+    ASSERT_EQ(straight.load(), 1);
+    EXPECT_TRUE(frame(t) == fromCache) << "the files read straight draw another picture";
+    EXPECT_EQ(straight.cache().entryCount(), 0u);
+    EXPECT_EQ(straight.cache().filesRead(), 0);
+}
+
+// Start-up's loading bar is the progress a build is handed: every figure of
+// the loader in order, and after each one the question whether to stop; a
+// stop keeps the scenes read so far and reads nothing after them.
+TEST_F(ProductionTest, TheProgressSeesEveryBarAndACancelEndsTheLoadingThere) {
+    // The first bar, one per event (1 + 5), the lists' end, one per scene
+    // (4), the scenes' end.
+    constexpr std::size_t kBars = 1 + 6 + 1 + 4 + 1;
+    std::vector<float> bars;
+    timeline::BuildProgress progress;
+    progress.bar = [&bars](float percent) { bars.push_back(percent); };
+    Production production(folder.dir());
+    ASSERT_EQ(production.load(progress), 1);
+    ASSERT_EQ(bars.size(), kBars);
+    EXPECT_EQ(bars.front(), 0.0f);
+    EXPECT_EQ(bars[7], 33.0f);
+    EXPECT_EQ(bars.back(), 66.0f);
+    EXPECT_EQ(theDemo->getSceneCount(), 4);
+
+    // Asked to stop at the first scene's bar: one scene, no bar after it.
+    bars.clear();
+    constexpr std::size_t kFirstSceneBar = 9;
+    progress.cancel = [&bars] { return bars.size() == kFirstSceneBar; };
+    ASSERT_EQ(production.load(progress), 1);
+    EXPECT_EQ(bars.size(), kFirstSceneBar);
+    EXPECT_EQ(theDemo->getSceneCount(), 1);
+
+    // Without a script: an empty timeline and no bar at all.
+    bars.clear();
+    folder.remove("script.xml");
+    EXPECT_EQ(production.load(progress), -1);
+    EXPECT_TRUE(bars.empty());
+    EXPECT_EQ(theDemo->getSceneCount(), 0);
+}
+
 TEST_F(ProductionTest, AReloadTakesTheChangedProductionAndKeepsTheTimeUpToTheCaller) {
-    Production production;
+    Production production(folder.dir());
     ASSERT_EQ(production.load(), 1);
     const float t = 1.35f;
     const std::vector<std::uint8_t> before = frame(t);
@@ -277,12 +325,12 @@ TEST_F(ProductionTest, AProductionThatNoLongerLoadsKeepsTheOldTimelineAndPrintsT
         folder.write("greetings.tga", tga(16, 8, 40, 200, 90));
         // What the running timeline draws next when nothing happens.
         const float t = 1.35f;
-        Production control;
+        Production control(folder.dir());
         ASSERT_EQ(control.load(), 1);
         play(0.0f, t);
         const std::vector<std::uint8_t> next = frame(t);
 
-        Production production;
+        Production production(folder.dir());
         ASSERT_EQ(production.load(), 1);
         play(0.0f, t);
         const timeline::Demo* running = theDemo;
@@ -318,7 +366,7 @@ TEST_F(ProductionTest, AProductionThatNoLongerLoadsKeepsTheOldTimelineAndPrintsT
 }
 
 TEST_F(ProductionTest, TheWatcherKnowsEveryFileTheProductionRead) {
-    Production production;
+    Production production(folder.dir());
     ASSERT_EQ(production.load(), 1);
     const std::vector<std::string> watched = production.watcher().paths();
     for (const char* name : {"script.xml", "greetings.tga", "tobal.tga", "2005.tga", "tests04.ASE", "d_paralel.ASE",
@@ -414,7 +462,7 @@ TEST_F(ProductionTest, AHundredRebuildsLeaveNoTextureListOrHeapBehind) {
         return names;
     };
 
-    Production production;
+    Production production(folder.dir());
     ASSERT_EQ(production.load(), 1);
     // Both ways, so that what is kept between builds (the asset cache, the
     // checker's measured track) is there before the count starts.

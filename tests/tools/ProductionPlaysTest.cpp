@@ -25,15 +25,13 @@ class ProductionPlays : public testsupport::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        savedDataDir_ = platform::dataDir();
-        platform::setDataDir((std::string(MORUN_SOURCE_DIR) + "/data").c_str());
         demo_ = std::make_unique<timeline::Demo>(640, 480);
+        demo_->setAssets(std::string(MORUN_SOURCE_DIR) + "/data", nullptr);
         savedDemo_ = theDemo;
         theDemo = demo_.get();
     }
     void TearDown() override {
         theDemo = savedDemo_;
-        platform::setDataDir(savedDataDir_.c_str());
         GlTest::TearDown();
     }
 
@@ -49,7 +47,6 @@ protected:
 
 private:
     timeline::Demo* savedDemo_ = nullptr;
-    std::string savedDataDir_;
 };
 
 TEST_F(ProductionPlays, LoadsAndDrawsAroundEveryChangeWithoutGlErrors) {
