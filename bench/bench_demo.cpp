@@ -48,7 +48,6 @@
 #include "timeline/Demo.h"
 #include "timeline/Production.h"
 #include "timeline/ProductionFiles.h"
-#include "timeline/Production.h"
 
 #include <SDL.h>
 #include <tinyxml2.h>
@@ -550,7 +549,6 @@ int main(int argc, char** argv) {
     }
     const long rssBeforeSizesKb = peakRssKb();
     std::vector<SizeRow> sizeRows;
-    timeline::Production production;
     for (const auto& [w, h] : opt.sizes) {
         sizeRows.push_back(passAtSize(production, w, h, opt.fps, firstFrame, frames));
     }
