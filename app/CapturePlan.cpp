@@ -2,7 +2,7 @@
 
 #include "app/Options.h"
 #include "app/PlaybackClock.h"
-#include "app/Session.h"
+#include "app/FrameSchedule.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "timeline/ProductionFiles.h"
