@@ -502,10 +502,7 @@ int runCapture(const Options& options) {
     std::string ffmpeg;
     if (const int refused = checkTarget(options, ffmpeg)) return refused;
     goHeadless();
-    WindowSettings settings;
-    settings.hidden = true;
-    settings.vsync = false;
-    GlWindow window(theDemo->getWidth(), theDemo->getHeight(), settings);
+    GlWindow window(theDemo->getWidth(), theDemo->getHeight(), hiddenWindowSettings());
     if (!sizeCaptureWindow(window, options)) return kExitNoFrames;
     if (!video && !prepareCaptureFolder(options)) return kExitCannotWrite;
 

@@ -31,6 +31,16 @@ struct WindowSettings {
     bool resizable = false;  // a window the user may resize
 };
 
+// A window never shown, whose swaps never wait for the display (the
+// capture modes, the benchmarks).
+inline WindowSettings hiddenWindowSettings(const char* title = kProductionTitle) {
+    WindowSettings settings;
+    settings.title = title;
+    settings.hidden = true;
+    settings.vsync = false;
+    return settings;
+}
+
 // The program's one window and its current double-buffered RGBA context (8
 // bits a channel, 24 depth bits), for as long as the object lives: the
 // constructor opens it with a client size of width x height, and the

@@ -54,11 +54,7 @@ int main(int argc, char** argv) {
     const double interval = (argc > 3 ? std::max(1, std::atoi(argv[3])) : 50) / 1000.0;
     platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
     platform::setEnv("SDL_AUDIODRIVER", "dummy", false);
-    app::WindowSettings settings;
-    settings.title = "bench_authoring";
-    settings.hidden = true;
-    settings.vsync = false;
-    const app::GlWindow window(kWidth, kHeight, settings);
+    const app::GlWindow window(kWidth, kHeight, app::hiddenWindowSettings("bench_authoring"));
     if (!window.isOpen()) {
         std::fprintf(stderr, "bench_authoring: no GL window\n");
         return 1;

@@ -362,11 +362,7 @@ int main(int argc, char** argv) {
     platform::setHeadlessMessageBoxes(true);
     platform::setPausesEnabled(false);
 
-    app::WindowSettings settings;
-    settings.title = "bench_demo";
-    settings.hidden = true;
-    settings.vsync = false;
-    const app::GlWindow glWindow(kWidth, kHeight, settings);
+    const app::GlWindow glWindow(kWidth, kHeight, app::hiddenWindowSettings("bench_demo"));
     if (!glWindow.isOpen()) {
         std::fprintf(stderr, "bench_demo: no GL context\n");
         return 1;

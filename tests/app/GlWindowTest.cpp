@@ -58,9 +58,7 @@ TEST_F(FullscreenQuestion, AClosedQuestionIsNoAndTheProgramCloses) {
 // goes out of scope.
 TEST(GlWindowObject, IsOpenWhileItLivesAtTheSizeAskedFor) {
     platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
-    app::WindowSettings settings;
-    settings.hidden = true;
-    settings.vsync = false;
+    const app::WindowSettings settings = app::hiddenWindowSettings();
     int width = 0, height = 0;
     {
         app::GlWindow window(320, 240, settings);
