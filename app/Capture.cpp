@@ -361,10 +361,13 @@ bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int 
 
 namespace {
 
-// Opening the target. Before any folder is made or frame drawn: the encoder
-// of a video, where the frames go, and whether the range holds any. 0, or
-// the exit code after one line saying why not.
+// Opening the target. Before any folder is made or frame drawn: where the
+// frames go, and whether the range holds any; then the encoder of a video,
+// so that what is said about the target does not depend on whether ffmpeg
+// is installed. 0, or the exit code after one line saying why not.
 int checkTarget(const Options& options, std::string& ffmpeg) {
+    if (const int refused = checkCaptureOutput(options)) return refused;
+    if (const int refused = checkCaptureRange(options)) return refused;
     if (!options.videoFile.empty()) {
         ffmpeg = findProgram("ffmpeg");
         if (ffmpeg.empty()) {
@@ -372,8 +375,7 @@ int checkTarget(const Options& options, std::string& ffmpeg) {
             return kExitCannotWrite;
         }
     }
-    if (const int refused = checkCaptureOutput(options)) return refused;
-    return checkCaptureRange(options);
+    return 0;
 }
 
 // The run draws without a display, asks nothing and never waits.
