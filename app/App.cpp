@@ -24,7 +24,6 @@
 
 namespace app {
 namespace {
-constexpr int kColourBits = 32;
 constexpr int kWindowScale = 2;  // a window of 2 x 640 x 480 where the display holds one
 
 // The folder a run plays: --data DIR, else ./data or the bundled production.
@@ -74,9 +73,48 @@ double refreshRate() {
     SDL_DisplayMode mode;
     return SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0.0;
 }
+
+// The live run in its window, which is closed (the display given back)
+// before it returns; false when the window did not open (reported).
+bool runLive(const Options& options, timeline::Production& production, const LoopTestHooks& testHooks) {
+    // Fullscreen unless told to open a window: at the desktop's own
+    // resolution, or (--mode-switch) by switching the display to 640 x 480.
+    WindowSettings settings;
+    settings.vsync = options.vsync;
+    settings.fullscreen = !options.windowed;
+    settings.desktopFullscreen = !options.modeSwitch;
+    settings.resizable = options.windowed;
+    int width = theDemo->getWidth();
+    int height = theDemo->getHeight();
+    int displayWidth = 0, displayHeight = 0;
+    if (options.windowed && usableDisplaySize(displayWidth, displayHeight) &&
+        displayWidth >= kWindowScale * width && displayHeight >= kWindowScale * height) {
+        width *= kWindowScale;
+        height *= kWindowScale;
+    }
+    const GlWindow window(width, height, settings);
+    if (!window.isOpen()) return false;
+    Presentation presentation(options.lowRes);
+    presentation.fit(false);
+    reportWindow();
+    FrameStats frameStats(refreshRate(), options.verbose, !options.lowRes);
+    LoopSettings loop;
+    loop.presentation = &presentation;
+    loop.frameStats = &frameStats;
+    loop.authoring = options.dev;
+    loop.test = testHooks;
+    // The authoring mode rebuilds the production's timeline (seeks,
+    // reloads), without loading bars or pauses.
+    if (options.dev) {
+        platform::setPausesEnabled(false);
+        loop.hooks = productionHooks(production);
+    }
+    runLoop(programSession(), loop);
+    return true;
+}
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const LoopTestHooks& testHooks) {
     Options options;
     switch (parseOptions(argc, argv, options)) {
         case ParseResult::ExitOk: return 0;
@@ -101,41 +139,7 @@ int run(int argc, char** argv) {
     // capture's frames kept.
     platform::catchInterrupts();
     if (options.capturing()) return runCapture(options);
-
-    // Fullscreen unless told to open a window: at the desktop's own
-    // resolution, or (--mode-switch) by switching the display to 640 x 480.
-    const bool fullscreen = !options.windowed;
-    WindowSettings settings;
-    settings.vsync = options.vsync;
-    settings.desktopFullscreen = !options.modeSwitch;
-    settings.resizable = options.windowed;
-    int width = theDemo->getWidth();
-    int height = theDemo->getHeight();
-    int displayWidth = 0, displayHeight = 0;
-    if (options.windowed && usableDisplaySize(displayWidth, displayHeight) &&
-        displayWidth >= kWindowScale * width && displayHeight >= kWindowScale * height) {
-        width *= kWindowScale;
-        height *= kWindowScale;
-    }
-    if (!createGlWindow(kProductionTitle, width, height, kColourBits, fullscreen, settings)) {
-        return 0;
-    }
-    Presentation presentation(options.lowRes);
-    presentation.fit(false);
-    reportWindow();
-    FrameStats frameStats(refreshRate(), options.verbose, !options.lowRes);
-    LoopSettings loop;
-    loop.presentation = &presentation;
-    loop.frameStats = &frameStats;
-    loop.authoring = options.dev;
-    // The authoring mode rebuilds the production's timeline (seeks,
-    // reloads), without loading bars or pauses.
-    if (options.dev) {
-        platform::setPausesEnabled(false);
-        loop.hooks = productionHooks(production);
-    }
-    runLoop(programSession(), loop);
-    killGlWindow();
+    if (!runLive(options, production, testHooks)) return 0;
     shutDown();
 }
 

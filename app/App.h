@@ -1,6 +1,8 @@
 #pragma once
 
 namespace app {
-// The program: options, window, loop, start-up, frames, shut-down.
-int run(int argc, char** argv);
+struct LoopTestHooks;
+// The program: options, window, loop, start-up, frames, shut-down. The
+// tests' hooks go to the live loop.
+int run(int argc, char** argv, const LoopTestHooks& testHooks);
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/Capture.h"
 
 #include "app/FramePipe.h"
+#include "app/FrameSchedule.h"
 #include "app/CapturePlan.h"
 #include "app/GlWindow.h"
 #include "app/Options.h"
@@ -28,8 +29,9 @@
 namespace app {
 namespace {
 
-constexpr int kColourBits = 32;
 constexpr int kPngCompression = 1;  // fast: the frames are large and many
+// The exit code when the GL cannot draw the frames asked for.
+constexpr int kExitNoFrames = 1;
 
 // A PNG or raw-video sink for the captured frames.
 class FrameSink {
@@ -41,7 +43,17 @@ public:
     virtual std::int64_t failedFrame() const { return -1; }
     // The failed file and the system's reason, when the sink knows them.
     virtual std::string failure() const { return {}; }
+    // Says in one line what finish() could not complete.
+    virtual void reportUnfinished() const = 0;
 };
+
+void reportWriteFailure(const FrameSink& sink, std::int64_t k) {
+    // The sink may know an earlier frame that failed behind the rendering.
+    const std::int64_t failed = sink.failedFrame() >= 0 ? sink.failedFrame() : k;
+    const std::string why = sink.failure();
+    std::fprintf(stderr, "morun: cannot write frame %lld%s%s\n", static_cast<long long>(failed),
+                 why.empty() ? "" : ": ", why.c_str());
+}
 
 class PngSink : public FrameSink {
 public:
@@ -54,10 +66,25 @@ public:
     bool finish() override { return writer_.finish(); }
     std::int64_t failedFrame() const override { return writer_.failedFrame(); }
     std::string failure() const override { return writer_.failure(); }
+    void reportUnfinished() const override { reportWriteFailure(*this, failedFrame()); }
 
 private:
     std::string dir_;
     PngFrameWriter writer_;
+};
+
+// A temporary file, removed when the object goes (none when the path is empty).
+class TempFile {
+public:
+    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    ~TempFile() {
+        if (!path_.empty()) platform::removeFile(path_);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+private:
+    std::string path_;
 };
 
 // Writes 16-bit PCM as a WAV file (the track exactly as the player decodes
@@ -99,8 +126,11 @@ bool writeWav(const std::string& path, const audio::PcmTrack& track, std::int64_
 // frame into the pipe beside the drawing of the next ones.
 class VideoSink : public FrameSink {
 public:
+    // The track's sound comes from the WAV file `wav` (none when empty),
+    // removed when the sink goes.
     VideoSink(const std::string& ffmpeg, const std::string& file, int fps, const std::string& wav, int width,
-              int height) {
+              int height)
+        : wav_(wav), file_(file) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         const std::string rate = std::to_string(fps);
         std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-loglevel", "error",
@@ -128,6 +158,9 @@ public:
         const bool written = pipe_ && pipe_->finish();
         return encoder_.finish() && written;
     }
+    void reportUnfinished() const override {
+        std::fprintf(stderr, "morun: ffmpeg could not write %s\n", file_.c_str());
+    }
 
 private:
     // H.264 as video sites take it: High profile, 4:2:0, two B-frames, the
@@ -140,6 +173,8 @@ private:
                                                      "-movflags", "+faststart"};
     static constexpr const char* kAudioBitrate = "384k";
 
+    TempFile wav_;  // removed after the encoder has ended
+    std::string file_;
     platform::ChildProcess encoder_;
     std::unique_ptr<FramePipe> pipe_;
     bool started_ = false;
@@ -191,21 +226,13 @@ struct WrittenFrames {
     }
 };
 
-void reportWriteFailure(const FrameSink& sink, std::int64_t k) {
-    // The sink may know an earlier frame that failed behind the rendering.
-    const std::int64_t failed = sink.failedFrame() >= 0 ? sink.failedFrame() : k;
-    const std::string why = sink.failure();
-    std::fprintf(stderr, "morun: cannot write frame %lld%s%s\n", static_cast<long long>(failed),
-                 why.empty() ? "" : ": ", why.c_str());
-}
-
 // One line after an interrupt: how many frames were kept, and where.
 void reportInterrupted(const Options& options, const WrittenFrames& written, int fps, bool ok) {
     if (written.count == 0) {
         std::fprintf(stderr, "morun: interrupted before the first frame: nothing written\n");
         return;
     }
-    const double from = captureTime(written.first, fps), to = captureTime(written.last, fps);
+    const double from = frameTime(written.first, fps), to = frameTime(written.last, fps);
     if (!options.videoFile.empty()) {
         std::fprintf(stderr, "morun: interrupted: %s %s cut short after %lld frames (t = %.3f to %.3f s)\n",
                      options.videoFile.c_str(), ok ? "was" : "may be unreadable,", static_cast<long long>(written.count),
@@ -241,12 +268,6 @@ void readBackTopDown(int width, int height, std::uint8_t* scratch, std::uint8_t*
         std::memcpy(topDown + static_cast<std::size_t>(y) * row, scratch + static_cast<std::size_t>(height - 1 - y) * row,
                     row);
     }
-}
-
-double captureTime(std::int64_t k, int fps) { return frameTime(k, fps); }
-
-bool frameInsideTrack(std::int64_t k, int fps, double trackSeconds) {
-    return static_cast<double>(k) < trackSeconds * fps;
 }
 
 std::string findProgram(const char* name) { return platform::findProgram(name); }
@@ -338,22 +359,27 @@ bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int 
     return true;
 }
 
-int runCapture(const Options& options) {
-    const bool video = !options.videoFile.empty();
-    // Before any folder is made or frame drawn: where the frames go, and
-    // whether the range holds any; then the encoder, so that what is said
-    // about the target does not depend on whether ffmpeg is installed.
+namespace {
+
+// Opening the target. Before any folder is made or frame drawn: where the
+// frames go, and whether the range holds any; then the encoder of a video,
+// so that what is said about the target does not depend on whether ffmpeg
+// is installed. 0, or the exit code after one line saying why not.
+int checkTarget(const Options& options, std::string& ffmpeg) {
     if (const int refused = checkCaptureOutput(options)) return refused;
     if (const int refused = checkCaptureRange(options)) return refused;
-    std::string ffmpeg;
-    if (video) {
+    if (!options.videoFile.empty()) {
         ffmpeg = findProgram("ffmpeg");
         if (ffmpeg.empty()) {
             std::fprintf(stderr, "morun: --video needs the ffmpeg program, which is not on PATH\n");
-            return 1;
+            return kExitCannotWrite;
         }
     }
+    return 0;
+}
 
+// The run draws without a display, asks nothing and never waits.
+void goHeadless() {
     // Headless by itself: without a display the offscreen driver renders.
     if (!platform::hasDisplay()) platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
     platform::setHeadlessMessageBoxes(true);
@@ -361,129 +387,147 @@ int runCapture(const Options& options) {
     // A video whose encoder stops early must end the run with a message, not
     // kill it on the next write.
     platform::ignoreBrokenPipe();
+}
 
-    WindowSettings settings;
-    settings.hidden = true;
-    settings.vsync = false;
-    if (!createGlWindow(kProductionTitle, theDemo->getWidth(), theDemo->getHeight(), kColourBits, false, settings)) {
-        return 1;
-    }
-    // The first window tells the GL's limits; a frame of another size gets a
-    // window of its own.
+// Gives the capture's hidden window the frame's size. The first window
+// (the picture's size) tells the GL's limits; a frame of another size gets
+// a window of its own. False after one line saying why.
+bool sizeCaptureWindow(GlWindow& window, const Options& options) {
+    if (!window.isOpen()) return false;
     int maxWidth = 0, maxHeight = 0;
     if (!withinGlLimits(options.width, options.height, maxWidth, maxHeight)) {
         std::fprintf(stderr, "morun: a %dx%d frame is beyond this GL driver's limits (at most %dx%d)\n",
                      options.width, options.height, maxWidth, maxHeight);
-        killGlWindow();
-        return 1;
+        return false;
     }
-    if (options.width != theDemo->getWidth() || options.height != theDemo->getHeight()) {
-        killGlWindow();
-        if (!createGlWindow(kProductionTitle, options.width, options.height, kColourBits, false, settings)) {
-            return 1;
-        }
+    if ((options.width != theDemo->getWidth() || options.height != theDemo->getHeight()) &&
+        !window.reopen(options.width, options.height)) {
+        return false;
     }
     int drawableWidth = 0, drawableHeight = 0;
     glDrawableSize(drawableWidth, drawableHeight);
     if (drawableWidth != options.width || drawableHeight != options.height) {
         std::fprintf(stderr, "morun: got a %dx%d drawable for a %dx%d frame\n", drawableWidth, drawableHeight,
                      options.width, options.height);
-        killGlWindow();
-        return 1;
+        return false;
     }
-    if (!video && !prepareCaptureFolder(options)) {
-        killGlWindow();
-        return 1;
+    return true;
+}
+
+// The track from frame `firstFrame` on as a temporary WAV file (a video's
+// sound: its first written frame shows music position k / fps); empty when
+// it cannot be written.
+std::string trackWav(const audio::PcmTrack& track, std::int64_t firstFrame, int fps) {
+    std::string path = platform::makeTempFile("morun_audio_");
+    if (path.empty()) return path;
+    const std::int64_t offset =
+        static_cast<std::int64_t>(std::llround(static_cast<double>(firstFrame) * track.sampleRate / fps));
+    if (writeWav(path, track, offset)) return path;
+    platform::removeFile(path);
+    return {};
+}
+
+// Choosing the sink: PNG frames into the capture folder, or the video pipe
+// to ffmpeg with the track (when it plays) as its sound. Null after one line
+// saying why.
+std::unique_ptr<FrameSink> chooseSink(const Options& options, const std::string& ffmpeg,
+                                      const audio::PcmTrack* track, std::int64_t firstWritten) {
+    if (options.videoFile.empty()) return std::make_unique<PngSink>(options.captureDir);
+    const std::string wav = track != nullptr ? trackWav(*track, firstWritten, options.fps) : std::string();
+    auto sink = std::make_unique<VideoSink>(ffmpeg, options.videoFile, options.fps, wav, options.width,
+                                            options.height);
+    if (sink->ok()) return sink;
+    std::fprintf(stderr, "morun: cannot start ffmpeg\n");
+    return nullptr;
+}
+
+// What the frame loop did.
+struct CaptureRun {
+    WrittenFrames written;
+    bool ok = true;     // every frame handed to the sink was taken
+    int interrupt = 0;  // the interrupt that ended the run (0: none)
+};
+
+// The frame loop: draws frames 0 to range.end - 1 on the frame clock and
+// hands the range's written ones to the sink, until the end, a failed
+// write (said in one line) or an interrupt.
+CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& options, const CaptureRange& range) {
+    const int width = options.width;
+    const int height = options.height;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    std::vector<std::uint8_t> flipped(pixels.size());
+    Progress progress(range.end);
+    auto clock = std::make_unique<FrameClock>(options.fps, range.end);
+    FrameClock& frameClock = *clock;
+    session.setClock(std::move(clock));
+    CaptureRun run;
+    // An interrupt during start-up ends the run before the first frame.
+    run.interrupt = platform::interruptSignal();
+    for (; run.interrupt == 0 && !frameClock.ended(); frameClock.advance()) {
+        const std::int64_t k = frameClock.frame();
+        pumpEvents();
+        if (session.frameStep() < 0) break;
+        if (frameWritten(options, range, k)) {
+            readBackTopDown(width, height, pixels.data(), flipped.data());
+            if (!sink.write(k, flipped.data(), width, height)) {
+                // PNG frames are written behind the rendering: the failure may be an earlier frame's.
+                progress.endLine();
+                reportWriteFailure(sink, k);
+                run.ok = false;
+                break;
+            }
+            run.written.add(k);
+        }
+        progress.update(k, frameTime(k, options.fps), k + 1 == range.end);
+        swapGlBuffers();
+        // The frame drawn is handed on; an interrupt ends the run here.
+        run.interrupt = platform::interruptSignal();
     }
+    progress.endLine();
+    return run;
+}
+
+// Completes the sink's work (the frame in flight, the encoder); whether
+// everything was written. What could not be finished is said in one line,
+// unless a failure was said before or nothing was written before an
+// interrupt.
+bool finishSink(FrameSink& sink, const CaptureRun& run) {
+    const bool finished = sink.finish();
+    if (!finished && run.ok && !(run.interrupt != 0 && run.written.count == 0)) sink.reportUnfinished();
+    return run.ok && finished;
+}
+
+}  // namespace
+
+int runCapture(const Options& options) {
+    const bool video = !options.videoFile.empty();
+    std::string ffmpeg;
+    if (const int refused = checkTarget(options, ffmpeg)) return refused;
+    goHeadless();
+    GlWindow window(theDemo->getWidth(), theDemo->getHeight(), hiddenWindowSettings());
+    if (!sizeCaptureWindow(window, options)) return kExitNoFrames;
+    if (!video && !prepareCaptureFolder(options)) return kExitCannotWrite;
 
     // Start-up as the live run does it, without the device and the pauses;
     // frames need only the track's length, a video also takes its samples.
     Session session;
     session.startUp(video ? StartMode::FramesAndSound : StartMode::Frames);
     const bool playable = session.trackPlayable();
-    const audio::PcmTrack& track = session.samples();
-
-    const int fps = options.fps;
     // Without a playable track the live run draws one frame and ends: so does
     // the capture.
     const CaptureRange range = captureRange(options, playable ? session.trackSeconds() : 0.0);
-    const std::int64_t frames = range.end;
-    const int width = options.width;
-    const int height = options.height;
-    const std::int64_t firstWritten = range.first;
+    std::unique_ptr<FrameSink> sink = chooseSink(options, ffmpeg, playable ? &session.samples() : nullptr, range.first);
+    if (!sink) return kExitCannotWrite;
 
-    std::string wavPath;
-    std::unique_ptr<FrameSink> sink;
-    if (video) {
-        if (playable) {
-            wavPath = platform::makeTempFile("morun_audio_");
-            if (!wavPath.empty()) {
-                // The first written frame shows music position k / fps.
-                const std::int64_t offset =
-                    static_cast<std::int64_t>(std::llround(static_cast<double>(firstWritten) * track.sampleRate / fps));
-                if (!writeWav(wavPath, track, offset)) wavPath.clear();
-            }
-        }
-        auto videoSink = std::make_unique<VideoSink>(ffmpeg, options.videoFile, fps, wavPath, width, height);
-        if (!videoSink->ok()) {
-            std::fprintf(stderr, "morun: cannot start ffmpeg\n");
-            if (!wavPath.empty()) platform::removeFile(wavPath);
-            killGlWindow();
-            return 1;
-        }
-        sink = std::move(videoSink);
-    } else {
-        sink = std::make_unique<PngSink>(options.captureDir);
+    const CaptureRun run = captureFrames(session, *sink, options, range);
+    const bool ok = finishSink(*sink, run);
+    sink.reset();
+    window.close();
+    if (run.interrupt != 0) {
+        reportInterrupted(options, run.written, options.fps, ok);
+        return platform::interruptExitCode(run.interrupt);
     }
-
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    std::vector<std::uint8_t> flipped(pixels.size());
-    Progress progress(frames);
-    bool ok = true;
-    auto clock = std::make_unique<FrameClock>(fps, frames);
-    FrameClock& frameClock = *clock;
-    session.setClock(std::move(clock));
-    WrittenFrames written;
-    // An interrupt during start-up ends the run before the first frame.
-    int interrupt = platform::interruptSignal();
-    for (; interrupt == 0 && !frameClock.ended(); frameClock.advance()) {
-        const std::int64_t k = frameClock.frame();
-        pumpEvents();
-        if (session.frameStep() < 0) break;
-        const double time = captureTime(k, fps);
-        if (frameWritten(options, range, k)) {
-            readBackTopDown(width, height, pixels.data(), flipped.data());
-            if (!sink->write(k, flipped.data(), width, height)) {
-                // PNG frames are written behind the rendering: the failure may be an earlier frame's.
-                progress.endLine();
-                reportWriteFailure(*sink, k);
-                ok = false;
-                break;
-            }
-            written.add(k);
-        }
-        progress.update(k, time, k + 1 == frames);
-        swapGlBuffers();
-        // The frame drawn is handed on; an interrupt ends the run here.
-        interrupt = platform::interruptSignal();
-    }
-    progress.endLine();
-    const bool finished = sink->finish();
-    if (!finished && ok && !(interrupt != 0 && written.count == 0)) {
-        if (video) {
-            std::fprintf(stderr, "morun: ffmpeg could not write %s\n", options.videoFile.c_str());
-        } else {
-            reportWriteFailure(*sink, sink->failedFrame());
-        }
-    }
-    ok = ok && finished;
-    if (!wavPath.empty()) platform::removeFile(wavPath);
-    killGlWindow();
-    if (interrupt != 0) {
-        reportInterrupted(options, written, fps, ok);
-        return platform::interruptExitCode(interrupt);
-    }
-    return ok ? 0 : 1;
+    return ok ? 0 : kExitCannotWrite;
 }
 
 }  // namespace app

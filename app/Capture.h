@@ -61,11 +61,6 @@ private:
     std::string failure_;
 };
 
-// The frame clock: t of frame k, and whether frame k is still inside a track
-// of `trackSeconds` (k / fps below the length).
-double captureTime(std::int64_t k, int fps);
-bool frameInsideTrack(std::int64_t k, int fps, double trackSeconds);
-
 // Where a program can be found on PATH (empty when it can't).
 std::string findProgram(const char* name);
 

@@ -1,5 +1,6 @@
 #include "app/CapturePlan.h"
 
+#include "app/FrameSchedule.h"
 #include "app/Options.h"
 #include "app/PlaybackClock.h"
 #include "app/Session.h"

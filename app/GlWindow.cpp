@@ -15,6 +15,10 @@ bool windowActive = true;
 namespace {
 
 constexpr const char* kErrorCaption = "ERROR";
+// Every context of the program (requestGlAttributes).
+constexpr int kChannelBits = 8;
+constexpr int kColourBits = 32;
+constexpr int kDepthBits = 24;
 constexpr int kMinDepthBits = 16;
 constexpr const char* kShutdownCaption = "SHUTDOWN ERROR";
 constexpr const char* kFallbackCaption = "Kest GL";
@@ -52,8 +56,10 @@ void report(const char* text) {
     platform::showMessageBox(kErrorCaption, text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
 }
 
+void closeWindow();
+
 bool failWith(const char* text) {
-    killGlWindow();
+    closeWindow();
     report(text);
     return false;
 }
@@ -77,11 +83,24 @@ bool findFullscreenMode(int width, int height, SDL_DisplayMode& found) {
     return false;
 }
 
-}  // namespace
+// A mode switch's display mode of width x height; where the display has
+// none, the question whether to open a window instead (the fullscreen
+// request dropped). False when the answer ends the program.
+bool chooseFullscreenMode(int width, int height, SDL_DisplayMode& mode) {
+    if (findFullscreenMode(width, height, mode)) return true;
+    const platform::MessageAnswer answer = platform::showMessageBox(
+        kFallbackCaption, kFallbackQuestion, platform::MessageButtons::YesNo, platform::MessageIcon::Warning);
+    if (answer == platform::MessageAnswer::Yes) {
+        gFullscreen = false;
+        return true;
+    }
+    platform::showMessageBox(kErrorCaption, "Program Will Now Close.", platform::MessageButtons::Ok,
+                             platform::MessageIcon::Error);
+    return false;
+}
 
-bool createGlWindow(const char* title, int width, int height, int bits, bool fullscreen,
-                    const WindowSettings& settings) {
-    gFullscreen = fullscreen;
+bool openWindow(int width, int height, const WindowSettings& settings) {
+    gFullscreen = settings.fullscreen;
     if (!gVideoStarted) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             report("Failed To Register The Window Class.");
@@ -92,30 +111,9 @@ bool createGlWindow(const char* title, int width, int height, int bits, bool ful
 
     const bool modeSwitch = gFullscreen && !settings.desktopFullscreen;
     SDL_DisplayMode mode = {};
-    if (modeSwitch && !findFullscreenMode(width, height, mode)) {
-        const platform::MessageAnswer answer = platform::showMessageBox(
-            kFallbackCaption, kFallbackQuestion, platform::MessageButtons::YesNo, platform::MessageIcon::Warning);
-        if (answer == platform::MessageAnswer::Yes) {
-            gFullscreen = false;
-        } else {
-            platform::showMessageBox(kErrorCaption, "Program Will Now Close.", platform::MessageButtons::Ok,
-                                     platform::MessageIcon::Error);
-            return false;
-        }
-    }
+    if (modeSwitch && !chooseFullscreenMode(width, height, mode)) return false;
 
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BUFFER_SIZE, bits);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
+    requestGlAttributes();
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -134,7 +132,7 @@ bool createGlWindow(const char* title, int width, int height, int bits, bool ful
         width = desktop.w;
         height = desktop.h;
     }
-    gWindow = SDL_CreateWindow(title, x, y, width, height, flags);
+    gWindow = SDL_CreateWindow(settings.title, x, y, width, height, flags);
     if (gWindow == nullptr) return failWith("Window Creation Error.");
     if (modeSwitch && gFullscreen && SDL_SetWindowDisplayMode(gWindow, &mode) != 0) {
         return failWith("Can't Set The PixelFormat.");
@@ -157,6 +155,24 @@ bool createGlWindow(const char* title, int width, int height, int bits, bool ful
     gResized = false;
     return true;
 }
+
+void closeWindow() {
+    if (gFullscreen) {
+        if (gWindow != nullptr) SDL_SetWindowFullscreen(gWindow, 0);  // back to the desktop mode
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+    if (gContext != nullptr) {
+        if (SDL_GL_MakeCurrent(gWindow, nullptr) != 0) reportShutdown("Release Of DC And RC Failed.");
+        SDL_GL_DeleteContext(gContext);
+        gContext = nullptr;
+    }
+    if (gWindow != nullptr) {
+        SDL_DestroyWindow(gWindow);
+        gWindow = nullptr;
+    }
+}
+
+}  // namespace
 
 void setGlWindowTitle(const char* title) {
     if (gWindow != nullptr && title != nullptr) SDL_SetWindowTitle(gWindow, title);
@@ -191,23 +207,40 @@ bool usableDisplaySize(int& width, int& height) {
     return true;
 }
 
-void killGlWindow() {
-    if (gFullscreen) {
-        if (gWindow != nullptr) SDL_SetWindowFullscreen(gWindow, 0);  // back to the desktop mode
-        SDL_ShowCursor(SDL_ENABLE);
-    }
-    if (gContext != nullptr) {
-        if (SDL_GL_MakeCurrent(gWindow, nullptr) != 0) reportShutdown("Release Of DC And RC Failed.");
-        SDL_GL_DeleteContext(gContext);
-        gContext = nullptr;
-    }
-    if (gWindow != nullptr) {
-        SDL_DestroyWindow(gWindow);
-        gWindow = nullptr;
-    }
+bool hasGlWindow() { return gWindow != nullptr; }
+
+void requestGlAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, kChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, kChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, kChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, kChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_BUFFER_SIZE, kColourBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
 }
 
-bool hasGlWindow() { return gWindow != nullptr; }
+GlWindow::GlWindow(int width, int height, const WindowSettings& settings) : settings_(settings) {
+    open_ = openWindow(width, height, settings_);
+}
+
+GlWindow::~GlWindow() { close(); }
+
+bool GlWindow::reopen(int width, int height) {
+    close();
+    open_ = openWindow(width, height, settings_);
+    return open_;
+}
+
+void GlWindow::close() {
+    if (!open_) return;
+    closeWindow();
+    open_ = false;
+}
 
 int virtualKeyCode(int key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);

@@ -1,5 +1,6 @@
-// The one window and its OpenGL context (SDL2): creation with the fullscreen
-// request and its windowed fallback, destruction, event handling and swaps.
+// The one window and its OpenGL context (SDL2): the GlWindow object that
+// opens it (the fullscreen request and its windowed fallback) and closes it,
+// event handling and swaps.
 //
 // Failures are reported in message boxes with the window's fixed texts and
 // captions; every failed creation undoes what was done first.
@@ -13,26 +14,64 @@ namespace app {
 extern std::uint8_t keyDown[256];  // one flag per Windows virtual-key code
 extern bool windowActive;          // false only while the window is minimised
 
+// The window's title in every run of the production.
+constexpr const char* kProductionTitle = "morun | nurom";
+
 struct WindowSettings {
+    const char* title = kProductionTitle;
     bool hidden = false;  // never shown (capture modes)
     bool vsync = true;
-    // With a fullscreen request: cover the display at its own resolution
-    // (no mode switch, never the fallback question) instead of switching the
-    // display to width x height.
+    // Fullscreen instead of a window: the display is given back when the
+    // window closes (and the request dropped on the windowed fallback).
+    bool fullscreen = false;
+    // With fullscreen: cover the display at its own resolution (no mode
+    // switch, never the fallback question) instead of switching the display
+    // to width x height.
     bool desktopFullscreen = false;
     bool resizable = false;  // a window the user may resize
 };
 
-// Opens a window of client size width x height with a current double-buffered
-// RGBA context (8 alpha bits, 24 depth bits). The fullscreen request is kept
-// with the window (cleared on the windowed fallback) for killGlWindow, which
-// gives the display back. The Demo's picture is fitted to the drawable. False
-// after a reported failure.
-bool createGlWindow(const char* title, int width, int height, int bits, bool fullscreen,
-                    const WindowSettings& settings = {});
-// Releases everything that exists; reports each failed release.
-void killGlWindow();
+// A window never shown, whose swaps never wait for the display (the
+// capture modes, the benchmarks).
+inline WindowSettings hiddenWindowSettings(const char* title = kProductionTitle) {
+    WindowSettings settings;
+    settings.title = title;
+    settings.hidden = true;
+    settings.vsync = false;
+    return settings;
+}
+
+// The program's one window and its current double-buffered RGBA context (8
+// bits a channel, 24 depth bits), for as long as the object lives: the
+// constructor opens it with a client size of width x height, and the
+// destructor closes it on every path, giving a fullscreen display back and
+// showing the cursor again. The Demo's picture is fitted to the drawable.
+// Failures are reported (message boxes) and leave nothing open. One at a
+// time.
+class GlWindow {
+public:
+    GlWindow(int width, int height, const WindowSettings& settings = {});
+    ~GlWindow();
+    GlWindow(const GlWindow&) = delete;
+    GlWindow& operator=(const GlWindow&) = delete;
+
+    bool isOpen() const { return open_; }
+    // Closes the window and opens one of width x height with the same
+    // settings; false after a reported failure (nothing open then).
+    bool reopen(int width, int height);
+    // Closes it now (reports each failed release); the destructor then does nothing.
+    void close();
+
+private:
+    WindowSettings settings_;
+    bool open_ = false;
+};
+// Whether a window is open.
 bool hasGlWindow();
+// Asks SDL for what every GL context of the program has (8 bits a channel
+// in 32-bit pixels, 24 depth bits, no stencil or accumulation buffer,
+// double-buffered); before the context is made.
+void requestGlAttributes();
 
 enum class EventResult { None, Handled, Quit };
 // Takes one pending event without blocking: None when there was none, Quit for

@@ -31,23 +31,16 @@ void refitPicture() {
     theDemo->setDrawableSize(width, height);
 }
 
-// Hooks for the tests of the live path, from the environment:
-// MORUN_TEST_RESIZE=WxH resizes the window after the first frame, and
-// MORUN_TEST_SCREENSHOT=FILE writes the whole drawable as a PNG once the
-// pictures' clock has run 1 s (after the resize has been handled).
+// The test hooks' screenshot: after 1 s of the pictures' clock.
 constexpr double kScreenshotAfter = 1.0;
-constexpr const char* kResizeHook = "MORUN_TEST_RESIZE";
-constexpr const char* kScreenshotHook = "MORUN_TEST_SCREENSHOT";
 
-void runTestHooks(Session& session, std::int64_t frame) {
-    static bool shot = false;
-    if (frame == 1) {
-        const char* size = std::getenv(kResizeHook);
-        int w = 0, h = 0;
-        if (size != nullptr && std::sscanf(size, "%dx%d", &w, &h) == 2) resizeGlWindow(w, h);
+// Runs the hooks due after the frame-th frame; `shot` says whether the
+// screenshot was written.
+void runTestHooks(const LoopTestHooks& hooks, Session& session, std::int64_t frame, bool& shot) {
+    if (frame == 1 && hooks.resizeWidth > 0 && hooks.resizeHeight > 0) {
+        resizeGlWindow(hooks.resizeWidth, hooks.resizeHeight);
     }
-    const char* file = std::getenv(kScreenshotHook);
-    if (file == nullptr || shot || session.clock().seconds() < kScreenshotAfter) return;
+    if (hooks.screenshot.empty() || shot || session.clock().seconds() < kScreenshotAfter) return;
     shot = true;
     int width = 0, height = 0;
     glDrawableSize(width, height);
@@ -57,10 +50,23 @@ void runTestHooks(Session& session, std::int64_t frame) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, kUnread);
     std::vector<std::uint8_t> flipped(pixels.size());
     readBackTopDown(width, height, pixels.data(), flipped.data());
-    if (!writePng(file, flipped.data(), width, height)) std::fprintf(stderr, "morun: cannot write %s\n", file);
+    if (!writePng(hooks.screenshot, flipped.data(), width, height)) {
+        std::fprintf(stderr, "morun: cannot write %s\n", hooks.screenshot.c_str());
+    }
 }
 
 }  // namespace
+
+LoopTestHooks loopTestHooks(const char* resize, const char* screenshot) {
+    LoopTestHooks hooks;
+    int width = 0, height = 0;
+    if (resize != nullptr && std::sscanf(resize, "%dx%d", &width, &height) == 2) {
+        hooks.resizeWidth = width;
+        hooks.resizeHeight = height;
+    }
+    if (screenshot != nullptr) hooks.screenshot = screenshot;
+    return hooks;
+}
 
 void shutDown() {
     const int interrupt = platform::interruptSignal();
@@ -94,6 +100,7 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
     clearEndRequests();
     std::int64_t frames = 0;
     std::int64_t turns = 0;
+    bool shot = false;  // the test hooks' screenshot
     for (;;) {
         const EventResult event = pollOneEvent();
         if (event == EventResult::Quit) break;
@@ -132,7 +139,7 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
             const std::string line = authoring->afterFrame(now());
             if (!line.empty()) std::fprintf(stderr, "morun: %s\n", line.c_str());
         }
-        runTestHooks(session, ++frames);
+        runTestHooks(settings.test, session, ++frames, shot);
         swapGlBuffers();
         if (settings.frameStats != nullptr) {
             for (const std::string& line : settings.frameStats->afterFrame(now())) {

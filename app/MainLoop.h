@@ -7,12 +7,28 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace app {
 
 class FrameStats;
 class Presentation;
 class Session;
+
+// What the program-level tests ask of the live loop, set once at the
+// program's entry (from MORUN_TEST_RESIZE=WxH and MORUN_TEST_SCREENSHOT=FILE).
+struct LoopTestHooks {
+    // Resize the window to this client size after the first frame (0 x 0: don't).
+    int resizeWidth = 0;
+    int resizeHeight = 0;
+    // Write the whole drawable here as a PNG once the pictures' clock has run
+    // 1 s, after the resize has been handled, once per run of the loop
+    // (empty: don't).
+    std::string screenshot;
+};
+// The hooks asked for by the two texts (either may be null): a size "WxH",
+// a file name.
+LoopTestHooks loopTestHooks(const char* resize, const char* screenshot);
 
 struct LoopSettings {
     // Places the picture after start-up and on every resize, and scales
@@ -33,6 +49,7 @@ struct LoopSettings {
     FrameStats* frameStats = nullptr;
     // Ends the loop after this many idle turns (tests); < 0: no limit.
     std::int64_t turnLimit = -1;
+    LoopTestHooks test;
 };
 
 // Runs the loop until Escape, a close request, an interrupt, the end of the

@@ -1,15 +1,19 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 namespace app {
 namespace {
 
 constexpr int kMaxFps = 1000;
+constexpr int kMaxEvery = 1000000;
 constexpr long kMaxSizeText = 1000000;  // a parse bound; the GL's limits come later
 
 // "WxH" with two positive whole numbers.
@@ -58,6 +62,152 @@ bool parseSeconds(const char* text, double& out) {
     return true;
 }
 
+// What follows an option on the command line.
+enum class Value {
+    None,
+    Text,      // a required value; an empty one counts as missing
+    Number,    // a required value; an empty one is a bad value
+    Optional,  // the next argument unless it is empty or an option
+};
+
+// Stores an option (and its value: null for none) in the options; false for
+// a bad value.
+using Take = bool (*)(Options& options, const char* value);
+
+template <bool Options::*flag, bool value = true>
+bool setFlag(Options& options, const char*) {
+    options.*flag = value;
+    return true;
+}
+
+template <std::string Options::*text>
+bool setText(Options& options, const char* value) {
+    options.*text = value;
+    return true;
+}
+
+struct OptionSpec {
+    const char* name;
+    const char* value;  // the value's name in the usage ("DIR"); null for none
+    Value kind;
+    // The usage's text: '\n' goes on under the first line. Null: not listed.
+    const char* help;
+    const char* needs;  // what a missing value is: "--data needs a folder"
+    Take take;
+    // The line for a bad value ("bad frame rate: VALUE", then the usage);
+    // null when `take` says it itself, without the usage.
+    const char* bad;
+};
+
+// Every option the program takes, in the usage's order: the usage, the
+// parsing and each value's check all come from this one list. (A table of
+// the program's own, not an option library: the usage's layout, each
+// message and exit code stay exactly as documented, and the Windows and web
+// builds need nothing more.)
+const OptionSpec kOptions[] = {
+    {"--data", "DIR", Value::Text, "read the production from DIR (default ./data, else the bundled\none)",
+     "a folder",
+     [](Options& o, const char* value) {
+         o.dataDir = value;
+         o.dataGiven = true;
+         return true;
+     },
+     nullptr},
+    {"--windowed", nullptr, Value::None, "a resizable window (1280 x 960 where it fits), not fullscreen", nullptr,
+     setFlag<&Options::windowed>, nullptr},
+    {"--mode-switch", nullptr, Value::None, "fullscreen by switching the display to 640 x 480", nullptr,
+     setFlag<&Options::modeSwitch>, nullptr},
+    {"--low-res", nullptr, Value::None, "draw at 640 x 480 and scale up to the screen (linear filter)", nullptr,
+     setFlag<&Options::lowRes>, nullptr},
+    {"--no-vsync", nullptr, Value::None, "swap interval 0", nullptr, setFlag<&Options::vsync, false>, nullptr},
+    {"--verbose", nullptr, Value::None, "say what the run does: folder, GL, sizes, sound, frame rate", nullptr,
+     setFlag<&Options::verbose>, nullptr},
+    {"--debug-output", nullptr, Value::None, "the file readers' debug output to stderr", nullptr,
+     setFlag<&Options::debugOutput>, nullptr},
+    {"--dev", nullptr, Value::None,
+     "authoring mode: Space pause, Left/Right seek 1 s (Shift: 10 s),\n"
+     "Page Up/Down previous/next scene, [ ] loop region, L loop,\n"
+     "Home restart; status in the title, reload on file changes",
+     nullptr, setFlag<&Options::dev>, nullptr},
+    {"--capture", "DIR", Value::Text, "headless render: frame k at t = 0.2 + k / FPS as DIR/NNNNNN.png", "a folder",
+     setText<&Options::captureDir>, nullptr},
+    {"--video", "FILE", Value::Text, "the same frames and the track encoded by ffmpeg into FILE", "a file name",
+     setText<&Options::videoFile>, nullptr},
+    {"--fps", "N", Value::Number, "frame rate of --capture / --video (default 60)", "a frame rate",
+     [](Options& o, const char* value) { return parseInt(value, 1, kMaxFps, o.fps); }, "bad frame rate"},
+    {"--start", "T", Value::Number, "with --capture / --video: write frames with t >= T", "a time in seconds",
+     [](Options& o, const char* value) { return parseSeconds(value, o.start); }, "bad start time"},
+    {"--end", "T", Value::Number, "with --capture / --video: stop after the last frame with t < T",
+     "a time in seconds",
+     [](Options& o, const char* value) {
+         if (!parseSeconds(value, o.end)) return false;
+         o.hasEnd = true;
+         return true;
+     },
+     "bad end time"},
+    {"--every", "K", Value::Number, "with --capture: every K-th frame from the first one written", "a frame step",
+     [](Options& o, const char* value) { return parseInt(value, 1, kMaxEvery, o.every); }, "bad frame step"},
+    {"--overwrite", nullptr, Value::None, "replace the frames of an earlier capture, or the video file", nullptr,
+     setFlag<&Options::overwrite>, nullptr},
+    {"--check", "[DIR]", Value::Optional,
+     "check the production in DIR (default: the folder a run would\n"
+     "play) and exit: one line per finding, exit code 1 when any\n"
+     "is an error",
+     nullptr,
+     [](Options& o, const char* value) {
+         o.check = true;
+         if (value != nullptr) o.checkDir = value;
+         return true;
+     },
+     nullptr},
+    {"--size", "WxH", Value::Number, "with --capture / --video: frame size, picture centred\n(default 640x480)",
+     "a size WxH",
+     [](Options& o, const char* value) {
+         if (parseSize(value, o.width, o.height)) return true;
+         std::fprintf(stderr, "morun: bad size %s: expected WxH, two positive whole numbers (e.g. 1920x1080)\n",
+                      value);
+         return false;
+     },
+     nullptr},
+    {"--help", nullptr, Value::None, "this text", nullptr, setFlag<&Options::help>, nullptr},
+    {"-h", nullptr, Value::None, nullptr, nullptr, setFlag<&Options::help>, nullptr},  // --help, not listed
+    {"--version", nullptr, Value::None, "the program's version", nullptr, setFlag<&Options::version>, nullptr},
+};
+constexpr std::size_t kOptionCount = std::size(kOptions);
+
+// The usage's layout: the option and its value in a column of this width
+// after two spaces, then one space and the help; at most 80 columns a line.
+constexpr int kOptionColumn = 14;
+constexpr const char* kUsageHead = "usage: morun [options]        (Escape quits; so does Ctrl-C)\n";
+
+const OptionSpec* findOption(const char* name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (std::strcmp(spec.name, name) == 0) return &spec;
+    }
+    return nullptr;
+}
+
+std::string buildUsage() {
+    std::string usage = kUsageHead;
+    const std::string indent(2 + kOptionColumn + 1, ' ');
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.help == nullptr) continue;
+        std::string option = spec.name;
+        if (spec.value != nullptr) option += std::string(" ") + spec.value;
+        option.resize(std::max<std::size_t>(option.size(), kOptionColumn), ' ');
+        usage += "  " + option + " ";
+        for (const char* line = spec.help; *line != '\0';) {
+            const char* end = std::strchr(line, '\n');
+            if (end == nullptr) end = line + std::strlen(line);
+            if (line != spec.help) usage += indent;
+            usage.append(line, end);
+            usage += '\n';
+            line = *end == '\n' ? end + 1 : end;
+        }
+    }
+    return usage;
+}
+
 ParseResult fail(const char* what, const char* arg) {
     std::fprintf(stderr, "morun: %s: %s\n%s", what, arg, usageText());
     return ParseResult::ExitUsage;
@@ -69,122 +219,34 @@ ParseResult missingValue(const char* option, const char* what) {
     return ParseResult::ExitUsage;
 }
 
-}  // namespace
-
-const char* usageText() {
-    // At most 80 columns a line.
-    return "usage: morun [options]        (Escape quits; so does Ctrl-C)\n"
-           "  --data DIR     read the production from DIR (default ./data, else the bundled\n"
-           "                 one)\n"
-           "  --windowed     a resizable window (1280 x 960 where it fits), not fullscreen\n"
-           "  --mode-switch  fullscreen by switching the display to 640 x 480\n"
-           "  --low-res      draw at 640 x 480 and scale up to the screen (linear filter)\n"
-           "  --no-vsync     swap interval 0\n"
-           "  --verbose      say what the run does: folder, GL, sizes, sound, frame rate\n"
-           "  --debug-output the file readers' debug output to stderr\n"
-           "  --dev          authoring mode: Space pause, Left/Right seek 1 s (Shift: 10 s),\n"
-           "                 Page Up/Down previous/next scene, [ ] loop region, L loop,\n"
-           "                 Home restart; status in the title, reload on file changes\n"
-           "  --capture DIR  headless render: frame k at t = 0.2 + k / FPS as DIR/NNNNNN.png\n"
-           "  --video FILE   the same frames and the track encoded by ffmpeg into FILE\n"
-           "  --fps N        frame rate of --capture / --video (default 60)\n"
-           "  --start T      with --capture / --video: write frames with t >= T\n"
-           "  --end T        with --capture / --video: stop after the last frame with t < T\n"
-           "  --every K      with --capture: every K-th frame from the first one written\n"
-           "  --overwrite    replace the frames of an earlier capture, or the video file\n"
-           "  --check [DIR]  check the production in DIR (default: the folder a run would\n"
-           "                 play) and exit: one line per finding, exit code 1 when any\n"
-           "                 is an error\n"
-           "  --size WxH     with --capture / --video: frame size, picture centred\n"
-           "                 (default 640x480)\n"
-           "  --help         this text\n"
-           "  --version      the program's version\n";
+// Takes the option at argv[i] and its value (i moves past it); Run when it
+// was taken.
+ParseResult takeOption(const OptionSpec& spec, int argc, const char* const* argv, int& i, Options& options) {
+    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    const char* value = nullptr;
+    switch (spec.kind) {
+        case Value::None: break;
+        case Value::Optional:
+            if (next != nullptr && *next != '\0' && std::strncmp(next, "--", 2) != 0) value = argv[++i];
+            break;
+        case Value::Text:
+        case Value::Number:
+            if (next == nullptr || (spec.kind == Value::Text && *next == '\0')) return missingValue(spec.name, spec.needs);
+            value = argv[++i];
+            break;
+    }
+    if (spec.take(options, value)) return ParseResult::Run;
+    return spec.bad != nullptr ? fail(spec.bad, value) : ParseResult::ExitUsage;
 }
 
-ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
-    bool sawStartEndEvery = false;
-    bool sawSize = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto needValue = [&]() -> bool {
-            if (value == nullptr) return false;
-            ++i;
-            return true;
-        };
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            options.help = true;
-        } else if (std::strcmp(arg, "--version") == 0) {
-            options.version = true;
-        } else if (std::strcmp(arg, "--windowed") == 0) {
-            options.windowed = true;
-        } else if (std::strcmp(arg, "--mode-switch") == 0) {
-            options.modeSwitch = true;
-        } else if (std::strcmp(arg, "--low-res") == 0) {
-            options.lowRes = true;
-        } else if (std::strcmp(arg, "--no-vsync") == 0) {
-            options.vsync = false;
-        } else if (std::strcmp(arg, "--verbose") == 0) {
-            options.verbose = true;
-        } else if (std::strcmp(arg, "--debug-output") == 0) {
-            options.debugOutput = true;
-        } else if (std::strcmp(arg, "--overwrite") == 0) {
-            options.overwrite = true;
-        } else if (std::strcmp(arg, "--dev") == 0) {
-            options.dev = true;
-        } else if (std::strcmp(arg, "--check") == 0) {
-            options.check = true;
-            // An optional folder: the next argument unless it is an option.
-            if (value != nullptr && *value != '\0' && std::strncmp(value, "--", 2) != 0) {
-                options.checkDir = value;
-                ++i;
-            }
-        } else if (std::strcmp(arg, "--data") == 0) {
-            if (!needValue() || *value == '\0') return missingValue(arg, "a folder");
-            options.dataDir = value;
-            options.dataGiven = true;
-        } else if (std::strcmp(arg, "--capture") == 0) {
-            if (!needValue() || *value == '\0') return missingValue(arg, "a folder");
-            options.captureDir = value;
-        } else if (std::strcmp(arg, "--video") == 0) {
-            if (!needValue() || *value == '\0') return missingValue(arg, "a file name");
-            options.videoFile = value;
-        } else if (std::strcmp(arg, "--fps") == 0) {
-            if (!needValue()) return missingValue(arg, "a frame rate");
-            if (!parseInt(value, 1, kMaxFps, options.fps)) return fail("bad frame rate", value);
-        } else if (std::strcmp(arg, "--start") == 0) {
-            if (!needValue()) return missingValue(arg, "a time in seconds");
-            if (!parseSeconds(value, options.start)) return fail("bad start time", value);
-            sawStartEndEvery = true;
-        } else if (std::strcmp(arg, "--end") == 0) {
-            if (!needValue()) return missingValue(arg, "a time in seconds");
-            if (!parseSeconds(value, options.end)) return fail("bad end time", value);
-            options.hasEnd = true;
-            sawStartEndEvery = true;
-        } else if (std::strcmp(arg, "--every") == 0) {
-            if (!needValue()) return missingValue(arg, "a frame step");
-            if (!parseInt(value, 1, 1000000, options.every)) return fail("bad frame step", value);
-            sawStartEndEvery = true;
-        } else if (std::strcmp(arg, "--size") == 0) {
-            if (!needValue()) return missingValue(arg, "a size WxH");
-            if (!parseSize(value, options.width, options.height)) {
-                std::fprintf(stderr, "morun: bad size %s: expected WxH, two positive whole numbers (e.g. 1920x1080)\n",
-                             value);
-                return ParseResult::ExitUsage;
-            }
-            sawSize = true;
-        } else {
-            return fail("unknown option", arg);
-        }
-    }
-    if (options.help) {
-        std::fputs(usageText(), stdout);
-        return ParseResult::ExitOk;
-    }
-    if (options.version) {
-        std::printf("morun %s\n", MORUN_VERSION);
-        return ParseResult::ExitOk;
-    }
+// Which options were given, by their place in the table.
+struct Given {
+    bool at[kOptionCount] = {};
+    bool operator()(const char* name) const { return at[findOption(name) - kOptions]; }
+};
+
+// The options that go only together, or not at all.
+ParseResult checkCombinations(const Options& options, const Given& given) {
     if (options.check && options.capturing()) {
         return fail("cannot be combined with --capture or --video", "--check");
     }
@@ -194,10 +256,10 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
     if (options.overwrite && !options.capturing()) {
         return fail("needs --capture or --video", "--overwrite");
     }
-    if (sawStartEndEvery && !options.capturing()) {
+    if ((given("--start") || given("--end") || given("--every")) && !options.capturing()) {
         return fail("needs --capture or --video", "--start / --end / --every");
     }
-    if (sawSize && !options.capturing()) {
+    if (given("--size") && !options.capturing()) {
         std::fprintf(stderr, "morun: --size needs --capture or --video\n");
         return ParseResult::ExitUsage;
     }
@@ -207,6 +269,33 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
         return ParseResult::ExitUsage;
     }
     return ParseResult::Run;
+}
+
+}  // namespace
+
+const char* usageText() {
+    static const std::string usage = buildUsage();
+    return usage.c_str();
+}
+
+ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
+    Given given;
+    for (int i = 1; i < argc; ++i) {
+        const OptionSpec* spec = findOption(argv[i]);
+        if (spec == nullptr) return fail("unknown option", argv[i]);
+        const ParseResult taken = takeOption(*spec, argc, argv, i, options);
+        if (taken != ParseResult::Run) return taken;
+        given.at[spec - kOptions] = true;
+    }
+    if (options.help) {
+        std::fputs(usageText(), stdout);
+        return ParseResult::ExitOk;
+    }
+    if (options.version) {
+        std::printf("morun %s\n", MORUN_VERSION);
+        return ParseResult::ExitOk;
+    }
+    return checkCombinations(options, given);
 }
 
 }  // namespace app

@@ -1,5 +1,7 @@
 // Command-line options. With none given the program fills the display at
-// its own resolution and reads the production in ./data.
+// its own resolution and reads the production in ./data. The options are
+// declared once, in a table in Options.cpp: the usage text, the parsing and
+// each value's check come from it.
 #pragma once
 
 #include <string>

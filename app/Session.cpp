@@ -1,6 +1,5 @@
 #include "app/Session.h"
 
-#include "app/Capture.h"
 #include "app/GlWindow.h"
 #include "app/LoadingBar.h"
 #include "audio/Mp3Decoder.h"
@@ -177,20 +176,6 @@ int Session::frameStep() {
     if (clock_->ended()) return -1;  // the last picture is flushed but never shown
     glFlush();
     return 1;
-}
-
-double frameTime(std::int64_t k, int fps) { return timeline::kPictureClockLead + static_cast<double>(k) / fps; }
-
-std::int64_t framesInTrack(int fps, double trackSeconds, double endT) {
-    std::int64_t frames = 0;
-    while (frameInsideTrack(frames, fps, trackSeconds) && frameTime(frames, fps) < endT) ++frames;
-    return frames;
-}
-
-std::int64_t firstFrameFrom(int fps, double startT, std::int64_t frames) {
-    std::int64_t k = 0;
-    while (k < frames && frameTime(k, fps) < startT) ++k;
-    return k;
 }
 
 }  // namespace app

@@ -7,10 +7,9 @@
 #include "app/PlaybackClock.h"
 #include "audio/PcmTrack.h"
 
-#include <cstdint>
 #include <functional>
-#include <limits>
 #include <memory>
+#include <string>
 
 namespace timeline {
 class Production;
@@ -18,7 +17,6 @@ class Production;
 
 namespace app {
 
-constexpr const char* kProductionTitle = "morun | nurom";
 // The live run's pause after the full bar, before the first frame.
 constexpr unsigned kStartPauseMs = 1000;
 
@@ -102,33 +100,5 @@ private:
 timeline::Production& programProduction();
 // The program's one session (the live run and its authoring mode).
 Session& programSession();
-
-// The exact frame clock of the capture modes and the benchmark: frame k at
-// k / fps seconds of the track (from integers, so no error accumulates). It
-// ends past frame `frames` - 1; advance() goes to the next frame.
-class FrameClock : public PlaybackClock {
-public:
-    FrameClock(int fps, std::int64_t frames, std::int64_t first = 0) : fps_(fps), frames_(frames), k_(first) {}
-    void start() override { started_ = true; }
-    bool started() const override { return started_; }
-    double seconds() override { return static_cast<double>(k_) / fps_; }
-    bool ended() override { return k_ >= frames_; }
-    void advance() { ++k_; }
-    std::int64_t frame() const { return k_; }
-
-private:
-    int fps_;
-    std::int64_t frames_;
-    std::int64_t k_;
-    bool started_ = false;
-};
-
-// t of frame k at `fps`: the lead + k / fps.
-double frameTime(std::int64_t k, int fps);
-// How many frames at `fps` lie inside a track of `trackSeconds` (k / fps
-// below the length) and before t = endT.
-std::int64_t framesInTrack(int fps, double trackSeconds, double endT = std::numeric_limits<double>::infinity());
-// The first frame with t >= startT (at most `frames`).
-std::int64_t firstFrameFrom(int fps, double startT, std::int64_t frames);
 
 }  // namespace app

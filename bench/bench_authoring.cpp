@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr int kColourBits = 32;
 constexpr double kBurstFrom = 0.2;     // t where the burst starts
 constexpr double kLongStep = 10.0;     // s: Shift+Right
 constexpr int kFramesPerTarget = 10;   // frames timed at each target for the steady rate
@@ -55,10 +54,8 @@ int main(int argc, char** argv) {
     const double interval = (argc > 3 ? std::max(1, std::atoi(argv[3])) : 50) / 1000.0;
     platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
     platform::setEnv("SDL_AUDIODRIVER", "dummy", false);
-    app::WindowSettings window;
-    window.hidden = true;
-    window.vsync = false;
-    if (!app::createGlWindow("bench_authoring", kWidth, kHeight, kColourBits, false, window)) {
+    const app::GlWindow window(kWidth, kHeight, app::hiddenWindowSettings("bench_authoring"));
+    if (!window.isOpen()) {
         std::fprintf(stderr, "bench_authoring: no GL window\n");
         return 1;
     }
@@ -144,6 +141,5 @@ int main(int argc, char** argv) {
                 "(steady / burst = %.2f), slowest turn %.0f ms; then %d rebuild(s) taking %.3f s, ending at t = %.3f s\n",
                 presses, kBurstFrom, interval * 1000.0, static_cast<long long>(frames), span, burst, steady / burst,
                 slowest * 1000.0, rebuilds, rebuildSeconds, authoring.time());
-    app::killGlWindow();
     return 0;
 }

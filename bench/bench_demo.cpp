@@ -35,6 +35,7 @@
 // --frames-csv, one line per frame timed (t, render ms, render + read-back ms) to
 // find the frames behind a section's 99th percentile.
 #include "app/Capture.h"
+#include "app/FrameSchedule.h"
 #include "app/GlWindow.h"
 #include "app/LoadingBar.h"
 #include "app/Session.h"
@@ -66,7 +67,6 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr int kColourBits = 32;
 constexpr double kMsPerSecond = 1000.0;
 constexpr int kDefaultFps = 60;
 constexpr int kDefaultPngEvery = 10;
@@ -369,10 +369,8 @@ int main(int argc, char** argv) {
     platform::setHeadlessMessageBoxes(true);
     platform::setPausesEnabled(false);
 
-    app::WindowSettings settings;
-    settings.hidden = true;
-    settings.vsync = false;
-    if (!app::createGlWindow("bench_demo", kWidth, kHeight, kColourBits, false, settings)) {
+    const app::GlWindow glWindow(kWidth, kHeight, app::hiddenWindowSettings("bench_demo"));
+    if (!glWindow.isOpen()) {
         std::fprintf(stderr, "bench_demo: no GL context\n");
         return 1;
     }
@@ -701,6 +699,5 @@ int main(int argc, char** argv) {
         std::fclose(f);
     }
     audio::musicPlayer().freeAudio();
-    app::killGlWindow();
     return 0;
 }

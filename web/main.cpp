@@ -11,6 +11,7 @@
 // figures the tests read.
 #include "app/Check.h"
 #include "app/Capture.h"
+#include "app/FrameSchedule.h"
 #include "app/GlWindow.h"
 #include "app/LoadingBar.h"
 #include "app/Session.h"
@@ -35,7 +36,6 @@
 namespace {
 
 constexpr const char* kDataDir = "/data";
-constexpr int kColourBits = 32;
 // The capture mode's frames drawn per animation frame of the browser.
 constexpr int kFramesPerTurn = 4;
 
@@ -205,8 +205,9 @@ int main(int argc, char** argv) {
     const int height = EM_ASM_INT({ return Module.morunCanvasHeight(); });
     // Not resizable for SDL: the page keeps the canvas 4:3 and tells the
     // program its size (morun_web_resize).
-    app::WindowSettings settings;
-    if (!app::createGlWindow(app::kProductionTitle, width, height, kColourBits, false, settings)) return 1;
+    // The window stays for the page's loop after main returns.
+    static const app::GlWindow window(width, height);
+    if (!window.isOpen()) return 1;
     refit();
     app::Session& session = app::programSession();
     session.startUp(app::StartMode::Live);

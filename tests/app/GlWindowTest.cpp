@@ -30,7 +30,6 @@ protected:
         }
     }
     void TearDown() override {
-        app::killGlWindow();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         WindowSystemBoxTest::TearDown();
     }
@@ -42,7 +41,9 @@ TEST_F(FullscreenQuestion, AClosedQuestionIsNoAndTheProgramCloses) {
     result = {BoxOutcome::Closed, MessageAnswer::Ok};
     app::WindowSettings settings;
     settings.hidden = true;
-    EXPECT_FALSE(app::createGlWindow("test", kWidth, kHeight, 32, true, settings));
+    settings.fullscreen = true;
+    const app::GlWindow window(kWidth, kHeight, settings);
+    EXPECT_FALSE(window.isOpen());
     EXPECT_FALSE(app::hasGlWindow());
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].buttons, MessageButtons::YesNo);
@@ -50,6 +51,38 @@ TEST_F(FullscreenQuestion, AClosedQuestionIsNoAndTheProgramCloses) {
     EXPECT_EQ(asked[1].caption, "ERROR");
     EXPECT_EQ(asked[1].text, "Program Will Now Close.");
     EXPECT_EQ(asked[1].buttons, MessageButtons::Ok);
+}
+
+// The window object owns the one window: open while it lives, its drawable
+// the size asked for (again after a reopen), closed when it is closed or
+// goes out of scope.
+TEST(GlWindowObject, IsOpenWhileItLivesAtTheSizeAskedFor) {
+    platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
+    const app::WindowSettings settings = app::hiddenWindowSettings();
+    int width = 0, height = 0;
+    {
+        app::GlWindow window(320, 240, settings);
+        ASSERT_TRUE(window.isOpen());
+        EXPECT_TRUE(app::hasGlWindow());
+        EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
+        app::glDrawableSize(width, height);
+        EXPECT_EQ(width, 320);
+        EXPECT_EQ(height, 240);
+        ASSERT_TRUE(window.reopen(200, 150));
+        app::glDrawableSize(width, height);
+        EXPECT_EQ(width, 200);
+        EXPECT_EQ(height, 150);
+        window.close();
+        EXPECT_FALSE(window.isOpen());
+        EXPECT_FALSE(app::hasGlWindow());
+    }
+    {
+        const app::GlWindow window(64, 48, settings);
+        EXPECT_TRUE(app::hasGlWindow());
+    }
+    EXPECT_FALSE(app::hasGlWindow());
+    app::glDrawableSize(width, height);
+    EXPECT_EQ(width, 0);
 }
 
 }  // namespace

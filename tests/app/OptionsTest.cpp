@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <string>
 #include <vector>
 
 using app::Options;
@@ -227,4 +231,41 @@ TEST(Options, OverwriteAndDebugOutput) {
     EXPECT_FALSE(o.verbose);
     Options live;
     EXPECT_EQ(parse({"--overwrite"}, live), ParseResult::ExitUsage);  // only with a capture mode
+}
+
+namespace {
+// The option names (each "--name") in a text.
+std::set<std::string> optionNames(const std::string& text) {
+    std::set<std::string> names;
+    for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        std::size_t end = at + 2;
+        while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+        if (end > at + 2) names.insert(text.substr(at, end - at));
+        at = end - 2;
+    }
+    return names;
+}
+}  // namespace
+
+// The README's options table lists exactly the options the usage lists: a
+// new option, or one renamed, shows in both or the test names it.
+TEST(Options, TheReadmesTableListsTheUsagesOptions) {
+    std::set<std::string> usageNames;
+    const std::string usage = app::usageText();
+    std::size_t begin = 0;
+    for (std::size_t end; (end = usage.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        const std::string line = usage.substr(begin, end - begin);
+        if (line.rfind("  --", 0) == 0) usageNames.insert(line.substr(2, line.find(' ', 2) - 2));
+    }
+    std::ifstream readme(std::string(MORUN_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme) << "README.md";
+    std::string table;
+    bool inOptions = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("## ", 0) == 0) inOptions = line == "## Options";
+        // A row's first cell names its options.
+        if (inOptions && line.rfind("| `--", 0) == 0) table += line.substr(0, line.find(" |", 2)) + "\n";
+    }
+    ASSERT_FALSE(usageNames.empty());
+    EXPECT_EQ(optionNames(table), usageNames);
 }

@@ -1,6 +1,7 @@
 // The program in its capture modes, run as a user runs it, on small fixture
 // productions made by each test.
 #include "app/Capture.h"
+#include "app/FrameSchedule.h"
 #include "app/Session.h"
 
 #include "platform/System.h"
@@ -151,9 +152,9 @@ const char* const kFlashScript = R"(<script>
 }  // namespace
 
 TEST(CaptureClock, FramesFollowTheTrackFromIntegers) {
-    EXPECT_DOUBLE_EQ(app::captureTime(0, 60), 0.2);
-    EXPECT_DOUBLE_EQ(app::captureTime(600, 60), 10.2);
-    EXPECT_DOUBLE_EQ(app::captureTime(719999, 60), 0.2 + 719999.0 / 60.0);  // no accumulated error
+    EXPECT_DOUBLE_EQ(app::frameTime(0, 60), 0.2);
+    EXPECT_DOUBLE_EQ(app::frameTime(600, 60), 10.2);
+    EXPECT_DOUBLE_EQ(app::frameTime(719999, 60), 0.2 + 719999.0 / 60.0);  // no accumulated error
     EXPECT_TRUE(app::frameInsideTrack(29, 10, 3.0));
     EXPECT_FALSE(app::frameInsideTrack(30, 10, 3.0));
     EXPECT_FALSE(app::frameInsideTrack(0, 60, 0.0));
@@ -169,7 +170,7 @@ TEST(CaptureClock, TheSessionsFrameClockGivesTheCapturesTimes) {
     app::FrameClock& clock = *frameClock;
     session.setClock(std::move(frameClock));
     for (; !clock.ended(); clock.advance()) {
-        ASSERT_EQ(session.pictureTime(), static_cast<float>(app::captureTime(clock.frame(), kFps))) << clock.frame();
+        ASSERT_EQ(session.pictureTime(), static_cast<float>(app::frameTime(clock.frame(), kFps))) << clock.frame();
     }
     EXPECT_EQ(clock.frame(), kFrames);
 

@@ -1,5 +1,6 @@
 #include "support/GlTest.h"
 
+#include "app/GlWindow.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
@@ -64,13 +65,7 @@ bool ensureGlContext() {
         ADD_FAILURE() << "SDL video: " << SDL_GetError();
         return false;
     }
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    app::requestGlAttributes();  // the program's own context
     gWindow = SDL_CreateWindow("morun tests", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (gWindow == nullptr) {
         ADD_FAILURE() << "SDL window: " << SDL_GetError();
