@@ -55,7 +55,6 @@ constexpr double kRollZFrom = 78.26;       // roll about z inside (78.26, 92.473
 constexpr double kRollZUntil = 92.473;
 constexpr double kRollZLateFrom = 163.59;  // and after 163.59; about x otherwise
 constexpr double kZoomFrom = 106.971;
-constexpr double kRibbonGrowFrom = ScenePlano::kRibbonGrowFrom;
 constexpr double kRibbonGoneFrom = 49.765;  // width 0, ribbon fading, copies fading
 constexpr double kRibbonGoneUntil = 106.0;
 constexpr double kRibbonFadeUntil = 106.702;
