@@ -86,7 +86,7 @@ bool setText(Options& options, const char* value) {
     return true;
 }
 
-struct OptionSpec {
+struct OptionRow {
     const char* name;
     const char* value;  // the value's name in the usage ("DIR"); null for none
     Value kind;
@@ -104,7 +104,7 @@ struct OptionSpec {
 // the program's own, not an option library: the usage's layout, each
 // message and exit code stay exactly as documented, and the Windows and web
 // builds need nothing more.)
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {"--data", "DIR", Value::Text, "read the production from DIR (default ./data, else the bundled\none)",
      "a folder",
      [](Options& o, const char* value) {
@@ -180,9 +180,9 @@ constexpr std::size_t kOptionCount = std::size(kOptions);
 constexpr int kOptionColumn = 14;
 constexpr const char* kUsageHead = "usage: morun [options]        (Escape quits; so does Ctrl-C)\n";
 
-const OptionSpec* findOption(const char* name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (std::strcmp(spec.name, name) == 0) return &spec;
+const OptionRow* findOption(const char* name) {
+    for (const OptionRow& row : kOptions) {
+        if (std::strcmp(row.name, name) == 0) return &row;
     }
     return nullptr;
 }
@@ -190,16 +190,16 @@ const OptionSpec* findOption(const char* name) {
 std::string buildUsage() {
     std::string usage = kUsageHead;
     const std::string indent(2 + kOptionColumn + 1, ' ');
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.help == nullptr) continue;
-        std::string option = spec.name;
-        if (spec.value != nullptr) option += std::string(" ") + spec.value;
+    for (const OptionRow& row : kOptions) {
+        if (row.help == nullptr) continue;
+        std::string option = row.name;
+        if (row.value != nullptr) option += std::string(" ") + row.value;
         option.resize(std::max<std::size_t>(option.size(), kOptionColumn), ' ');
         usage += "  " + option + " ";
-        for (const char* line = spec.help; *line != '\0';) {
+        for (const char* line = row.help; *line != '\0';) {
             const char* end = std::strchr(line, '\n');
             if (end == nullptr) end = line + std::strlen(line);
-            if (line != spec.help) usage += indent;
+            if (line != row.help) usage += indent;
             usage.append(line, end);
             usage += '\n';
             line = *end == '\n' ? end + 1 : end;
@@ -221,22 +221,22 @@ ParseResult missingValue(const char* option, const char* what) {
 
 // Takes the option at argv[i] and its value (i moves past it); Run when it
 // was taken.
-ParseResult takeOption(const OptionSpec& spec, int argc, const char* const* argv, int& i, Options& options) {
+ParseResult takeOption(const OptionRow& row, int argc, const char* const* argv, int& i, Options& options) {
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
     const char* value = nullptr;
-    switch (spec.kind) {
+    switch (row.kind) {
         case Value::None: break;
         case Value::Optional:
             if (next != nullptr && *next != '\0' && std::strncmp(next, "--", 2) != 0) value = argv[++i];
             break;
         case Value::Text:
         case Value::Number:
-            if (next == nullptr || (spec.kind == Value::Text && *next == '\0')) return missingValue(spec.name, spec.needs);
+            if (next == nullptr || (row.kind == Value::Text && *next == '\0')) return missingValue(row.name, row.needs);
             value = argv[++i];
             break;
     }
-    if (spec.take(options, value)) return ParseResult::Run;
-    return spec.bad != nullptr ? fail(spec.bad, value) : ParseResult::ExitUsage;
+    if (row.take(options, value)) return ParseResult::Run;
+    return row.bad != nullptr ? fail(row.bad, value) : ParseResult::ExitUsage;
 }
 
 // Which options were given, by their place in the table.
@@ -281,11 +281,11 @@ const char* usageText() {
 ParseResult parseOptions(int argc, const char* const* argv, Options& options) {
     Given given;
     for (int i = 1; i < argc; ++i) {
-        const OptionSpec* spec = findOption(argv[i]);
-        if (spec == nullptr) return fail("unknown option", argv[i]);
-        const ParseResult taken = takeOption(*spec, argc, argv, i, options);
+        const OptionRow* row = findOption(argv[i]);
+        if (row == nullptr) return fail("unknown option", argv[i]);
+        const ParseResult taken = takeOption(*row, argc, argv, i, options);
         if (taken != ParseResult::Run) return taken;
-        given.at[spec - kOptions] = true;
+        given.at[row - kOptions] = true;
     }
     if (options.help) {
         std::fputs(usageText(), stdout);
