@@ -402,8 +402,10 @@ void morunGlVertex3f(GLfloat x, GLfloat y, GLfloat z) {
 void morunGlVertex2f(GLfloat x, GLfloat y) { morunGlVertex3f(x, y, 0.0f); }
 
 void morunGlTexCoord2f(GLfloat s, GLfloat t) {
+    // Outside a block only remembered: the emulation takes immediate-mode
+    // attributes only between glBegin and glEnd (it throws before the first
+    // block), and every vertex of a block is given the current ones.
     state().current.texCoord = {s, t};
-    if (!state().inBlock) glTexCoord2f(s, t);
 }
 
 void morunGlTexCoord4f(GLfloat s, GLfloat t, GLfloat, GLfloat q) {
@@ -422,8 +424,7 @@ void morunGlColor3f(GLfloat r, GLfloat g, GLfloat b) { morunGlColor4f(r, g, b, 1
 void morunGlColor4fv(const GLfloat* c) { morunGlColor4f(c[0], c[1], c[2], c[3]); }
 
 void morunGlNormal3f(GLfloat x, GLfloat y, GLfloat z) {
-    state().current.normal = {x, y, z};
-    if (!state().inBlock) glNormal3f(x, y, z);
+    state().current.normal = {x, y, z};  // outside a block only remembered, as texture coordinates are
 }
 
 void morunGlEnable(GLenum cap) { setCap(cap, true); }

@@ -156,7 +156,7 @@ function serve() {
 async function openPage(browser, url, width, height) {
   const page = await browser.newPage();
   await page.setViewport({ width, height, deviceScaleFactor: 1 });
-  page.on('pageerror', (e) => console.log('page error:', e.message));
+  page.on('pageerror', (e) => console.log('page error:', e.stack || e.message));
   await page.goto(url);
   return page;
 }
