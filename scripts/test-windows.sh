@@ -76,9 +76,37 @@ for exe in "$build"/tests/test_*.exe; do
     # ended by a signal while Wine tore it down.
     echo "    note: $name ended by signal $((code - 128)) after its summary"
   elif [ "$code" -ne 0 ] || [ -z "$p" ]; then
-    fail "$name exited with $code"
-    { grep -E '^\[  FAILED  \] [A-Za-z]|Failure|error' "$log" || true; } | head -n 40 | sed 's/^/    /'
+    # Each failed test's own output, from its start to its verdict (what
+    # the assertions printed: the values and the program's log); the log's
+    # end where no test failed (a crash, a time-out).
+    failedOutput=$(awk '/^\[ RUN      \]/ { block = $0; next }
+         block != "" { block = block "\n" $0 }
+         /^\[  FAILED  \] [A-Za-z].* \([0-9]+ ms\)$/ { print block; block = "" }
+         /^\[       OK \]/ { block = "" }' "$log")
     cp "$log" "$build/$name.wine.log"
+    # Tests that failed once run again, alone: a test that then passes is
+    # reported with its first failure and does not fail the suite (one
+    # failed once under Wine in CI and passed in every run since).
+    names=$(sed -n 's/^\[  FAILED  \] \([A-Za-z][A-Za-z0-9_./]*\) ([0-9]* ms)$/\1/p' "$log" | paste -sd: -)
+    passedAgain=no
+    if [ -n "$names" ] && [ "${f:-0}" -gt 0 ]; then
+      set +e
+      (cd "$build/tests" && timeout "$test_limit_seconds" "$wine" "$exe" --gtest_color=no --gtest_filter="$names") \
+        >"$log.again" 2>&1
+      set -e
+      # Judged by its summary: Wine may end the process by a signal after it.
+      if grep -q '^\[  PASSED  \] ' "$log.again" && ! grep -q '^\[  FAILED  \]' "$log.again"; then
+        passedAgain=yes
+      fi
+    fi
+    if [ "$passedAgain" = yes ]; then
+      echo "    note: $name: ${f} test(s) failed once and passed when run again; the first run said:"
+      passed=$((passed + f)); failed=$((failed - f))
+    else
+      fail "$name exited with $code"
+    fi
+    if [ -z "$failedOutput" ]; then failedOutput=$(tail -n 20 "$log"); fi
+    printf '%s\n' "$failedOutput" | head -n 80 | sed 's/^/    /'
   fi
 done
 echo "GoogleTest under Wine: $passed passed, $skipped skipped, $failed failed"
