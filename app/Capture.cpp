@@ -7,6 +7,7 @@
 #include "app/Options.h"
 #include "app/Session.h"
 #include "audio/PcmTrack.h"
+#include "gfx/Picture.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
@@ -259,15 +260,23 @@ bool withinGlLimits(int width, int height, int& maxWidth, int& maxHeight) {
 
 }  // namespace
 
-void readBackTopDown(int width, int height, std::uint8_t* scratch, std::uint8_t* topDown) {
+void readBackInto(int width, int height, int x, int y, int frameWidth, int frameHeight, std::uint8_t* scratch,
+                  std::uint8_t* frame) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, scratch);
     const std::size_t row = static_cast<std::size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(topDown + static_cast<std::size_t>(y) * row, scratch + static_cast<std::size_t>(height - 1 - y) * row,
-                    row);
+    const std::size_t frameRow = static_cast<std::size_t>(frameWidth) * 4;
+    const std::size_t left = static_cast<std::size_t>(x) * 4;
+    for (int r = 0; r < height; ++r) {
+        // Row r from the bottom is frame row y + r from the bottom.
+        const std::size_t top = static_cast<std::size_t>(frameHeight - 1 - (y + r));
+        std::memcpy(frame + top * frameRow + left, scratch + static_cast<std::size_t>(r) * row, row);
     }
+}
+
+void readBackTopDown(int width, int height, std::uint8_t* scratch, std::uint8_t* topDown) {
+    readBackInto(width, height, 0, 0, width, height, scratch, topDown);
 }
 
 std::string findProgram(const char* name) { return platform::findProgram(name); }
@@ -389,10 +398,22 @@ void goHeadless() {
     platform::ignoreBrokenPipe();
 }
 
-// Gives the capture's hidden window the frame's size. The first window
-// (the picture's size) tells the GL's limits; a frame of another size gets
-// a window of its own. False after one line saying why.
-bool sizeCaptureWindow(GlWindow& window, const Options& options) {
+// Where the drawable's pixels land in a frame (lower left corner, size).
+struct DrawnRegion {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Gives the capture's hidden window the size it draws at, and says where
+// that lands in the frame. A frame with black bars is drawn at the picture's
+// size alone and the bars are the frame's own zero bytes: the driver then
+// never clips the scenes' clears to a part of a larger drawable, which costs
+// a software GL about half as much again as the picture itself. The first
+// window (640 x 480) tells the GL's limits; a frame of another size gets a
+// window of its own. False after one line saying why.
+bool sizeCaptureWindow(GlWindow& window, const Options& options, DrawnRegion& region) {
     if (!window.isOpen()) return false;
     int maxWidth = 0, maxHeight = 0;
     if (!withinGlLimits(options.width, options.height, maxWidth, maxHeight)) {
@@ -400,15 +421,22 @@ bool sizeCaptureWindow(GlWindow& window, const Options& options) {
                      options.width, options.height, maxWidth, maxHeight);
         return false;
     }
-    if ((options.width != theDemo->getWidth() || options.height != theDemo->getHeight()) &&
-        !window.reopen(options.width, options.height)) {
+    const gfx::Picture picture = gfx::Picture::fit(options.width, options.height);
+    // A frame too small for one 4 x 3 block has no picture: drawn whole.
+    if (picture.width() > 0 && picture.hasBars()) {
+        region = {picture.x(), picture.y(), picture.width(), picture.height()};
+    } else {
+        region = {0, 0, options.width, options.height};
+    }
+    if ((region.width != theDemo->getWidth() || region.height != theDemo->getHeight()) &&
+        !window.reopen(region.width, region.height)) {
         return false;
     }
     int drawableWidth = 0, drawableHeight = 0;
     glDrawableSize(drawableWidth, drawableHeight);
-    if (drawableWidth != options.width || drawableHeight != options.height) {
+    if (drawableWidth != region.width || drawableHeight != region.height) {
         std::fprintf(stderr, "morun: got a %dx%d drawable for a %dx%d frame\n", drawableWidth, drawableHeight,
-                     options.width, options.height);
+                     region.width, region.height);
         return false;
     }
     return true;
@@ -451,11 +479,14 @@ struct CaptureRun {
 // The frame loop: draws frames 0 to range.end - 1 on the frame clock and
 // hands the range's written ones to the sink, until the end, a failed
 // write (said in one line) or an interrupt.
-CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& options, const CaptureRange& range) {
+CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& options, const CaptureRange& range,
+                         const DrawnRegion& region) {
     const int width = options.width;
     const int height = options.height;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    std::vector<std::uint8_t> flipped(pixels.size());
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(region.width) * region.height * 4);
+    // Zeros: the bars beside a picture drawn alone (black, alpha 0, as
+    // a drawable with bars holds them), never written over.
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) * height * 4);
     Progress progress(range.end);
     auto clock = std::make_unique<FrameClock>(options.fps, range.end);
     FrameClock& frameClock = *clock;
@@ -468,8 +499,8 @@ CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& optio
         pumpEvents();
         if (session.frameStep() < 0) break;
         if (frameWritten(options, range, k)) {
-            readBackTopDown(width, height, pixels.data(), flipped.data());
-            if (!sink.write(k, flipped.data(), width, height)) {
+            readBackInto(region.width, region.height, region.x, region.y, width, height, pixels.data(), frame.data());
+            if (!sink.write(k, frame.data(), width, height)) {
                 // PNG frames are written behind the rendering: the failure may be an earlier frame's.
                 progress.endLine();
                 reportWriteFailure(sink, k);
@@ -505,7 +536,8 @@ int runCapture(const Options& options) {
     if (const int refused = checkTarget(options, ffmpeg)) return refused;
     goHeadless();
     GlWindow window(theDemo->getWidth(), theDemo->getHeight(), hiddenWindowSettings());
-    if (!sizeCaptureWindow(window, options)) return kExitNoFrames;
+    DrawnRegion region;
+    if (!sizeCaptureWindow(window, options, region)) return kExitNoFrames;
     if (!video && !prepareCaptureFolder(options)) return kExitCannotWrite;
 
     // Start-up as the live run does it, without the device and the pauses;
@@ -519,7 +551,7 @@ int runCapture(const Options& options) {
     std::unique_ptr<FrameSink> sink = chooseSink(options, ffmpeg, playable ? &session.samples() : nullptr, range.first);
     if (!sink) return kExitCannotWrite;
 
-    const CaptureRun run = captureFrames(session, *sink, options, range);
+    const CaptureRun run = captureFrames(session, *sink, options, range, region);
     const bool ok = finishSink(*sink, run);
     sink.reset();
     window.close();

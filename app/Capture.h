@@ -31,6 +31,11 @@ bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int 
 // into `topDown` as RGBA rows top first (`scratch` takes the GL's bottom-up
 // rows). Both hold width x height x 4 bytes; nothing is allocated.
 void readBackTopDown(int width, int height, std::uint8_t* scratch, std::uint8_t* topDown);
+// The same into a larger frame (rows top first, frameWidth x frameHeight x 4
+// bytes): the pixels land with their lower left corner at (x, y) of the
+// frame, and the frame's other pixels keep what they held.
+void readBackInto(int width, int height, int x, int y, int frameWidth, int frameHeight, std::uint8_t* scratch,
+                  std::uint8_t* frame);
 
 // Writes PNG frames on a worker thread, so that encoding one frame overlaps
 // rendering the next. One frame is in flight at a time: write() waits for the

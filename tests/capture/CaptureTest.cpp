@@ -297,6 +297,42 @@ TEST(Capture, FramesOfAnySizeHoldTheCentredPictureBetweenBlackBars) {
     for (const std::string& f : files) EXPECT_EQ(readBytes(a / f), readBytes(b / f)) << f;
 }
 
+// A frame with bars holds, between them, exactly the frame a run at the
+// picture's own size writes: the bundled production's 1920 x 1080 frames
+// against its 1440 x 1080 ones, a column of bars on each side.
+TEST(Capture, AFrameWithBarsHoldsThePictureSizedFrameExactly) {
+    Production p;
+    const std::string data = std::string(MORUN_SOURCE_DIR) + "/data";
+    const fs::path wide = p.root() / "wide", picture = p.root() / "picture";
+    for (const auto& [dir, size] : {std::pair{wide, "1920x1080"}, std::pair{picture, "1440x1080"}}) {
+        const std::vector<std::string> args = {MORUN_BINARY, "--data",  data,   "--capture", utf8(dir), "--fps", "1",
+                                               "--start",    "20",      "--end", "61",       "--every", "20",
+                                               "--size",     size};
+        const platform::RunOutcome outcome = platform::runProgram(args, utf8(p.root() / "log.txt"), Production::limits());
+        ASSERT_TRUE(outcome.finished && outcome.exitCode == 0) << p.log();
+    }
+    const std::vector<std::string> files = listFiles(wide);
+    ASSERT_EQ(files, (std::vector<std::string>{"000020.png", "000040.png", "000060.png"}));
+    constexpr int kBar = 240;
+    for (const std::string& f : files) {
+        Image a, b;
+        ASSERT_TRUE(readPng(wide / f, a) && readPng(picture / f, b)) << f;
+        ASSERT_EQ(a.width, 1920);
+        ASSERT_EQ(b.width, 1440);
+        std::size_t differing = 0, lit = 0;
+        for (int y = 0; y < b.height; ++y) {
+            for (int x = 0; x < b.width; ++x) {
+                differing += !(a.at(kBar + x, y) == b.at(x, y));
+                lit += !(b.at(x, y) == testsupport::Rgba{0, 0, 0, 255});
+            }
+            EXPECT_EQ(a.at(kBar - 1, y), (testsupport::Rgba{0, 0, 0, 255})) << f << " row " << y;
+            EXPECT_EQ(a.at(kBar + b.width, y), (testsupport::Rgba{0, 0, 0, 255})) << f << " row " << y;
+        }
+        EXPECT_EQ(differing, 0u) << f;
+        EXPECT_GT(lit, static_cast<std::size_t>(b.width) * b.height / 10) << f << ": the production draws there";
+    }
+}
+
 // A size that is no WxH exits 2, one the GL can't draw exits 1; either with
 // one line and no frame written.
 TEST(Capture, ASizeItCannotTakeEndsTheRunWithOneLine) {
