@@ -33,6 +33,7 @@ void drawLoadingBar(float percent) {
     glVertex2f(0.0f, 4.0f);
     glEnd();
     theDemo->popOverlay();
+    picture.endFrame();
     platform::delayMs(kBarPauseMs);
     glFlush();
     swapGlBuffers();

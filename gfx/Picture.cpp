@@ -84,12 +84,16 @@ void Picture::copyToTexture(int w, int h) const {
 
 void Picture::beginFrame() const {
     viewportWhole();
-    if (!hasBars()) {
-        glDisable(GL_SCISSOR_TEST);
-        return;
-    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void Picture::endFrame() const {
+    if (!hasBars()) return;
     GLfloat clear[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    GLint scissor[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
     glEnable(GL_SCISSOR_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     struct Box {
@@ -107,8 +111,8 @@ void Picture::beginFrame() const {
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
-    // Left on for the frame: the scissor keeps the scenes' clears off the bars.
-    glScissor(x_, y_, width_, height_);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    if (!scissored) glDisable(GL_SCISSOR_TEST);
 }
 
 std::uint32_t scaledTextureSize(std::uint32_t requested, std::uint32_t unscaledSize, double scale,

@@ -53,10 +53,16 @@ public:
     // texture's texel (0, 0); the region is cut at the picture's edges, and
     // texels beyond the cut are left as they were.
     void copyToTexture(int w, int h) const;
-    // Starts a frame: the bars are cleared black and the scissor keeps every
-    // later clear and draw inside the picture (no scissor without bars). The
-    // viewport covers the picture. Leaves the clear colour as it was.
+    // Starts a frame: the viewport covers the picture, and no scissor. With
+    // bars the scenes' clears cover them too: a software GL clears a whole
+    // drawable at memory speed but takes a clear clipped to part of it
+    // through its rasteriser, which cost a 1440 x 1080 picture between bars
+    // about a third more than the same picture alone. Draws stay inside the
+    // viewport.
     void beginFrame() const;
+    // Ends a frame: the bars cleared black (alpha 0). The clear colour and
+    // the scissor are left as they were.
+    void endFrame() const;
 
     bool operator==(const Picture& o) const {
         return x_ == o.x_ && y_ == o.y_ && width_ == o.width_ && height_ == o.height_ &&

@@ -128,6 +128,7 @@ int Demo::render(float t) {
             ++drawn;
         }
     }
+    picture_.endFrame();
     return drawn;
 }
 

@@ -107,33 +107,50 @@ TEST_F(PictureGlTest, ViewportsAndWidthsFollowTheScale) {
     EXPECT_EQ(testsupport::drainGlErrors(), 0u);
 }
 
-// A frame starts with black bars; the scissor then keeps a scene's clear
-// inside the picture, and the clear colour is left as it was.
-TEST_F(PictureGlTest, BarsAreClearedAndAScenesClearStaysInsideThePicture) {
+// A frame's clears may cover the bars; at its end the bars are black again,
+// the picture keeps what the scene drew, and the clear colour and the
+// caller's scissor are left as they were.
+TEST_F(PictureGlTest, BarsAreBlackAfterTheFrameWhateverItsClearsCovered) {
     const Picture small = Picture::placed(80, 60, 480, 640, 480);  // 480 x 360 at (80, 60)
     ASSERT_EQ(small.height(), 360);
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(1, 0, 0, 1);
+    glEnable(GL_SCISSOR_TEST);
     small.beginFrame();
+    EXPECT_FALSE(testsupport::isEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(viewportNow(), (std::array<int, 4>{80, 60, 480, 360}));
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);  // the scene's clear
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(1, 2, 3, 4);
+    small.endFrame();
     GLfloat clear[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     EXPECT_EQ(clear[0], 1.0f);
+    EXPECT_EQ(clear[1], 0.0f);
     EXPECT_TRUE(testsupport::isEnabled(GL_SCISSOR_TEST));
-    glClear(GL_COLOR_BUFFER_BIT);  // the scene's clear
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ((std::array<int, 4>{box[0], box[1], box[2], box[3]}), (std::array<int, 4>{1, 2, 3, 4}));
+    glDisable(GL_SCISSOR_TEST);
     const Rgba black{0, 0, 0, 0}, red{255, 0, 0, 255};
     EXPECT_EQ(testsupport::readPixel(79, 240), black);
+    EXPECT_EQ(testsupport::readPixel(0, 0), black);
     EXPECT_EQ(testsupport::readPixel(80, 60), red);
     EXPECT_EQ(testsupport::readPixel(559, 419), red);
     EXPECT_EQ(testsupport::readPixel(560, 419), black);
+    EXPECT_EQ(testsupport::readPixel(639, 479), black);
     EXPECT_EQ(testsupport::readPixel(300, 59), black);
     EXPECT_EQ(testsupport::readPixel(300, 420), black);
-    EXPECT_EQ(viewportNow(), (std::array<int, 4>{80, 60, 480, 360}));
 
-    Picture().beginFrame();  // no bars: no scissor, nothing cleared
+    // No bars: nothing cleared at either end, no scissor.
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Picture().beginFrame();
     EXPECT_FALSE(testsupport::isEnabled(GL_SCISSOR_TEST));
-    EXPECT_EQ(testsupport::readPixel(80, 60), red);
-    glDisable(GL_SCISSOR_TEST);
+    Picture().endFrame();
+    EXPECT_EQ(testsupport::readPixel(0, 0), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(testsupport::drainGlErrors(), 0u);
 }
 
 // A copy takes the picture's own pixels from its corner, cut at its edges.
