@@ -408,11 +408,11 @@ struct DrawnRegion {
 
 // Gives the capture's hidden window the size it draws at, and says where
 // that lands in the frame. A frame with black bars is drawn at the picture's
-// size alone and the bars are the frame's own zero bytes: the driver then
-// never clips the scenes' clears to a part of a larger drawable, which costs
-// a software GL about half as much again as the picture itself. The first
-// window (640 x 480) tells the GL's limits; a frame of another size gets a
-// window of its own. False after one line saying why.
+// size alone and the bars are the frame's own zero bytes: nothing is
+// cleared, read back or flipped for them (a 1920 x 1080 frame then costs
+// what its 1440 x 1080 picture does). The first window (640 x 480) tells the
+// GL's limits; a frame of another size gets a window of its own. False
+// after one line saying why.
 bool sizeCaptureWindow(GlWindow& window, const Options& options, DrawnRegion& region) {
     if (!window.isOpen()) return false;
     int maxWidth = 0, maxHeight = 0;
