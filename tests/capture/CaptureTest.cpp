@@ -119,6 +119,11 @@ public:
         std::vector<std::string> args = {MORUN_BINARY, "--data", utf8(data_)};
         args.insert(args.end(), options.begin(), options.end());
         const platform::RunOutcome outcome = platform::runProgram(args, utf8(root_ / "log.txt"), limits);
+        // How a run that did not end by itself ended, beside the assertion
+        // that reports it.
+        if (!outcome.started) std::printf("the program did not start: %s\n", outcome.startError.c_str());
+        if (outcome.started && !outcome.finished) std::printf("the program was stopped at the time limit\n");
+        if (outcome.crashed) std::printf("the program crashed: %s\n", outcome.crash.c_str());
         return outcome.finished && !outcome.crashed ? outcome.exitCode : -1;
     }
     // The program's output, lines ending in "\n" (Windows' text mode writes "\r\n").
