@@ -57,7 +57,7 @@ public:
     // bars the scenes' clears cover them too: a software GL clears a whole
     // drawable at memory speed but takes a clear clipped to part of it
     // through its rasteriser, which cost a 1440 x 1080 picture between bars
-    // about a third more than the same picture alone. Draws stay inside the
+    // over 40 % more than the same picture alone. Draws stay inside the
     // viewport.
     void beginFrame() const;
     // Ends a frame: the bars cleared black (alpha 0). The clear colour and
