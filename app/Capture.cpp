@@ -6,6 +6,7 @@
 #include "app/GlWindow.h"
 #include "app/Options.h"
 #include "app/Session.h"
+#include "app/Yuv420.h"
 #include "audio/PcmTrack.h"
 #include "gfx/Picture.h"
 #include "platform/Gl.h"
@@ -122,9 +123,12 @@ bool writeWav(const std::string& path, const audio::PcmTrack& track, std::int64_
     return std::fclose(f) == 0 && ok;
 }
 
-// Raw RGBA frames on ffmpeg's standard input; the program runs without a
-// shell, so no file name can change what it does. A FramePipe pushes each
-// frame into the pipe beside the drawing of the next ones.
+// Raw 4:2:0 frames on ffmpeg's standard input, converted here from the
+// read-back RGBA: the pipe carries 1.5 bytes a pixel instead of 4 and the
+// encoder takes them as they come, with no conversion of its own. The
+// program runs without a shell, so no file name can change what it does. A
+// FramePipe pushes each frame into the pipe beside the drawing of the next
+// ones.
 class VideoSink : public FrameSink {
 public:
     // The track's sound comes from the WAV file `wav` (none when empty),
@@ -135,7 +139,7 @@ public:
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         const std::string rate = std::to_string(fps);
         std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-loglevel", "error",
-                                         "-f", "rawvideo", "-pix_fmt", "rgba", "-s", size, "-r", rate, "-i", "-"};
+                                         "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r", rate, "-i", "-"};
         if (!wav.empty()) {
             args.insert(args.end(), {"-i", wav, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", kAudioBitrate});
         }
@@ -145,11 +149,13 @@ public:
         if (!wav.empty()) args.push_back("-shortest");
         args.push_back(file);
         started_ = encoder_.start(args);
-        if (started_) pipe_ = std::make_unique<FramePipe>(encoder_.input(), static_cast<std::size_t>(width) * height * 4);
+        yuv_.resize(yuv420Bytes(width, height));
+        if (started_) pipe_ = std::make_unique<FramePipe>(encoder_.input(), yuv_.size());
     }
     bool ok() const { return started_; }
-    bool write(std::int64_t, const std::uint8_t* rgba, int, int) override {
-        if (pipe_ && pipe_->write(rgba)) return true;
+    bool write(std::int64_t, const std::uint8_t* rgba, int width, int height) override {
+        if (pipe_) rgbaToYuv420(rgba, width, height, yuv_.data());
+        if (pipe_ && pipe_->write(yuv_.data())) return true;
         const int error = pipe_ ? pipe_->error() : 0;
         failure_ = std::string("ffmpeg's input: ") + (error != 0 ? std::strerror(error) : "closed");
         return false;
@@ -164,20 +170,23 @@ public:
     }
 
 private:
-    // H.264 as video sites take it: High profile, 4:2:0, two B-frames, the
+    // H.264 as video sites take it: High profile, 4:2:0 tagged BT.709 in
+    // limited range (what the frames are converted to), two B-frames, the
     // index at the front of the file. Constant quality 18 looks like the
     // frames themselves; the fast preset keeps the encoder beside the drawing
     // on a 2-core machine (a faster preset costs bits, not quality, at a
     // constant quality).
-    static constexpr const char* kVideoEncoding[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
-                                                     "-profile:v", "high", "-bf", "2", "-pix_fmt", "yuv420p",
-                                                     "-movflags", "+faststart"};
+    static constexpr const char* kVideoEncoding[] = {
+        "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-profile:v", "high", "-bf", "2",
+        "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+        "-color_range", "tv", "-movflags", "+faststart"};
     static constexpr const char* kAudioBitrate = "384k";
 
     TempFile wav_;  // removed after the encoder has ended
     std::string file_;
     platform::ChildProcess encoder_;
     std::unique_ptr<FramePipe> pipe_;
+    std::vector<std::uint8_t> yuv_;  // the frame being converted
     bool started_ = false;
     std::string failure_;
 };

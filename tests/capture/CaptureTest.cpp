@@ -540,3 +540,47 @@ TEST(Capture, VideoCarriesTheFramesAndTheTrack) {
     EXPECT_NE(streams.find("video,30"), std::string::npos) << streams;
     EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
 }
+
+// The video's colours are the frames' own as a player shows them: ffmpeg,
+// reading the stream's colour tags, decodes a saturated orange to within a
+// few values of the captured one (a stream converted with one matrix and
+// tagged with another is 13 values off in red) in a frame with bars too.
+TEST(Capture, VideoShowsTheCapturedColours) {
+    if (app::findProgram("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+    Production p;
+    p.script(R"(<script>
+<eventlists num="1"><l name="always" num="1"><e start="0" length="1000" vol="1"/></l></eventlists>
+<scenes num="1"><s name="main" type="Scene01" start="0" length="1000"><effects num="1">
+  <effect name="clear" type="effectclearbuffer" eventlist="always"><params num="1">
+    <param name="color" r="1" g="0.5" b="0" a="1"/></params></effect>
+</effects></s></scenes></script>)");
+    p.music(kToneTrack);
+    constexpr int kTolerance = 4;
+    for (const char* size : {"640x480", "320x180"}) {
+        SCOPED_TRACE(size);
+        const fs::path video = p.root() / (std::string(size) + ".mp4");
+        const fs::path frames = p.root() / size;
+        ASSERT_EQ(p.run({"--video", video.string(), "--size", size, "--fps", "10", "--end", "0.5"}), 0) << p.log();
+        ASSERT_EQ(p.run({"--capture", frames.string(), "--size", size, "--fps", "10", "--end", "0.5"}), 0) << p.log();
+        // Decoded as raw RGB: a PNG from ffmpeg carries the stream's gamma,
+        // which a PNG reader would apply.
+        const fs::path decoded = p.root() / (std::string(size) + ".rgb");
+        const std::string decode = "ffmpeg -nostdin -v error -y -i \"" + video.string() +
+                                   "\" -frames:v 1 -f rawvideo -pix_fmt rgb24 \"" + decoded.string() + "\"";
+        ASSERT_EQ(std::system(decode.c_str()), 0);
+        Image captured;
+        ASSERT_TRUE(readPng(frames / "000000.png", captured));
+        const std::string shown = readBytes(decoded);
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(captured.width) * captured.height * 3);
+        // The middle of the picture, and its bars (black) where there are any.
+        const int y = captured.height / 2;
+        for (int x : {captured.width / 2, 8, captured.width - 9}) {
+            const testsupport::Rgba want = captured.at(x, y);
+            const std::size_t i = (static_cast<std::size_t>(y) * captured.width + x) * 3;
+            EXPECT_NEAR(static_cast<unsigned char>(shown[i]), want.r, kTolerance) << x;
+            EXPECT_NEAR(static_cast<unsigned char>(shown[i + 1]), want.g, kTolerance) << x;
+            EXPECT_NEAR(static_cast<unsigned char>(shown[i + 2]), want.b, kTolerance) << x;
+        }
+        EXPECT_EQ(captured.at(captured.width / 2, captured.height / 2), (testsupport::Rgba{255, 128, 0, 255}));
+    }
+}
