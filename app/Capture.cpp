@@ -127,8 +127,8 @@ bool writeWav(const std::string& path, const audio::PcmTrack& track, std::int64_
 // read-back RGBA: the pipe carries 1.5 bytes a pixel instead of 4 and the
 // encoder takes them as they come, with no conversion of its own. The
 // program runs without a shell, so no file name can change what it does. A
-// FramePipe pushes each frame into the pipe beside the drawing of the next
-// ones.
+// FramePipe converts each frame and pushes it into the pipe beside the
+// drawing of the next ones.
 class VideoSink : public FrameSink {
 public:
     // The track's sound comes from the WAV file `wav` (none when empty),
@@ -149,13 +149,18 @@ public:
         if (!wav.empty()) args.push_back("-shortest");
         args.push_back(file);
         started_ = encoder_.start(args);
-        yuv_.resize(yuv420Bytes(width, height));
-        if (started_) pipe_ = std::make_unique<FramePipe>(encoder_.input(), yuv_.size());
+        if (started_) {
+            // Converted on the pipe's thread, beside the drawing of the next frames.
+            auto convert = [width, height](const std::uint8_t* rgba, std::uint8_t* yuv) {
+                rgbaToYuv420(rgba, width, height, yuv);
+            };
+            pipe_ = std::make_unique<FramePipe>(encoder_.input(), static_cast<std::size_t>(width) * height * 4,
+                                                yuv420Bytes(width, height), convert);
+        }
     }
     bool ok() const { return started_; }
-    bool write(std::int64_t, const std::uint8_t* rgba, int width, int height) override {
-        if (pipe_) rgbaToYuv420(rgba, width, height, yuv_.data());
-        if (pipe_ && pipe_->write(yuv_.data())) return true;
+    bool write(std::int64_t, const std::uint8_t* rgba, int, int) override {
+        if (pipe_ && pipe_->write(rgba)) return true;
         const int error = pipe_ ? pipe_->error() : 0;
         failure_ = std::string("ffmpeg's input: ") + (error != 0 ? std::strerror(error) : "closed");
         return false;
@@ -177,7 +182,7 @@ private:
     // on a 2-core machine (a faster preset costs bits, not quality, at a
     // constant quality).
     static constexpr const char* kVideoEncoding[] = {
-        "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-profile:v", "high", "-bf", "2",
+        "-c:v", "libx264", "-preset", "veryfast", "-x264-params", "subme=1", "-crf", "18", "-profile:v", "high", "-bf", "2",
         "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
         "-color_range", "tv", "-movflags", "+faststart"};
     static constexpr const char* kAudioBitrate = "384k";
@@ -186,7 +191,6 @@ private:
     std::string file_;
     platform::ChildProcess encoder_;
     std::unique_ptr<FramePipe> pipe_;
-    std::vector<std::uint8_t> yuv_;  // the frame being converted
     bool started_ = false;
     std::string failure_;
 };

@@ -5,10 +5,15 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace app {
 
-FramePipe::FramePipe(std::FILE* out, std::size_t frameBytes) : out_(out), frameBytes_(frameBytes) {
+FramePipe::FramePipe(std::FILE* out, std::size_t frameBytes) : FramePipe(out, frameBytes, frameBytes, nullptr) {}
+
+FramePipe::FramePipe(std::FILE* out, std::size_t frameBytes, std::size_t streamBytes, Convert convert)
+    : out_(out), frameBytes_(frameBytes), streamBytes_(streamBytes), convert_(std::move(convert)) {
+    if (convert_) converted_.resize(streamBytes_);
     buffers_.resize(kBuffers);
     for (std::size_t i = kBuffers; i > 0; --i) free_.push_back(i - 1);
     try {
@@ -25,7 +30,7 @@ bool FramePipe::write(const std::uint8_t* frame) {
     if (out_ == nullptr) return false;
     if (!threaded_) {
         if (failed_) return false;
-        failed_ = std::fwrite(frame, 1, frameBytes_, out_) != frameBytes_;
+        failed_ = !put(frame);
         if (failed_) error_ = errno;
         return !failed_;
     }
@@ -66,7 +71,7 @@ void FramePipe::run() {
         }
         // Written outside the lock: write() fills other buffers meanwhile.
         // After a failure the queue is only emptied.
-        const bool ok = !failedBefore && std::fwrite(buffers_[slot].data(), 1, frameBytes_, out_) == frameBytes_;
+        const bool ok = !failedBefore && put(buffers_[slot].data());
         const int error = ok || failedBefore ? 0 : errno;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -77,6 +82,12 @@ void FramePipe::run() {
         }
         changed_.notify_all();
     }
+}
+
+bool FramePipe::put(const std::uint8_t* frame) {
+    if (!convert_) return std::fwrite(frame, 1, frameBytes_, out_) == frameBytes_;
+    convert_(frame, converted_.data());
+    return std::fwrite(converted_.data(), 1, streamBytes_, out_) == streamBytes_;
 }
 
 bool FramePipe::finish() {

@@ -1,9 +1,9 @@
 // Frames written to a stream (an encoder's standard input) by a worker
-// thread, so that drawing and reading back the next frames overlaps pushing
-// this one through the pipe. Frames leave in the order they came, none is
-// dropped: write() copies the frame into a free buffer, waiting while all
-// kBuffers are queued. After a failed write every later write() and
-// finish() are false.
+// thread, so that drawing and reading back the next frames overlaps
+// converting this one and pushing it through the pipe. Frames leave in the
+// order they came, none is dropped: write() copies the frame into a free
+// buffer, waiting while all kBuffers are queued. After a failed write every
+// later write() and finish() are false.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,8 +22,15 @@ class FramePipe {
 public:
     static constexpr std::size_t kBuffers = 3;
 
-    // `out` stays open and is not closed here; frames are `frameBytes` each.
+    // Turns a frame of the caller's into the bytes the stream takes.
+    using Convert = std::function<void(const std::uint8_t* frame, std::uint8_t* streamBytes)>;
+
+    // `out` stays open and is not closed here; frames are `frameBytes` each,
+    // written as they are.
     FramePipe(std::FILE* out, std::size_t frameBytes);
+    // Frames of `frameBytes` each, written as the `streamBytes` that
+    // `convert` makes of them (on the worker thread).
+    FramePipe(std::FILE* out, std::size_t frameBytes, std::size_t streamBytes, Convert convert);
     FramePipe(const FramePipe&) = delete;
     FramePipe& operator=(const FramePipe&) = delete;
     ~FramePipe();  // finish()
@@ -37,9 +45,14 @@ public:
 
 private:
     void run();
+    // Converts (when asked) and writes one frame; false when the write failed.
+    bool put(const std::uint8_t* frame);
 
     std::FILE* out_;
     std::size_t frameBytes_;
+    std::size_t streamBytes_;
+    Convert convert_;
+    std::vector<std::uint8_t> converted_;  // the worker's (or write()'s) alone
     std::vector<std::vector<std::uint8_t>> buffers_;
     std::deque<std::size_t> queued_;  // buffers to write, oldest first
     std::vector<std::size_t> free_;

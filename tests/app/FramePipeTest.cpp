@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -52,6 +53,40 @@ TEST(FramePipe, EveryFrameArrivesOnceInOrderUnchanged) {
         EXPECT_EQ(written.size(), expected.size()) << size;
         EXPECT_TRUE(written == expected) << size;
     }
+}
+
+// A converting pipe writes what the conversion makes of each frame, in the
+// frames' order, the conversion seeing each frame as it was written.
+TEST(FramePipe, ConvertedFramesArriveInOrder) {
+    testsupport::TempFolder folder("morun_framepipe_");
+    const std::string path = folder.path("converted.raw");
+    std::FILE* f = platform::openFile(path, "wb");
+    ASSERT_NE(f, nullptr);
+    constexpr std::size_t kFrameBytes = 4096, kStreamBytes = 3;
+    constexpr int kFrames = 4 * static_cast<int>(app::FramePipe::kBuffers) + 1;
+    // Each frame's first byte, its last, and their sum.
+    auto convert = [](const std::uint8_t* frame, std::uint8_t* out) {
+        out[0] = frame[0];
+        out[1] = frame[kFrameBytes - 1];
+        out[2] = static_cast<std::uint8_t>(frame[0] + frame[kFrameBytes - 1]);
+    };
+    std::vector<std::uint8_t> expected;
+    {
+        app::FramePipe pipe(f, kFrameBytes, kStreamBytes, convert);
+        for (int k = 0; k < kFrames; ++k) {
+            std::vector<std::uint8_t> frame = frameBytes(k, kFrameBytes);
+            ASSERT_TRUE(pipe.write(frame.data())) << k;
+            std::uint8_t out[kStreamBytes];
+            convert(frame.data(), out);
+            expected.insert(expected.end(), out, out + kStreamBytes);
+            std::fill(frame.begin(), frame.end(), 0);  // the caller's buffer is free again
+        }
+        EXPECT_TRUE(pipe.finish());
+    }
+    ASSERT_EQ(std::fclose(f), 0);
+    std::ifstream in(folder.root() / "converted.raw", std::ios::binary);
+    const std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, expected);
 }
 
 TEST(FramePipe, AStreamThatCannotBeWrittenFailsTheWritesAndTheFinish) {
