@@ -24,7 +24,8 @@ inline std::uint32_t pixelAt(const std::uint8_t* rgba, int x) {
     return p;
 }
 
-// The channels of a pixel loaded as bytes R, G, B, A in memory order.
+// The channels of a pixel whose bytes R, G, B, A were loaded as one
+// little-endian word (every machine this runs on).
 inline std::int32_t red(std::uint32_t p) { return static_cast<std::int32_t>(p & 0xff); }
 inline std::int32_t green(std::uint32_t p) { return static_cast<std::int32_t>((p >> 8) & 0xff); }
 inline std::int32_t blue(std::uint32_t p) { return static_cast<std::int32_t>((p >> 16) & 0xff); }
