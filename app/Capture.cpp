@@ -35,11 +35,34 @@ constexpr int kPngCompression = 1;  // fast: the frames are large and many
 // The exit code when the GL cannot draw the frames asked for.
 constexpr int kExitNoFrames = 1;
 
-// A PNG or raw-video sink for the captured frames.
+// GL_BGRA (GL 1.2), which Windows' GL 1.1 header does not name: the byte
+// order of the drawable itself, read back without a swizzle.
+constexpr GLenum kGlBgra = 0x80E1;
+
+// Reads the back buffer's width x height pixels from the lower-left corner
+// as the GL gives them, rows bottom first.
+void readBackBottomUp(int width, int height, GLenum format, std::uint8_t* pixels) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+}
+
+// Where the drawable's pixels land in a frame (lower left corner, size).
+struct DrawnRegion {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// A PNG or raw-video sink for the captured frames: each reads the drawn
+// frame back in the form it writes.
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
-    virtual bool write(std::int64_t k, const std::uint8_t* rgbaTopFirst, int width, int height) = 0;
+    // Reads frame k, drawn into `region` of the frame, back from the GL and
+    // writes it (or queues it to be written).
+    virtual bool take(std::int64_t k, const DrawnRegion& region) = 0;
     virtual bool finish() { return true; }
     // The frame whose write failed, when the sink knows it (-1 otherwise).
     virtual std::int64_t failedFrame() const { return -1; }
@@ -57,13 +80,21 @@ void reportWriteFailure(const FrameSink& sink, std::int64_t k) {
                  why.empty() ? "" : ": ", why.c_str());
 }
 
+// RGBA frames top first, with their bars, as PNG files.
 class PngSink : public FrameSink {
 public:
-    explicit PngSink(std::string dir) : dir_(std::move(dir)) {}
-    bool write(std::int64_t k, const std::uint8_t* rgba, int width, int height) override {
+    PngSink(std::string dir, int width, int height)
+        : dir_(std::move(dir)), width_(width), height_(height),
+          // Zeros: the bars beside a picture drawn alone (black, alpha 0, as
+          // a drawable with bars holds them), never written over.
+          frame_(static_cast<std::size_t>(width) * height * 4) {}
+    bool take(std::int64_t k, const DrawnRegion& region) override {
+        pixels_.resize(static_cast<std::size_t>(region.width) * region.height * 4);
+        readBackInto(region.width, region.height, region.x, region.y, width_, height_, pixels_.data(),
+                     frame_.data());
         char name[32];
         std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
-        return writer_.write(k, dir_ + name, rgba, width, height);
+        return writer_.write(k, dir_ + name, frame_.data(), width_, height_);
     }
     bool finish() override { return writer_.finish(); }
     std::int64_t failedFrame() const override { return writer_.failedFrame(); }
@@ -72,6 +103,10 @@ public:
 
 private:
     std::string dir_;
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> pixels_;  // the GL's rows, bottom first
+    std::vector<std::uint8_t> frame_;
     PngFrameWriter writer_;
 };
 
@@ -124,17 +159,19 @@ bool writeWav(const std::string& path, const audio::PcmTrack& track, std::int64_
 }
 
 // Raw 4:2:0 frames on ffmpeg's standard input, converted here from the
-// read-back RGBA: the pipe carries 1.5 bytes a pixel instead of 4 and the
+// read-back picture: the pipe carries 1.5 bytes a pixel instead of 4 and the
 // encoder takes them as they come, with no conversion of its own. The
-// program runs without a shell, so no file name can change what it does. A
-// FramePipe converts each frame and pushes it into the pipe beside the
-// drawing of the next ones.
+// program runs without a shell, so no file name can change what it does.
+// The picture is read back in the drawable's own byte order, rows bottom
+// first, straight into a FramePipe buffer; the pipe's worker converts it,
+// bars included, and pushes it into the pipe beside the drawing of the next
+// frames.
 class VideoSink : public FrameSink {
 public:
     // The track's sound comes from the WAV file `wav` (none when empty),
     // removed when the sink goes.
     VideoSink(const std::string& ffmpeg, const std::string& file, int fps, const std::string& wav, int width,
-              int height)
+              int height, const DrawnRegion& region)
         : wav_(wav), file_(file) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         const std::string rate = std::to_string(fps);
@@ -151,16 +188,20 @@ public:
         started_ = encoder_.start(args);
         if (started_) {
             // Converted on the pipe's thread, beside the drawing of the next frames.
-            auto convert = [width, height](const std::uint8_t* rgba, std::uint8_t* yuv) {
-                rgbaToYuv420(rgba, width, height, yuv);
+            const PictureInFrame layout{width, height, region.x, region.y, region.width, region.height};
+            auto convert = [layout](const std::uint8_t* bgra, std::uint8_t* yuv) {
+                glBgraToYuv420(bgra, layout, yuv);
             };
-            pipe_ = std::make_unique<FramePipe>(encoder_.input(), static_cast<std::size_t>(width) * height * 4,
+            pipe_ = std::make_unique<FramePipe>(encoder_.input(),
+                                                static_cast<std::size_t>(region.width) * region.height * 4,
                                                 yuv420Bytes(width, height), convert);
         }
     }
     bool ok() const { return started_; }
-    bool write(std::int64_t, const std::uint8_t* rgba, int, int) override {
-        if (pipe_ && pipe_->write(rgba)) return true;
+    bool take(std::int64_t, const DrawnRegion& region) override {
+        std::uint8_t* picture = pipe_ ? pipe_->nextBuffer() : nullptr;
+        if (picture != nullptr) readBackBottomUp(region.width, region.height, kGlBgra, picture);
+        if (picture != nullptr && pipe_->submit()) return true;
         const int error = pipe_ ? pipe_->error() : 0;
         failure_ = std::string("ffmpeg's input: ") + (error != 0 ? std::strerror(error) : "closed");
         return false;
@@ -277,9 +318,7 @@ bool withinGlLimits(int width, int height, int& maxWidth, int& maxHeight) {
 
 void readBackInto(int width, int height, int x, int y, int frameWidth, int frameHeight, std::uint8_t* scratch,
                   std::uint8_t* frame) {
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, scratch);
+    readBackBottomUp(width, height, GL_RGBA, scratch);
     const std::size_t row = static_cast<std::size_t>(width) * 4;
     const std::size_t frameRow = static_cast<std::size_t>(frameWidth) * 4;
     const std::size_t left = static_cast<std::size_t>(x) * 4;
@@ -413,14 +452,6 @@ void goHeadless() {
     platform::ignoreBrokenPipe();
 }
 
-// Where the drawable's pixels land in a frame (lower left corner, size).
-struct DrawnRegion {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
 // Gives the capture's hidden window the size it draws at, and says where
 // that lands in the frame. A frame with black bars is drawn at the picture's
 // size alone and the bars are the frame's own zero bytes: nothing is
@@ -474,11 +505,12 @@ std::string trackWav(const audio::PcmTrack& track, std::int64_t firstFrame, int 
 // to ffmpeg with the track (when it plays) as its sound. Null after one line
 // saying why.
 std::unique_ptr<FrameSink> chooseSink(const Options& options, const std::string& ffmpeg,
-                                      const audio::PcmTrack* track, std::int64_t firstWritten) {
-    if (options.videoFile.empty()) return std::make_unique<PngSink>(options.captureDir);
+                                      const audio::PcmTrack* track, std::int64_t firstWritten,
+                                      const DrawnRegion& region) {
+    if (options.videoFile.empty()) return std::make_unique<PngSink>(options.captureDir, options.width, options.height);
     const std::string wav = track != nullptr ? trackWav(*track, firstWritten, options.fps) : std::string();
     auto sink = std::make_unique<VideoSink>(ffmpeg, options.videoFile, options.fps, wav, options.width,
-                                            options.height);
+                                            options.height, region);
     if (sink->ok()) return sink;
     std::fprintf(stderr, "morun: cannot start ffmpeg\n");
     return nullptr;
@@ -496,12 +528,6 @@ struct CaptureRun {
 // write (said in one line) or an interrupt.
 CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& options, const CaptureRange& range,
                          const DrawnRegion& region) {
-    const int width = options.width;
-    const int height = options.height;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(region.width) * region.height * 4);
-    // Zeros: the bars beside a picture drawn alone (black, alpha 0, as
-    // a drawable with bars holds them), never written over.
-    std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) * height * 4);
     Progress progress(range.end);
     auto clock = std::make_unique<FrameClock>(options.fps, range.end);
     FrameClock& frameClock = *clock;
@@ -514,8 +540,7 @@ CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& optio
         pumpEvents();
         if (session.frameStep() < 0) break;
         if (frameWritten(options, range, k)) {
-            readBackInto(region.width, region.height, region.x, region.y, width, height, pixels.data(), frame.data());
-            if (!sink.write(k, frame.data(), width, height)) {
+            if (!sink.take(k, region)) {
                 // PNG frames are written behind the rendering: the failure may be an earlier frame's.
                 progress.endLine();
                 reportWriteFailure(sink, k);
@@ -563,7 +588,7 @@ int runCapture(const Options& options) {
     // Without a playable track the live run draws one frame and ends: so does
     // the capture.
     const CaptureRange range = captureRange(options, playable ? session.trackSeconds() : 0.0);
-    std::unique_ptr<FrameSink> sink = chooseSink(options, ffmpeg, playable ? &session.samples() : nullptr, range.first);
+    std::unique_ptr<FrameSink> sink = chooseSink(options, ffmpeg, playable ? &session.samples() : nullptr, range.first, region);
     if (!sink) return kExitCannotWrite;
 
     const CaptureRun run = captureFrames(session, *sink, options, range, region);

@@ -27,32 +27,47 @@ FramePipe::FramePipe(std::FILE* out, std::size_t frameBytes, std::size_t streamB
 FramePipe::~FramePipe() { finish(); }
 
 bool FramePipe::write(const std::uint8_t* frame) {
-    if (out_ == nullptr) return false;
-    if (!threaded_) {
-        if (failed_) return false;
-        failed_ = !put(frame);
-        if (failed_) error_ = errno;
-        return !failed_;
-    }
+    std::uint8_t* buffer = nextBuffer();
+    if (buffer == nullptr) return false;
+    std::memcpy(buffer, frame, frameBytes_);
+    return submit();
+}
+
+std::uint8_t* FramePipe::nextBuffer() {
+    if (out_ == nullptr) return nullptr;
+    if (handedOut_) return buffers_[filling_].data();
     std::size_t slot = 0;
-    {
+    if (!threaded_) {
+        if (failed_) return nullptr;
+    } else {
         std::unique_lock<std::mutex> lock(mutex_);
         if (free_.empty()) {
             const double t0 = platform::monotonicSeconds();
             changed_.wait(lock, [this] { return !free_.empty() || failed_; });
             waited_ += platform::monotonicSeconds() - t0;
         }
-        if (failed_ || closing_) return false;
+        if (failed_ || closing_) return nullptr;
         slot = free_.back();
         free_.pop_back();
     }
-    // The buffer is ours alone until it is queued.
-    std::vector<std::uint8_t>& buffer = buffers_[slot];
-    buffer.resize(frameBytes_);
-    std::memcpy(buffer.data(), frame, frameBytes_);
+    // The buffer is the caller's alone until it is submitted.
+    filling_ = slot;
+    handedOut_ = true;
+    buffers_[slot].resize(frameBytes_);
+    return buffers_[slot].data();
+}
+
+bool FramePipe::submit() {
+    if (!handedOut_) return false;
+    handedOut_ = false;
+    if (!threaded_) {
+        failed_ = !put(buffers_[filling_].data());
+        if (failed_) error_ = errno;
+        return !failed_;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queued_.push_back(slot);
+        queued_.push_back(filling_);
     }
     changed_.notify_all();
     return true;

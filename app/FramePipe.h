@@ -2,8 +2,9 @@
 // thread, so that drawing and reading back the next frames overlaps
 // converting this one and pushing it through the pipe. Frames leave in the
 // order they came, none is dropped: write() copies the frame into a free
-// buffer, waiting while all kBuffers are queued. After a failed write every
-// later write() and finish() are false.
+// buffer, waiting while all kBuffers are queued; a caller that can make the
+// frame in place (a read-back) fills nextBuffer() and submits it instead.
+// After a failed write every later write() and finish() are false.
 #pragma once
 
 #include <condition_variable>
@@ -36,6 +37,11 @@ public:
     ~FramePipe();  // finish()
 
     bool write(const std::uint8_t* frame);
+    // A free buffer of frameBytes for the next frame, the caller's until
+    // submit() (waiting while all are queued); null after a failure.
+    std::uint8_t* nextBuffer();
+    // Queues the frame filled into nextBuffer(); false after a failure.
+    bool submit();
     // Waits until every queued frame is written and flushed; false when one failed.
     bool finish();
     // The system's error number of the write or flush that failed (0: none).
@@ -56,6 +62,8 @@ private:
     std::vector<std::vector<std::uint8_t>> buffers_;
     std::deque<std::size_t> queued_;  // buffers to write, oldest first
     std::vector<std::size_t> free_;
+    std::size_t filling_ = 0;  // the buffer nextBuffer() handed out
+    bool handedOut_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool closing_ = false;

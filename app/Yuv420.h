@@ -1,4 +1,4 @@
-// Frames for a video encoder: RGBA as read back from the GL, converted to
+// Frames for a video encoder: pixels as read back from the GL, converted to
 // planar Y'CbCr 4:2:0 (the Y plane, then Cb, then Cr) with the BT.709
 // matrix in limited ("TV") range, as HD video is tagged. Chroma samples sit
 // at the even columns, between two rows (H.264's default siting for 4:2:0):
@@ -17,5 +17,24 @@ std::size_t yuv420Bytes(int width, int height);
 // Converts a top-first RGBA frame (alpha ignored) of even width and height
 // into `yuv`, which holds yuv420Bytes(width, height) bytes.
 void rgbaToYuv420(const std::uint8_t* rgba, int width, int height, std::uint8_t* yuv);
+
+// Where a picture read back from the GL lies in a frame of even width and
+// height: its lower left corner at (x, y) of the frame, counted from the
+// frame's lower left; the rest of the frame is black.
+struct PictureInFrame {
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Converts the picture as glReadPixels gives it in GL_BGRA (rows bottom
+// first, alpha ignored), with the black frame around it, into `yuv`
+// (yuv420Bytes(frameWidth, frameHeight) bytes): the same bytes as
+// rgbaToYuv420 of the whole frame read back top first, bars as zero pixels,
+// without that frame ever being made.
+void glBgraToYuv420(const std::uint8_t* bgra, const PictureInFrame& layout, std::uint8_t* yuv);
 
 }  // namespace app

@@ -39,11 +39,21 @@ TEST(FramePipe, EveryFrameArrivesOnceInOrderUnchanged) {
             std::vector<std::uint8_t> source(size);
             for (int k = 0; k < kFrames; ++k) {
                 const std::vector<std::uint8_t> frame = frameBytes(k, size);
-                source = frame;
-                ASSERT_TRUE(pipe.write(source.data())) << k;
-                std::fill(source.begin(), source.end(), 0);  // the caller's buffer is free again
+                if (k % 3 == 1) {
+                    // Made in place, as the capture reads a frame back.
+                    std::uint8_t* buffer = pipe.nextBuffer();
+                    ASSERT_NE(buffer, nullptr) << k;
+                    EXPECT_EQ(pipe.nextBuffer(), buffer) << "asked twice before it was submitted";
+                    std::copy(frame.begin(), frame.end(), buffer);
+                    ASSERT_TRUE(pipe.submit()) << k;
+                } else {
+                    source = frame;
+                    ASSERT_TRUE(pipe.write(source.data())) << k;
+                    std::fill(source.begin(), source.end(), 0);  // the caller's buffer is free again
+                }
                 expected.insert(expected.end(), frame.begin(), frame.end());
             }
+            EXPECT_FALSE(pipe.submit()) << "nothing handed out";
             EXPECT_TRUE(pipe.finish());
             EXPECT_TRUE(pipe.finish());  // a second finish changes nothing
         }
@@ -102,6 +112,7 @@ TEST(FramePipe, AStreamThatCannotBeWrittenFailsTheWritesAndTheFinish) {
         for (int k = 0; k < 100 && !refused; ++k) refused = !pipe.write(frame.data());
         EXPECT_FALSE(pipe.finish());
         EXPECT_FALSE(pipe.write(frame.data()));
+        EXPECT_EQ(pipe.nextBuffer(), nullptr);
     }
     std::fclose(f);
 }

@@ -75,4 +75,50 @@ TEST(Yuv420, ChromaWeighsThreeColumnsOfTwoRows) {
     EXPECT_EQ(yuv[kWidth + 5], 63);
 }
 
+// A picture read back from the GL (BGRA, rows bottom first) converts with
+// its black frame around it exactly as the whole frame, made top first in
+// RGBA with zero bars, does: wherever the picture sits, odd offsets and the
+// frame's edges included, and whatever its alpha holds.
+TEST(Yuv420, APictureReadBackInAFrameConvertsAsTheWholeFrame) {
+    struct Case {
+        int frameWidth, frameHeight, x, y, width, height;
+    };
+    const Case cases[] = {
+        {8, 6, 0, 0, 8, 6},     // no bars
+        {12, 6, 2, 0, 8, 6},    // bars left and right
+        {12, 6, 3, 0, 8, 6},    // an odd column first
+        {8, 10, 0, 3, 8, 5},    // bars above and below, an odd row first
+        {10, 8, 1, 5, 6, 3},    // against the top edge
+        {16, 12, 5, 2, 9, 7},   // odd sizes inside an even frame
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(seed >> 24);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frameWidth << "x" << c.frameHeight << " picture " << c.width << "x"
+                                        << c.height << " at " << c.x << "," << c.y);
+        std::vector<std::uint8_t> bgra(static_cast<std::size_t>(c.width) * c.height * 4);
+        for (std::uint8_t& v : bgra) v = next();
+        std::vector<std::uint8_t> frame(static_cast<std::size_t>(c.frameWidth) * c.frameHeight * 4, 0);
+        for (int row = 0; row < c.height; ++row) {
+            for (int col = 0; col < c.width; ++col) {
+                const std::uint8_t* p = &bgra[(static_cast<std::size_t>(row) * c.width + col) * 4];
+                const int top = c.frameHeight - 1 - (c.y + row);
+                std::uint8_t* q = &frame[(static_cast<std::size_t>(top) * c.frameWidth + c.x + col) * 4];
+                q[0] = p[2];
+                q[1] = p[1];
+                q[2] = p[0];
+                q[3] = p[3];
+            }
+        }
+        std::vector<std::uint8_t> expected(app::yuv420Bytes(c.frameWidth, c.frameHeight));
+        app::rgbaToYuv420(frame.data(), c.frameWidth, c.frameHeight, expected.data());
+        std::vector<std::uint8_t> converted(expected.size(), 0xAB);
+        app::glBgraToYuv420(bgra.data(), {c.frameWidth, c.frameHeight, c.x, c.y, c.width, c.height}, converted.data());
+        EXPECT_EQ(converted, expected);
+    }
+}
+
 }  // namespace
