@@ -60,9 +60,9 @@ struct DrawnRegion {
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
-    // Reads frame k, drawn into `region` of the frame, back from the GL and
-    // writes it (or queues it to be written).
-    virtual bool take(std::int64_t k, const DrawnRegion& region) = 0;
+    // Reads frame k back from the GL and writes it (or queues it to be
+    // written).
+    virtual bool take(std::int64_t k) = 0;
     virtual bool finish() { return true; }
     // The frame whose write failed, when the sink knows it (-1 otherwise).
     virtual std::int64_t failedFrame() const { return -1; }
@@ -83,14 +83,15 @@ void reportWriteFailure(const FrameSink& sink, std::int64_t k) {
 // RGBA frames top first, with their bars, as PNG files.
 class PngSink : public FrameSink {
 public:
-    PngSink(std::string dir, int width, int height)
-        : dir_(std::move(dir)), width_(width), height_(height),
+    // Frames of width x height whose drawn pixels land in `region`.
+    PngSink(std::string dir, int width, int height, const DrawnRegion& region)
+        : dir_(std::move(dir)), width_(width), height_(height), region_(region),
+          pixels_(static_cast<std::size_t>(region.width) * region.height * 4),
           // Zeros: the bars beside a picture drawn alone (black, alpha 0, as
           // a drawable with bars holds them), never written over.
           frame_(static_cast<std::size_t>(width) * height * 4) {}
-    bool take(std::int64_t k, const DrawnRegion& region) override {
-        pixels_.resize(static_cast<std::size_t>(region.width) * region.height * 4);
-        readBackInto(region.width, region.height, region.x, region.y, width_, height_, pixels_.data(),
+    bool take(std::int64_t k) override {
+        readBackInto(region_.width, region_.height, region_.x, region_.y, width_, height_, pixels_.data(),
                      frame_.data());
         char name[32];
         std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(k));
@@ -105,6 +106,7 @@ private:
     std::string dir_;
     int width_;
     int height_;
+    DrawnRegion region_;
     std::vector<std::uint8_t> pixels_;  // the GL's rows, bottom first
     std::vector<std::uint8_t> frame_;
     PngFrameWriter writer_;
@@ -168,11 +170,12 @@ bool writeWav(const std::string& path, const audio::PcmTrack& track, std::int64_
 // frames.
 class VideoSink : public FrameSink {
 public:
-    // The track's sound comes from the WAV file `wav` (none when empty),
-    // removed when the sink goes.
+    // Frames of width x height whose drawn pixels land in `region`. The
+    // track's sound comes from the WAV file `wav` (none when empty), removed
+    // when the sink goes.
     VideoSink(const std::string& ffmpeg, const std::string& file, int fps, const std::string& wav, int width,
               int height, const DrawnRegion& region)
-        : wav_(wav), file_(file) {
+        : wav_(wav), file_(file), region_(region) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         const std::string rate = std::to_string(fps);
         std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-loglevel", "error",
@@ -198,9 +201,9 @@ public:
         }
     }
     bool ok() const { return started_; }
-    bool take(std::int64_t, const DrawnRegion& region) override {
+    bool take(std::int64_t) override {
         std::uint8_t* picture = pipe_ ? pipe_->nextBuffer() : nullptr;
-        if (picture != nullptr) readBackBottomUp(region.width, region.height, kGlBgra, picture);
+        if (picture != nullptr) readBackBottomUp(region_.width, region_.height, kGlBgra, picture);
         if (picture != nullptr && pipe_->submit()) return true;
         const int error = pipe_ ? pipe_->error() : 0;
         failure_ = std::string("ffmpeg's input: ") + (error != 0 ? std::strerror(error) : "closed");
@@ -232,6 +235,7 @@ private:
 
     TempFile wav_;  // removed after the encoder has ended
     std::string file_;
+    DrawnRegion region_;
     platform::ChildProcess encoder_;
     std::unique_ptr<FramePipe> pipe_;
     bool started_ = false;
@@ -507,7 +511,7 @@ std::string trackWav(const audio::PcmTrack& track, std::int64_t firstFrame, int 
 std::unique_ptr<FrameSink> chooseSink(const Options& options, const std::string& ffmpeg,
                                       const audio::PcmTrack* track, std::int64_t firstWritten,
                                       const DrawnRegion& region) {
-    if (options.videoFile.empty()) return std::make_unique<PngSink>(options.captureDir, options.width, options.height);
+    if (options.videoFile.empty()) return std::make_unique<PngSink>(options.captureDir, options.width, options.height, region);
     const std::string wav = track != nullptr ? trackWav(*track, firstWritten, options.fps) : std::string();
     auto sink = std::make_unique<VideoSink>(ffmpeg, options.videoFile, options.fps, wav, options.width,
                                             options.height, region);
@@ -526,8 +530,7 @@ struct CaptureRun {
 // The frame loop: draws frames 0 to range.end - 1 on the frame clock and
 // hands the range's written ones to the sink, until the end, a failed
 // write (said in one line) or an interrupt.
-CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& options, const CaptureRange& range,
-                         const DrawnRegion& region) {
+CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& options, const CaptureRange& range) {
     Progress progress(range.end);
     auto clock = std::make_unique<FrameClock>(options.fps, range.end);
     FrameClock& frameClock = *clock;
@@ -540,7 +543,7 @@ CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& optio
         pumpEvents();
         if (session.frameStep() < 0) break;
         if (frameWritten(options, range, k)) {
-            if (!sink.take(k, region)) {
+            if (!sink.take(k)) {
                 // PNG frames are written behind the rendering: the failure may be an earlier frame's.
                 progress.endLine();
                 reportWriteFailure(sink, k);
@@ -591,7 +594,7 @@ int runCapture(const Options& options) {
     std::unique_ptr<FrameSink> sink = chooseSink(options, ffmpeg, playable ? &session.samples() : nullptr, range.first, region);
     if (!sink) return kExitCannotWrite;
 
-    const CaptureRun run = captureFrames(session, *sink, options, range, region);
+    const CaptureRun run = captureFrames(session, *sink, options, range);
     const bool ok = finishSink(*sink, run);
     sink.reset();
     window.close();
