@@ -84,7 +84,7 @@ void FramePipe::run() {
             slot = queued_.front();
             failedBefore = failed_;
         }
-        // Written outside the lock: write() fills other buffers meanwhile.
+        // Written outside the lock: the caller fills other buffers meanwhile.
         // After a failure the queue is only emptied.
         const bool ok = !failedBefore && put(buffers_[slot].data());
         const int error = ok || failedBefore ? 0 : errno;

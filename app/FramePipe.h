@@ -40,7 +40,9 @@ public:
     // A free buffer of frameBytes for the next frame, the caller's until
     // submit() (waiting while all are queued); null after a failure.
     std::uint8_t* nextBuffer();
-    // Queues the frame filled into nextBuffer(); false after a failure.
+    // Queues the frame filled into nextBuffer(); false when none was handed
+    // out or, without a worker, when its write failed (a worker's failure
+    // shows on a later nextBuffer(), write() or finish()).
     bool submit();
     // Waits until every queued frame is written and flushed; false when one failed.
     bool finish();
