@@ -511,7 +511,9 @@ std::string trackWav(const audio::PcmTrack& track, std::int64_t firstFrame, int 
 std::unique_ptr<FrameSink> chooseSink(const Options& options, const std::string& ffmpeg,
                                       const audio::PcmTrack* track, std::int64_t firstWritten,
                                       const DrawnRegion& region) {
-    if (options.videoFile.empty()) return std::make_unique<PngSink>(options.captureDir, options.width, options.height, region);
+    if (options.videoFile.empty()) {
+        return std::make_unique<PngSink>(options.captureDir, options.width, options.height, region);
+    }
     const std::string wav = track != nullptr ? trackWav(*track, firstWritten, options.fps) : std::string();
     auto sink = std::make_unique<VideoSink>(ffmpeg, options.videoFile, options.fps, wav, options.width,
                                             options.height, region);
@@ -591,7 +593,8 @@ int runCapture(const Options& options) {
     // Without a playable track the live run draws one frame and ends: so does
     // the capture.
     const CaptureRange range = captureRange(options, playable ? session.trackSeconds() : 0.0);
-    std::unique_ptr<FrameSink> sink = chooseSink(options, ffmpeg, playable ? &session.samples() : nullptr, range.first, region);
+    std::unique_ptr<FrameSink> sink =
+        chooseSink(options, ffmpeg, playable ? &session.samples() : nullptr, range.first, region);
     if (!sink) return kExitCannotWrite;
 
     const CaptureRun run = captureFrames(session, *sink, options, range);
