@@ -23,7 +23,10 @@ fi
 "$root/scripts/build-deb.sh"
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 deb=dist/morun_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
-installed man-db || apt_get install --no-install-recommends man-db >/dev/null
+if ! installed man-db; then
+  apt_get install --no-install-recommends man-db >/dev/null \
+    || { apt_get update && apt_get install --no-install-recommends man-db >/dev/null; }
+fi
 
 passed=0
 failed=0
