@@ -3,7 +3,6 @@
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
-#include "timeline/Demo.h"
 
 #include <SDL.h>
 
@@ -149,9 +148,6 @@ bool openWindow(int width, int height, const WindowSettings& settings) {
     SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);  // a driver without vsync control keeps its own
     if (!settings.hidden) SDL_RaiseWindow(gWindow);
     windowActive = true;
-    int drawableWidth = 0, drawableHeight = 0;
-    glDrawableSize(drawableWidth, drawableHeight);
-    theDemo->setDrawableSize(drawableWidth, drawableHeight);
     gResized = false;
     return true;
 }

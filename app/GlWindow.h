@@ -45,8 +45,8 @@ inline WindowSettings hiddenWindowSettings(const char* title = kProductionTitle)
 // bits a channel, 24 depth bits), for as long as the object lives: the
 // constructor opens it with a client size of width x height, and the
 // destructor closes it on every path, giving a fullscreen display back and
-// showing the cursor again. The Demo's picture is fitted to the drawable.
-// Failures are reported (message boxes) and leave nothing open. One at a
+// showing the cursor again. Whoever draws in it places the picture for its
+// drawable (glDrawableSize). Failures are reported (message boxes) and leave nothing open. One at a
 // time.
 class GlWindow {
 public:

@@ -119,9 +119,3 @@ private:
 };
 
 }  // namespace timeline
-
-// The running Demo of the program, created during static initialisation as
-// Demo(640, 480). Every build of the production (timeline/Production.h: at
-// start-up, for a seek, for a live reload) puts a fresh one in its place and
-// destroys the old one; otherwise it lives until the process ends.
-extern timeline::Demo* theDemo;
