@@ -599,11 +599,15 @@ int runCapture(const Options& options, timeline::Production& production) {
     const CaptureRange range = captureRange(options, playable ? session.trackSeconds() : 0.0);
     std::unique_ptr<FrameSink> sink =
         chooseSink(options, ffmpeg, playable ? &session.samples() : nullptr, range.first, region);
-    if (!sink) return kExitCannotWrite;
+    if (!sink) {
+        production.dropTimeline();  // its textures go while the window's context is current
+        return kExitCannotWrite;
+    }
 
     const CaptureRun run = captureFrames(session, *sink, options, range);
     const bool ok = finishSink(*sink, run);
     sink.reset();
+    production.dropTimeline();  // its textures go while the window's context is current
     window.close();
     if (run.interrupt != 0) {
         reportInterrupted(options, run.written, options.fps, ok);

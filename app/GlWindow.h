@@ -10,10 +10,6 @@
 
 namespace app {
 
-// Key and activation state written by the event handler, read by the loop.
-extern std::uint8_t keyDown[256];  // one flag per Windows virtual-key code
-extern bool windowActive;          // false only while the window is minimised
-
 // The window's title in every run of the production.
 constexpr const char* kProductionTitle = "morun | nurom";
 
@@ -68,6 +64,8 @@ private:
 };
 // Whether a window is open.
 bool hasGlWindow();
+// False only while the window is minimised (as pollOneEvent last saw it).
+bool glWindowActive();
 // Asks SDL for what every GL context of the program has (8 bits a channel
 // in 32-bit pixels, 24 depth bits, no stencil or accumulation buffer,
 // double-buffered); before the context is made.

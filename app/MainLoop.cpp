@@ -132,7 +132,7 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
             }
         }
         if (presentation != nullptr) presentation->beforeFrame(session.demo());
-        if (windowActive && session.frameStep() < 0) break;
+        if (glWindowActive() && session.frameStep() < 0) break;
         if (endRequested()) break;
         if (presentation != nullptr) presentation->afterFrame(session.demo());
         if (authoring != nullptr) {

@@ -112,6 +112,8 @@ Production::Production(std::string folder)
 
 Production::~Production() = default;
 
+void Production::dropTimeline() { demo_ = std::make_unique<Demo>(demo_->getWidth(), demo_->getHeight()); }
+
 std::string Production::path(const char* name) const { return platform::joinPath(folder_, name); }
 
 int Production::load(const BuildProgress& progress) {

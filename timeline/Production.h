@@ -107,6 +107,10 @@ public:
     // build replaces it, so a caller holds no reference across one.
     Demo& demo() { return *demo_; }
     const Demo& demo() const { return *demo_; }
+    // Replaces the current timeline with an empty one, so that its textures
+    // go while the GL context that made them is still current (before the
+    // window closes).
+    void dropTimeline();
 
     // Reads the script and builds a fresh timeline in place of demo(),
     // showing `progress`. 1, or -1 when the script cannot be read (the

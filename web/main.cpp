@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,13 +53,16 @@ struct Run {
 };
 
 // Everything the page keeps between the browser's calls, in one record: the
-// production and its session (made by main, played by the loop) and the
-// run's settings and progress. The loop and the exported functions reach it
+// window (open from main on, for the loop), the production and its session
+// (made by main, played by the loop), the run's settings and progress, and
+// the text handed to the page. The loop and the exported functions reach it
 // only through page().
 struct Page {
+    std::optional<app::GlWindow> window;
     timeline::Production production{kDataDir};
     app::Session session{production};
     Run run;
+    std::string productionFiles;  // morun_web_production_files()
 };
 
 Page& page() {
@@ -175,7 +179,7 @@ extern "C" {
 // The files a production may hold, one name a line: the script, the track
 // and every file a scene type can read. The page fetches each it finds.
 EMSCRIPTEN_KEEPALIVE const char* morun_web_production_files() {
-    static std::string names;
+    std::string& names = page().productionFiles;
     names = std::string(timeline::kScriptFileName) + "\n" + timeline::kTrackFileName + "\n";
     for (const scenes::SceneTypeInfo& type : scenes::sceneTypes()) {
         for (const scenes::SceneAssetInfo& asset : type.assets) {
@@ -219,8 +223,8 @@ int main(int argc, char** argv) {
     // Not resizable for SDL: the page keeps the canvas 4:3 and tells the
     // program its size (morun_web_resize).
     // The window stays for the page's loop after main returns.
-    static const app::GlWindow window(width, height);
-    if (!window.isOpen()) return 1;
+    p.window.emplace(width, height);
+    if (!p.window->isOpen()) return 1;
     refit(p.session.demo());
     app::Session& session = p.session;
     session.startUp(app::StartMode::Live);
