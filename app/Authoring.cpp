@@ -2,7 +2,7 @@
 
 #include "app/Session.h"
 #include "effects/Effect.h"
-#include "effects/EventSource.h"
+#include "render/EventSource.h"
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
 #include "timeline/Production.h"
@@ -21,7 +21,7 @@ constexpr const char* kPausedText = "paused";
 // Whether an effect's list has an event at t, read without moving the list's
 // cursor (the frame's own queries keep it).
 bool effectOn(const effects::Effect& effect, float t) {
-    const effects::EventSource* list = effect.getEventList();
+    const render::EventSource* list = effect.getEventList();
     return list != nullptr && list->eventAt(t) != -1;
 }
 

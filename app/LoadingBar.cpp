@@ -3,7 +3,7 @@
 #include "app/GlWindow.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
-#include "effects/DrawContext.h"
+#include "render/DrawContext.h"
 #include "gfx/Picture.h"
 
 namespace app {
@@ -13,7 +13,7 @@ constexpr int kViewportHeight = 480;
 constexpr float kBoxSize = 100.0f;    // the overlay box: 100 units = full width
 }  // namespace
 
-void drawLoadingBar(effects::DrawContext& context, float percent) {
+void drawLoadingBar(render::DrawContext& context, float percent) {
     const gfx::Picture& picture = context.picture();
     picture.beginFrame();
     picture.viewport(0, 0, kViewportWidth, kViewportHeight);

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace effects {
+namespace render {
 class DrawContext;
 }
 
@@ -16,6 +16,6 @@ constexpr unsigned kBarPauseMs = 10;
 // glFrustum(-1, 1, -1, 1, 1, 20) in the projection matrix: it stays the base
 // of the projection stack for the whole run. Costs at least 10 ms (paced
 // loading) unless pauses are off. Takes the pending events afterwards.
-void drawLoadingBar(effects::DrawContext& context, float percent);
+void drawLoadingBar(render::DrawContext& context, float percent);
 
 }  // namespace app

@@ -1,8 +1,8 @@
 #include "effects/EffectRender2Texture.h"
 
-#include "effects/DrawContext.h"
+#include "render/DrawContext.h"
 #include "effects/EffectParameters.h"
-#include "effects/RenderTextureTable.h"
+#include "render/RenderTextureTable.h"
 #include "gfx/Picture.h"
 #include "gfx/TgaTexture.h"
 #include "platform/Gl.h"

@@ -1,7 +1,7 @@
 #include "effects/EffectWeirdBlur.h"
 
-#include "effects/DrawContext.h"
-#include "effects/RenderTextureTable.h"
+#include "render/DrawContext.h"
+#include "render/RenderTextureTable.h"
 #include "gfx/Picture.h"
 #include "gfx/TgaTexture.h"
 #include "platform/Gl.h"

@@ -1,6 +1,6 @@
 #include "scenes/SceneCredits.h"
 
-#include "effects/DrawContext.h"
+#include "render/DrawContext.h"
 #include "platform/Gl.h"
 #include "scenes/FixedCamera.h"
 

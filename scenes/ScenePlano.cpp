@@ -1,7 +1,7 @@
 #include "scenes/ScenePlano.h"
 
-#include "effects/DrawContext.h"
-#include "effects/RunState.h"
+#include "render/DrawContext.h"
+#include "render/RunState.h"
 #include "gfx/AseLineReader.h"
 #include "gfx/AssetSource.h"
 #include "gfx/Picture.h"

@@ -1,8 +1,8 @@
 #include "scenes/SceneTest.h"
 
-#include "effects/DrawContext.h"
-#include "effects/RenderTextureTable.h"
-#include "effects/RunState.h"
+#include "render/DrawContext.h"
+#include "render/RenderTextureTable.h"
+#include "render/RunState.h"
 #include "gfx/AseLineReader.h"
 #include "gfx/AssetSource.h"
 #include "gfx/Camera.h"

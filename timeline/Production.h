@@ -9,7 +9,7 @@
 // have changed.
 //
 // A fresh timeline starts as a fresh run does: the values its scenes and
-// effects share live in the new Demo (effects/RunState.h), so they start
+// effects share live in the new Demo (render/RunState.h), so they start
 // afresh with it, and the GL drawing state is put back to its start first,
 // so the first frame after a build draws what a fresh start draws at the
 // same t. Only start-up shows its progress (the loading bar it hands in);
