@@ -143,7 +143,9 @@ bool openWindow(int width, int height, const WindowSettings& settings) {
 
     gWin.context = SDL_GL_CreateContext(gWin.window);
     if (gWin.context == nullptr) return failWith("Can't Create A GL Rendering Context.");
-    if (SDL_GL_MakeCurrent(gWin.window, gWin.context) != 0) return failWith("Can't Activate The GL Rendering Context.");
+    if (SDL_GL_MakeCurrent(gWin.window, gWin.context) != 0) {
+        return failWith("Can't Activate The GL Rendering Context.");
+    }
     // The drawing needs a depth buffer; without one no frame would look right.
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);

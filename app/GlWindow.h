@@ -42,8 +42,8 @@ inline WindowSettings hiddenWindowSettings(const char* title = kProductionTitle)
 // constructor opens it with a client size of width x height, and the
 // destructor closes it on every path, giving a fullscreen display back and
 // showing the cursor again. Whoever draws in it places the picture for its
-// drawable (glDrawableSize). Failures are reported (message boxes) and leave nothing open. One at a
-// time.
+// drawable (glDrawableSize). Failures are reported (message boxes) and leave
+// nothing open. One at a time.
 class GlWindow {
 public:
     GlWindow(int width, int height, const WindowSettings& settings = {});

@@ -1,10 +1,10 @@
 #include "app/LoadingBar.h"
 
 #include "app/GlWindow.h"
+#include "gfx/Picture.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "render/DrawContext.h"
-#include "gfx/Picture.h"
 
 namespace app {
 namespace {

@@ -1,8 +1,8 @@
 #include "effects/EffectFlash.h"
 
-#include "render/DrawContext.h"
 #include "effects/EffectParameters.h"
 #include "platform/Gl.h"
+#include "render/DrawContext.h"
 
 namespace effects {
 

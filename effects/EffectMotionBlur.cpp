@@ -1,11 +1,11 @@
 #include "effects/EffectMotionBlur.h"
 
+#include "gfx/Picture.h"
 #include "gfx/TgaTexture.h"
 #include "platform/Gl.h"
 #include "render/DrawContext.h"
 #include "render/RenderTextureTable.h"
 #include "render/RunState.h"
-#include "gfx/Picture.h"
 
 namespace effects {
 

@@ -1,11 +1,11 @@
 #include "scenes/SceneGreets.h"
 
-#include "render/DrawContext.h"
-#include "render/RunState.h"
 #include "gfx/Picture.h"
 #include "gfx/Random.h"
 #include "gfx/Trig.h"
 #include "platform/Gl.h"
+#include "render/DrawContext.h"
+#include "render/RunState.h"
 #include "scenes/FixedCamera.h"
 
 #include <cmath>

@@ -9,12 +9,12 @@
 // never write past a table.
 #pragma once
 
-#include "render/DrawContext.h"
 #include "effects/EffectFactory.h"
-#include "render/RenderTextureTable.h"
-#include "render/RunState.h"
 #include "gfx/AssetCache.h"
 #include "gfx/Picture.h"
+#include "render/DrawContext.h"
+#include "render/RenderTextureTable.h"
+#include "render/RunState.h"
 #include "scenes/SceneFactory.h"
 #include "timeline/EventList.h"
 

@@ -1,7 +1,7 @@
 #include "gfx/Picture.h"
 
-#include "render/RenderTextureTable.h"
 #include "platform/Gl.h"
+#include "render/RenderTextureTable.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
