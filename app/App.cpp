@@ -45,8 +45,8 @@ bool dataFolderUsable(const std::string& dir) {
 
 // Without a readable script the track plays over nothing, as designed; the
 // run says so.
-void reportUnreadableScript() {
-    const std::string script = programProduction().path(timeline::kScriptFileName);
+void reportUnreadableScript(const timeline::Production& production) {
+    const std::string script = production.path(timeline::kScriptFileName);
     std::FILE* file = platform::openFile(script, "rb");
     if (file != nullptr) {
         std::fclose(file);
@@ -57,13 +57,13 @@ void reportUnreadableScript() {
 }
 
 // --verbose: the GL and the sizes the picture is drawn at.
-void reportWindow() {
+void reportWindow(const timeline::Demo& demo) {
     if (!platform::verbose()) return;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     std::fprintf(stderr, "morun: GL renderer %s, version %s\n", renderer != nullptr ? renderer : "?",
                  version != nullptr ? version : "?");
-    const gfx::Picture& picture = theDemo->picture();
+    const gfx::Picture& picture = demo.picture();
     std::fprintf(stderr, "morun: drawable %dx%d, picture %dx%d at (%d, %d)\n", picture.drawableWidth(),
                  picture.drawableHeight(), picture.width(), picture.height(), picture.x(), picture.y());
 }
@@ -74,9 +74,9 @@ double refreshRate() {
     return SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0.0;
 }
 
-// The live run in its window, which is closed (the display given back)
-// before it returns; false when the window did not open (reported).
-bool runLive(const Options& options, timeline::Production& production, const LoopTestHooks& testHooks) {
+// The live run of `session` in its window, which is closed (the display
+// given back) before it returns; false when the window did not open (reported).
+bool runLive(const Options& options, Session& session, const LoopTestHooks& testHooks) {
     // Fullscreen unless told to open a window: at the desktop's own
     // resolution, or (--mode-switch) by switching the display to 640 x 480.
     WindowSettings settings;
@@ -84,8 +84,8 @@ bool runLive(const Options& options, timeline::Production& production, const Loo
     settings.fullscreen = !options.windowed;
     settings.desktopFullscreen = !options.modeSwitch;
     settings.resizable = options.windowed;
-    int width = theDemo->getWidth();
-    int height = theDemo->getHeight();
+    int width = session.demo().getWidth();
+    int height = session.demo().getHeight();
     int displayWidth = 0, displayHeight = 0;
     if (options.windowed && usableDisplaySize(displayWidth, displayHeight) &&
         displayWidth >= kWindowScale * width && displayHeight >= kWindowScale * height) {
@@ -95,8 +95,8 @@ bool runLive(const Options& options, timeline::Production& production, const Loo
     const GlWindow window(width, height, settings);
     if (!window.isOpen()) return false;
     Presentation presentation(options.lowRes);
-    presentation.fit(false);
-    reportWindow();
+    presentation.fit(session.demo(), false);
+    reportWindow(session.demo());
     FrameStats frameStats(refreshRate(), options.verbose, !options.lowRes);
     LoopSettings loop;
     loop.presentation = &presentation;
@@ -107,9 +107,9 @@ bool runLive(const Options& options, timeline::Production& production, const Loo
     // reloads), without loading bars or pauses.
     if (options.dev) {
         platform::setPausesEnabled(false);
-        loop.hooks = productionHooks(production);
+        loop.hooks = productionHooks(session.production());
     }
-    runLoop(programSession(), loop);
+    runLoop(session, loop);
     return true;
 }
 }  // namespace
@@ -122,25 +122,22 @@ int run(int argc, char** argv, const LoopTestHooks& testHooks) {
         case ParseResult::Run: break;
     }
     if (options.check) return runCheck(options.checkDir.empty() ? playedFolder(options) : options.checkDir);
-    if (theDemo == nullptr) {
-        std::fprintf(stderr, "morun: out of memory\n");
-        return 1;
-    }
     platform::setVerboseDebug(options.debugOutput);
     platform::setVerbose(options.verbose);
     if (options.dataGiven && !dataFolderUsable(options.dataDir)) return 1;
-    timeline::Production& production = programProduction();
-    production.setFolder(playedFolder(options));
+    // The run's production and its session live here, for the whole run.
+    timeline::Production production(playedFolder(options));
     if (platform::verbose()) {
         std::fprintf(stderr, "morun: reading the production from %s\n", production.folder().c_str());
     }
-    reportUnreadableScript();
+    reportUnreadableScript(production);
     // Ctrl-C and SIGTERM end the run in order: the display restored, a
     // capture's frames kept.
     platform::catchInterrupts();
-    if (options.capturing()) return runCapture(options);
-    if (!runLive(options, production, testHooks)) return 0;
-    shutDown();
+    if (options.capturing()) return runCapture(options, production);
+    Session session(production);
+    if (!runLive(options, session, testHooks)) return 0;
+    shutDown(session);
 }
 
 }  // namespace app

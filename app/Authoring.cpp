@@ -2,7 +2,7 @@
 
 #include "app/Session.h"
 #include "effects/Effect.h"
-#include "effects/EventSource.h"
+#include "render/EventSource.h"
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
 #include "timeline/Production.h"
@@ -21,7 +21,7 @@ constexpr const char* kPausedText = "paused";
 // Whether an effect's list has an event at t, read without moving the list's
 // cursor (the frame's own queries keep it).
 bool effectOn(const effects::Effect& effect, float t) {
-    const effects::EventSource* list = effect.getEventList();
+    const render::EventSource* list = effect.getEventList();
     return list != nullptr && list->eventAt(t) != -1;
 }
 
@@ -86,7 +86,8 @@ void Authoring::seekSoon(double t) {
 
 std::vector<double> Authoring::sceneStarts() const {
     std::vector<double> starts;
-    for (int i = 0; i < theDemo->getSceneCount(); ++i) starts.push_back(theDemo->getSceneStart(i));
+    const timeline::Demo& demo = session_.demo();
+    for (int i = 0; i < demo.getSceneCount(); ++i) starts.push_back(demo.getSceneStart(i));
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     return starts;
@@ -184,10 +185,11 @@ void Authoring::beforeFrame(double now) {
 std::string Authoring::status(double t, double framesPerSecond) {
     const float ft = static_cast<float>(t);
     std::string scenes, effects;
-    for (int i = 0; i < theDemo->getSceneCount(); ++i) {
-        const double start = theDemo->getSceneStart(i);
-        if (!(t >= start && t < start + static_cast<double>(theDemo->getSceneLength(i)))) continue;
-        const scenes::Scene* scene = theDemo->getScene(i);
+    timeline::Demo& demo = session_.demo();
+    for (int i = 0; i < demo.getSceneCount(); ++i) {
+        const double start = demo.getSceneStart(i);
+        if (!(t >= start && t < start + static_cast<double>(demo.getSceneLength(i)))) continue;
+        const scenes::Scene* scene = demo.getScene(i);
         if (scene == nullptr) continue;
         if (!scenes.empty()) scenes += ", ";
         scenes += nameOf(scene->getName(), scene->getTypeName());

@@ -13,6 +13,8 @@
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "timeline/Demo.h"
+#include "timeline/Production.h"
+#include "timeline/ProductionFiles.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -432,9 +434,9 @@ namespace {
 // frames go, and whether the range holds any; then the encoder of a video,
 // so that what is said about the target does not depend on whether ffmpeg
 // is installed. 0, or the exit code after one line saying why not.
-int checkTarget(const Options& options, std::string& ffmpeg) {
+int checkTarget(const Options& options, const std::string& trackPath, std::string& ffmpeg) {
     if (const int refused = checkCaptureOutput(options)) return refused;
-    if (const int refused = checkCaptureRange(options)) return refused;
+    if (const int refused = checkCaptureRange(options, trackPath)) return refused;
     if (!options.videoFile.empty()) {
         ffmpeg = findProgram("ffmpeg");
         if (ffmpeg.empty()) {
@@ -461,9 +463,9 @@ void goHeadless() {
 // size alone and the bars are the frame's own zero bytes: nothing is
 // cleared, read back or flipped for them (a 1920 x 1080 frame then costs
 // what its 1440 x 1080 picture does). The first window (640 x 480) tells the
-// GL's limits; a frame of another size gets a window of its own. False
-// after one line saying why.
-bool sizeCaptureWindow(GlWindow& window, const Options& options, DrawnRegion& region) {
+// GL's limits; a frame of another size gets a window of its own, and
+// `demo`'s picture is fitted to the drawable. False after one line saying why.
+bool sizeCaptureWindow(GlWindow& window, timeline::Demo& demo, const Options& options, DrawnRegion& region) {
     if (!window.isOpen()) return false;
     int maxWidth = 0, maxHeight = 0;
     if (!withinGlLimits(options.width, options.height, maxWidth, maxHeight)) {
@@ -478,7 +480,7 @@ bool sizeCaptureWindow(GlWindow& window, const Options& options, DrawnRegion& re
     } else {
         region = {0, 0, options.width, options.height};
     }
-    if ((region.width != theDemo->getWidth() || region.height != theDemo->getHeight()) &&
+    if ((region.width != demo.getWidth() || region.height != demo.getHeight()) &&
         !window.reopen(region.width, region.height)) {
         return false;
     }
@@ -489,6 +491,7 @@ bool sizeCaptureWindow(GlWindow& window, const Options& options, DrawnRegion& re
                      region.width, region.height);
         return false;
     }
+    demo.setDrawableSize(drawableWidth, drawableHeight);
     return true;
 }
 
@@ -575,19 +578,20 @@ bool finishSink(FrameSink& sink, const CaptureRun& run) {
 
 }  // namespace
 
-int runCapture(const Options& options) {
+int runCapture(const Options& options, timeline::Production& production) {
     const bool video = !options.videoFile.empty();
     std::string ffmpeg;
-    if (const int refused = checkTarget(options, ffmpeg)) return refused;
+    if (const int refused = checkTarget(options, production.path(timeline::kTrackFileName), ffmpeg)) return refused;
     goHeadless();
-    GlWindow window(theDemo->getWidth(), theDemo->getHeight(), hiddenWindowSettings());
+    timeline::Demo& demo = production.demo();
+    GlWindow window(demo.getWidth(), demo.getHeight(), hiddenWindowSettings());
     DrawnRegion region;
-    if (!sizeCaptureWindow(window, options, region)) return kExitNoFrames;
+    if (!sizeCaptureWindow(window, demo, options, region)) return kExitNoFrames;
     if (!video && !prepareCaptureFolder(options)) return kExitCannotWrite;
 
     // Start-up as the live run does it, without the device and the pauses;
     // frames need only the track's length, a video also takes its samples.
-    Session session;
+    Session session(production);
     session.startUp(video ? StartMode::FramesAndSound : StartMode::Frames);
     const bool playable = session.trackPlayable();
     // Without a playable track the live run draws one frame and ends: so does
@@ -595,11 +599,15 @@ int runCapture(const Options& options) {
     const CaptureRange range = captureRange(options, playable ? session.trackSeconds() : 0.0);
     std::unique_ptr<FrameSink> sink =
         chooseSink(options, ffmpeg, playable ? &session.samples() : nullptr, range.first, region);
-    if (!sink) return kExitCannotWrite;
+    if (!sink) {
+        production.dropTimeline();  // its textures go while the window's context is current
+        return kExitCannotWrite;
+    }
 
     const CaptureRun run = captureFrames(session, *sink, options, range);
     const bool ok = finishSink(*sink, run);
     sink.reset();
+    production.dropTimeline();  // its textures go while the window's context is current
     window.close();
     if (run.interrupt != 0) {
         reportInterrupted(options, run.written, options.fps, ok);

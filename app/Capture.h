@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace timeline {
+class Production;
+}
+
 namespace app {
 
 struct Options;
@@ -17,8 +21,8 @@ struct Options;
 // cannot be written (an existing one without --overwrite among them) or
 // ffmpeg is missing; 2 for a range without a frame to write (refused before
 // drawing); 130 / 143 after SIGINT / SIGTERM, with the frames written so far
-// kept (and a video finished).
-int runCapture(const Options& options);
+// kept (and a video finished). Draws the timelines `production` builds.
+int runCapture(const Options& options, timeline::Production& production);
 
 // Writes RGBA pixels (rows top first) as an opaque RGB PNG file (the alpha
 // channel is dropped, as on screen). The file is written under a temporary

@@ -101,7 +101,7 @@ bool frameWritten(const Options& options, const CaptureRange& range, std::int64_
     return !options.videoFile.empty() || (k - range.first) % options.every == 0;
 }
 
-int checkCaptureRange(const Options& options) {
+int checkCaptureRange(const Options& options, const std::string& trackPath) {
     const double firstT = frameTime(0, options.fps);
     if (options.hasEnd && options.end <= options.start) {
         std::fprintf(stderr, "morun: nothing to capture: --end %g is not after --start %g\n", options.end,
@@ -115,7 +115,7 @@ int checkCaptureRange(const Options& options) {
     }
     if (options.start <= firstT) return 0;  // frame 0 is written
     double seconds = 0.0;
-    const bool playable = measureTrack(programProduction().path(timeline::kTrackFileName), seconds);
+    const bool playable = measureTrack(trackPath, seconds);
     const CaptureRange range = captureRange(options, playable ? seconds : 0.0);
     if (range.first < range.end) return 0;
     if (!playable) {

@@ -33,9 +33,9 @@ CaptureRange captureRange(const Options& options, double trackSeconds);
 bool frameWritten(const Options& options, const CaptureRange& range, std::int64_t k);
 
 // 0 when the range holds a frame to write, else kExitNothingToCapture
-// after one line on stderr saying why. Reads the track's length only when
-// the start is past the first frame.
-int checkCaptureRange(const Options& options);
+// after one line on stderr saying why. Reads the length of the track at
+// `trackPath` only when the start is past the first frame.
+int checkCaptureRange(const Options& options, const std::string& trackPath);
 
 // Makes the capture folder and, with --overwrite, removes the frames of an
 // earlier capture from it. False after one line naming what failed.

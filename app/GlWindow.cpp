@@ -3,15 +3,10 @@
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
-#include "timeline/Demo.h"
 
 #include <SDL.h>
 
 namespace app {
-
-std::uint8_t keyDown[256] = {};
-bool windowActive = true;
-
 namespace {
 
 constexpr const char* kErrorCaption = "ERROR";
@@ -25,32 +20,40 @@ constexpr const char* kFallbackCaption = "Kest GL";
 constexpr const char* kFallbackQuestion =
     "The Requested Fullscreen Mode Is Not Supported By\nyour Video Card. Use Windowed Mode Instead?";
 
-// Key presses not yet taken, oldest first (a ring; the oldest is dropped
-// when it is full).
 constexpr int kKeyPressCapacity = 64;
-KeyPress gKeyPresses[kKeyPressCapacity];
-int gKeyPressFirst = 0;
-int gKeyPressCount = 0;
+constexpr int kEscapeCode = 27;
+
+// Everything the one window keeps between calls, in one record: the window
+// and its context, what the event handler saw (input and activity), and
+// the requests latched for the loop. Only the functions of this file read
+// or write it; the rest of the program asks them.
+struct WindowState {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool videoStarted = false;
+    bool fullscreen = false;  // the window's fullscreen request, cleared on the windowed fallback
+    bool active = true;       // false only while the window is minimised
+    bool resized = false;     // a size change not yet taken
+    // Key presses not yet taken, oldest first (a ring; the oldest is dropped
+    // when it is full).
+    KeyPress keyPresses[kKeyPressCapacity];
+    int keyPressFirst = 0;
+    int keyPressCount = 0;
+    // Latched by pollOneEvent until the loop looks: a press and its release
+    // between two frames are not lost.
+    bool escapePressed = false;
+    bool closeRequested = false;
+};
+WindowState gWin;
 
 void recordKeyPress(const KeyPress& press) {
-    if (gKeyPressCount == kKeyPressCapacity) {
-        gKeyPressFirst = (gKeyPressFirst + 1) % kKeyPressCapacity;
-        --gKeyPressCount;
+    if (gWin.keyPressCount == kKeyPressCapacity) {
+        gWin.keyPressFirst = (gWin.keyPressFirst + 1) % kKeyPressCapacity;
+        --gWin.keyPressCount;
     }
-    gKeyPresses[(gKeyPressFirst + gKeyPressCount) % kKeyPressCapacity] = press;
-    ++gKeyPressCount;
+    gWin.keyPresses[(gWin.keyPressFirst + gWin.keyPressCount) % kKeyPressCapacity] = press;
+    ++gWin.keyPressCount;
 }
-
-SDL_Window* gWindow = nullptr;
-SDL_GLContext gContext = nullptr;
-bool gVideoStarted = false;
-bool gResized = false;
-bool gFullscreen = false;  // the window's fullscreen request, cleared on the windowed fallback
-// Latched by pollOneEvent until the loop looks: a press and its release
-// between two frames leave keyDown as it was, the latch does not.
-bool gEscapePressed = false;
-bool gCloseRequested = false;
-constexpr int kEscapeCode = 27;
 
 void report(const char* text) {
     platform::showMessageBox(kErrorCaption, text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
@@ -91,7 +94,7 @@ bool chooseFullscreenMode(int width, int height, SDL_DisplayMode& mode) {
     const platform::MessageAnswer answer = platform::showMessageBox(
         kFallbackCaption, kFallbackQuestion, platform::MessageButtons::YesNo, platform::MessageIcon::Warning);
     if (answer == platform::MessageAnswer::Yes) {
-        gFullscreen = false;
+        gWin.fullscreen = false;
         return true;
     }
     platform::showMessageBox(kErrorCaption, "Program Will Now Close.", platform::MessageButtons::Ok,
@@ -100,16 +103,16 @@ bool chooseFullscreenMode(int width, int height, SDL_DisplayMode& mode) {
 }
 
 bool openWindow(int width, int height, const WindowSettings& settings) {
-    gFullscreen = settings.fullscreen;
-    if (!gVideoStarted) {
+    gWin.fullscreen = settings.fullscreen;
+    if (!gWin.videoStarted) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             report("Failed To Register The Window Class.");
             return false;
         }
-        gVideoStarted = true;
+        gWin.videoStarted = true;
     }
 
-    const bool modeSwitch = gFullscreen && !settings.desktopFullscreen;
+    const bool modeSwitch = gWin.fullscreen && !settings.desktopFullscreen;
     SDL_DisplayMode mode = {};
     if (modeSwitch && !chooseFullscreenMode(width, height, mode)) return false;
 
@@ -117,13 +120,13 @@ bool openWindow(int width, int height, const WindowSettings& settings) {
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    if (gFullscreen) {
+    if (gWin.fullscreen) {
         flags |= settings.desktopFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
         SDL_ShowCursor(SDL_DISABLE);
     }
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     SDL_Rect desktop;
-    if (gFullscreen && settings.desktopFullscreen && SDL_GetDisplayBounds(0, &desktop) == 0) {
+    if (gWin.fullscreen && settings.desktopFullscreen && SDL_GetDisplayBounds(0, &desktop) == 0) {
         // Made at the desktop's size and place from the start: without a
         // window manager to honour the fullscreen request, it still covers
         // the display.
@@ -132,74 +135,73 @@ bool openWindow(int width, int height, const WindowSettings& settings) {
         width = desktop.w;
         height = desktop.h;
     }
-    gWindow = SDL_CreateWindow(settings.title, x, y, width, height, flags);
-    if (gWindow == nullptr) return failWith("Window Creation Error.");
-    if (modeSwitch && gFullscreen && SDL_SetWindowDisplayMode(gWindow, &mode) != 0) {
+    gWin.window = SDL_CreateWindow(settings.title, x, y, width, height, flags);
+    if (gWin.window == nullptr) return failWith("Window Creation Error.");
+    if (modeSwitch && gWin.fullscreen && SDL_SetWindowDisplayMode(gWin.window, &mode) != 0) {
         return failWith("Can't Set The PixelFormat.");
     }
 
-    gContext = SDL_GL_CreateContext(gWindow);
-    if (gContext == nullptr) return failWith("Can't Create A GL Rendering Context.");
-    if (SDL_GL_MakeCurrent(gWindow, gContext) != 0) return failWith("Can't Activate The GL Rendering Context.");
+    gWin.context = SDL_GL_CreateContext(gWin.window);
+    if (gWin.context == nullptr) return failWith("Can't Create A GL Rendering Context.");
+    if (SDL_GL_MakeCurrent(gWin.window, gWin.context) != 0) {
+        return failWith("Can't Activate The GL Rendering Context.");
+    }
     // The drawing needs a depth buffer; without one no frame would look right.
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     if (depthBits < kMinDepthBits) return failWith("Can't Find A Suitable PixelFormat.");
 
     SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);  // a driver without vsync control keeps its own
-    if (!settings.hidden) SDL_RaiseWindow(gWindow);
-    windowActive = true;
-    int drawableWidth = 0, drawableHeight = 0;
-    glDrawableSize(drawableWidth, drawableHeight);
-    theDemo->setDrawableSize(drawableWidth, drawableHeight);
-    gResized = false;
+    if (!settings.hidden) SDL_RaiseWindow(gWin.window);
+    gWin.active = true;
+    gWin.resized = false;
     return true;
 }
 
 void closeWindow() {
-    if (gFullscreen) {
-        if (gWindow != nullptr) SDL_SetWindowFullscreen(gWindow, 0);  // back to the desktop mode
+    if (gWin.fullscreen) {
+        if (gWin.window != nullptr) SDL_SetWindowFullscreen(gWin.window, 0);  // back to the desktop mode
         SDL_ShowCursor(SDL_ENABLE);
     }
-    if (gContext != nullptr) {
-        if (SDL_GL_MakeCurrent(gWindow, nullptr) != 0) reportShutdown("Release Of DC And RC Failed.");
-        SDL_GL_DeleteContext(gContext);
-        gContext = nullptr;
+    if (gWin.context != nullptr) {
+        if (SDL_GL_MakeCurrent(gWin.window, nullptr) != 0) reportShutdown("Release Of DC And RC Failed.");
+        SDL_GL_DeleteContext(gWin.context);
+        gWin.context = nullptr;
     }
-    if (gWindow != nullptr) {
-        SDL_DestroyWindow(gWindow);
-        gWindow = nullptr;
+    if (gWin.window != nullptr) {
+        SDL_DestroyWindow(gWin.window);
+        gWin.window = nullptr;
     }
 }
 
 }  // namespace
 
 void setGlWindowTitle(const char* title) {
-    if (gWindow != nullptr && title != nullptr) SDL_SetWindowTitle(gWindow, title);
+    if (gWin.window != nullptr && title != nullptr) SDL_SetWindowTitle(gWin.window, title);
 }
 
 void resizeGlWindow(int width, int height) {
-    if (gWindow != nullptr && width > 0 && height > 0) SDL_SetWindowSize(gWindow, width, height);
+    if (gWin.window != nullptr && width > 0 && height > 0) SDL_SetWindowSize(gWin.window, width, height);
 }
 
 void glDrawableSize(int& width, int& height) {
     width = 0;
     height = 0;
-    if (gWindow != nullptr) SDL_GL_GetDrawableSize(gWindow, &width, &height);
+    if (gWin.window != nullptr) SDL_GL_GetDrawableSize(gWin.window, &width, &height);
 }
 
 bool takeWindowResized() {
-    const bool resized = gResized;
-    gResized = false;
+    const bool resized = gWin.resized;
+    gWin.resized = false;
     return resized;
 }
 
 bool usableDisplaySize(int& width, int& height) {
-    if (!gVideoStarted) {
+    if (!gWin.videoStarted) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        gVideoStarted = true;
+        gWin.videoStarted = true;
     }
-    const int display = gWindow != nullptr ? SDL_GetWindowDisplayIndex(gWindow) : 0;
+    const int display = gWin.window != nullptr ? SDL_GetWindowDisplayIndex(gWin.window) : 0;
     SDL_Rect bounds;
     if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &bounds) != 0) return false;
     width = bounds.w;
@@ -207,7 +209,9 @@ bool usableDisplaySize(int& width, int& height) {
     return true;
 }
 
-bool hasGlWindow() { return gWindow != nullptr; }
+bool hasGlWindow() { return gWin.window != nullptr; }
+
+bool glWindowActive() { return gWin.active; }
 
 void requestGlAttributes() {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, kChannelBits);
@@ -269,31 +273,31 @@ int virtualKeyCode(int key) {
 }
 
 bool takeKeyPress(KeyPress& press) {
-    if (gKeyPressCount == 0) return false;
-    press = gKeyPresses[gKeyPressFirst];
-    gKeyPressFirst = (gKeyPressFirst + 1) % kKeyPressCapacity;
-    --gKeyPressCount;
+    if (gWin.keyPressCount == 0) return false;
+    press = gWin.keyPresses[gWin.keyPressFirst];
+    gWin.keyPressFirst = (gWin.keyPressFirst + 1) % kKeyPressCapacity;
+    --gWin.keyPressCount;
     return true;
 }
 
 void clearKeyPresses() {
-    gKeyPressFirst = 0;
-    gKeyPressCount = 0;
+    gWin.keyPressFirst = 0;
+    gWin.keyPressCount = 0;
 }
 
 EventResult pollOneEvent() {
     SDL_Event event;
     if (SDL_PollEvent(&event) == 0) return EventResult::None;
     switch (event.type) {
-        case SDL_QUIT: gCloseRequested = true; return EventResult::Quit;
+        case SDL_QUIT: gWin.closeRequested = true; return EventResult::Quit;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: gCloseRequested = true; return EventResult::Quit;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: gResized = true; break;
-                case SDL_WINDOWEVENT_MINIMIZED: windowActive = false; break;
+                case SDL_WINDOWEVENT_CLOSE: gWin.closeRequested = true; return EventResult::Quit;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: gWin.resized = true; break;
+                case SDL_WINDOWEVENT_MINIMIZED: gWin.active = false; break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_MAXIMIZED: windowActive = true; break;
+                case SDL_WINDOWEVENT_MAXIMIZED: gWin.active = true; break;
                 default: break;  // losing the focus changes nothing
             }
             break;
@@ -302,8 +306,7 @@ EventResult pollOneEvent() {
             // Alt combinations are system keys and do not reach the table.
             if ((event.key.keysym.mod & KMOD_ALT) != 0) break;
             const int code = virtualKeyCode(event.key.keysym.sym);
-            if (code > 0 && code < 256) keyDown[code] = event.type == SDL_KEYDOWN ? 1 : 0;
-            if (code == kEscapeCode && event.type == SDL_KEYDOWN) gEscapePressed = true;
+            if (code == kEscapeCode && event.type == SDL_KEYDOWN) gWin.escapePressed = true;
             if (code > 0 && event.type == SDL_KEYDOWN) {
                 recordKeyPress({code, (event.key.keysym.mod & KMOD_SHIFT) != 0, event.key.repeat != 0});
             }
@@ -319,15 +322,15 @@ void pumpEvents() {
     }
 }
 
-bool endRequested() { return gEscapePressed || gCloseRequested || platform::interruptSignal() != 0; }
+bool endRequested() { return gWin.escapePressed || gWin.closeRequested || platform::interruptSignal() != 0; }
 
 void clearEndRequests() {
-    gEscapePressed = false;
-    gCloseRequested = false;
+    gWin.escapePressed = false;
+    gWin.closeRequested = false;
 }
 
 void swapGlBuffers() {
-    if (gWindow != nullptr) SDL_GL_SwapWindow(gWindow);
+    if (gWin.window != nullptr) SDL_GL_SwapWindow(gWin.window);
 }
 
 }  // namespace app

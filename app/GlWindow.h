@@ -10,10 +10,6 @@
 
 namespace app {
 
-// Key and activation state written by the event handler, read by the loop.
-extern std::uint8_t keyDown[256];  // one flag per Windows virtual-key code
-extern bool windowActive;          // false only while the window is minimised
-
 // The window's title in every run of the production.
 constexpr const char* kProductionTitle = "morun | nurom";
 
@@ -45,9 +41,9 @@ inline WindowSettings hiddenWindowSettings(const char* title = kProductionTitle)
 // bits a channel, 24 depth bits), for as long as the object lives: the
 // constructor opens it with a client size of width x height, and the
 // destructor closes it on every path, giving a fullscreen display back and
-// showing the cursor again. The Demo's picture is fitted to the drawable.
-// Failures are reported (message boxes) and leave nothing open. One at a
-// time.
+// showing the cursor again. Whoever draws in it places the picture for its
+// drawable (glDrawableSize). Failures are reported (message boxes) and leave
+// nothing open. One at a time.
 class GlWindow {
 public:
     GlWindow(int width, int height, const WindowSettings& settings = {});
@@ -68,6 +64,8 @@ private:
 };
 // Whether a window is open.
 bool hasGlWindow();
+// False only while the window is minimised (as pollOneEvent last saw it).
+bool glWindowActive();
 // Asks SDL for what every GL context of the program has (8 bits a channel
 // in 32-bit pixels, 24 depth bits, no stencil or accumulation buffer,
 // double-buffered); before the context is made.

@@ -1,9 +1,10 @@
 #include "app/LoadingBar.h"
 
 #include "app/GlWindow.h"
+#include "gfx/Picture.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
-#include "timeline/Demo.h"
+#include "render/DrawContext.h"
 
 namespace app {
 namespace {
@@ -12,8 +13,8 @@ constexpr int kViewportHeight = 480;
 constexpr float kBoxSize = 100.0f;    // the overlay box: 100 units = full width
 }  // namespace
 
-void drawLoadingBar(float percent) {
-    const gfx::Picture& picture = theDemo->picture();
+void drawLoadingBar(render::DrawContext& context, float percent) {
+    const gfx::Picture& picture = context.picture();
     picture.beginFrame();
     picture.viewport(0, 0, kViewportWidth, kViewportHeight);
     glMatrixMode(GL_PROJECTION);
@@ -24,7 +25,7 @@ void drawLoadingBar(float percent) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glColor3f(1.0f, 0.2f, 0.6f);
-    theDemo->pushOverlay(kBoxSize, kBoxSize);
+    context.pushOverlay(kBoxSize, kBoxSize);
     glTranslatef(-kBoxSize / 2, -kBoxSize / 2, 0.0f);
     glBegin(GL_QUADS);
     glVertex2f(0.0f, 3.0f);
@@ -32,7 +33,7 @@ void drawLoadingBar(float percent) {
     glVertex2f(percent, 4.0f);
     glVertex2f(0.0f, 4.0f);
     glEnd();
-    theDemo->popOverlay();
+    context.popOverlay();
     picture.endFrame();
     platform::delayMs(kBarPauseMs);
     glFlush();

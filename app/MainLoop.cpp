@@ -25,10 +25,10 @@ namespace {
 // instead of drawing the same picture again.
 constexpr int kPausedWaitMs = 10;
 
-void refitPicture() {
+void refitPicture(timeline::Demo& demo) {
     int width = 0, height = 0;
     glDrawableSize(width, height);
-    theDemo->setDrawableSize(width, height);
+    demo.setDrawableSize(width, height);
 }
 
 // The test hooks' screenshot: after 1 s of the pictures' clock.
@@ -68,10 +68,10 @@ LoopTestHooks loopTestHooks(const char* resize, const char* screenshot) {
     return hooks;
 }
 
-void shutDown() {
+void shutDown(const Session& session) {
     const int interrupt = platform::interruptSignal();
     const int code = interrupt != 0 ? platform::interruptExitCode(interrupt) : 0;
-    if (programSession().endedWhileLoading()) {
+    if (session.endedWhileLoading()) {
         // Nothing was opened to close, and the worker still reading the
         // track (seconds for a long one) ends with the process instead of
         // being waited for.
@@ -106,8 +106,8 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
         if (event == EventResult::Quit) break;
         if (takeWindowResized()) {
             if (authoring != nullptr) authoring->requestRedraw();
-            if (presentation != nullptr) presentation->fit(session.started());
-            else refitPicture();
+            if (presentation != nullptr) presentation->fit(session.demo(), session.started());
+            else refitPicture(session.demo());
         }
         if (event == EventResult::Handled) continue;
         if (settings.turnLimit >= 0 && turns++ >= settings.turnLimit) break;
@@ -115,7 +115,7 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
             session.startUp(settings.authoring ? StartMode::Authoring : StartMode::Live, settings.startUp);
             // Asked to end while loading: the track never starts.
             if (endRequested()) break;
-            if (presentation != nullptr) presentation->fit(true);
+            if (presentation != nullptr) presentation->fit(session.demo(), true);
             startAuthoring();
             continue;
         }
@@ -131,10 +131,10 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
                 continue;
             }
         }
-        if (presentation != nullptr) presentation->beforeFrame();
-        if (windowActive && session.frameStep() < 0) break;
+        if (presentation != nullptr) presentation->beforeFrame(session.demo());
+        if (glWindowActive() && session.frameStep() < 0) break;
         if (endRequested()) break;
-        if (presentation != nullptr) presentation->afterFrame();
+        if (presentation != nullptr) presentation->afterFrame(session.demo());
         if (authoring != nullptr) {
             const std::string line = authoring->afterFrame(now());
             if (!line.empty()) std::fprintf(stderr, "morun: %s\n", line.c_str());

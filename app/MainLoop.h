@@ -62,7 +62,8 @@ struct LoopSettings {
 std::int64_t runLoop(Session& session, const LoopSettings& settings);
 
 // Frees the audio and ends the process with exit code 0, or with the exit
-// code shells expect after an interrupt (130 for SIGINT, 143 for SIGTERM).
-[[noreturn]] void shutDown();
+// code shells expect after an interrupt (130 for SIGINT, 143 for SIGTERM);
+// a session that ended while loading leaves the track's worker to the exit.
+[[noreturn]] void shutDown(const Session& session);
 
 }  // namespace app

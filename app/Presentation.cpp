@@ -22,7 +22,7 @@ Presentation::~Presentation() {
     }
 }
 
-void Presentation::fit(bool scaledUp) {
+void Presentation::fit(timeline::Demo& demo, bool scaledUp) {
     int width = 0, height = 0;
     glDrawableSize(width, height);
     output_ = gfx::Picture::fit(width, height);
@@ -30,11 +30,11 @@ void Presentation::fit(bool scaledUp) {
     // Only a drawable that holds the small picture can scale it up.
     scaling_ = lowRes_ && scaledUp && width >= gfx::Picture::kUnitsWide && height >= gfx::Picture::kUnitsHigh;
     if (!scaling_) {
-        theDemo->setDrawableSize(width, height);
+        demo.setDrawableSize(width, height);
         haveFrame_ = false;
         return;
     }
-    theDemo->setPicture(gfx::Picture::placed(0, 0, gfx::Picture::kUnitsWide, width, height));
+    demo.setPicture(gfx::Picture::placed(0, 0, gfx::Picture::kUnitsWide, width, height));
     if (!wasScaling) haveFrame_ = false;
     if (texture_ == 0) {
         GLint bound = 0;
@@ -100,18 +100,18 @@ void Presentation::drawTexture(const gfx::Picture& where, int filter) const {
     glPopAttrib();  // matrix mode, enables, bound texture's filters stay ours
 }
 
-void Presentation::beforeFrame() {
+void Presentation::beforeFrame(const timeline::Demo& demo) {
     if (!scaling_ || !haveFrame_) return;
     // Texel for pixel: the picture comes back exactly.
-    drawTexture(theDemo->picture(), GL_NEAREST);
+    drawTexture(demo.picture(), GL_NEAREST);
 }
 
-void Presentation::afterFrame() {
+void Presentation::afterFrame(const timeline::Demo& demo) {
     if (!scaling_) return;
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    const gfx::Picture& picture = theDemo->picture();
+    const gfx::Picture& picture = demo.picture();
     picture.copyToTexture(gfx::Picture::kUnitsWide, gfx::Picture::kUnitsHigh);
     // The last column and row once more beside the picture, so the linear
     // filter blends the edge with itself rather than with unused texels.

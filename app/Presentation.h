@@ -7,6 +7,10 @@
 
 #include "gfx/Picture.h"
 
+namespace timeline {
+class Demo;
+}
+
 namespace app {
 
 class Presentation {
@@ -16,16 +20,18 @@ public:
     Presentation(const Presentation&) = delete;
     Presentation& operator=(const Presentation&) = delete;
 
-    // Places the Demo's picture for the current drawable size: after the
-    // window opens and whenever it is resized. `scaledUp` asks for the
-    // low-resolution placement (when on, and when the drawable holds it).
-    void fit(bool scaledUp);
+    // Places the picture of `demo` (the current timeline) for the current
+    // drawable size: after the window opens and whenever it is resized.
+    // `scaledUp` asks for the low-resolution placement (when on, and when
+    // the drawable holds it).
+    void fit(timeline::Demo& demo, bool scaledUp);
     // Low resolution only: puts the last frame's 640 x 480 picture back where
-    // it was drawn, since scenes may draw over what the previous frame left.
-    void beforeFrame();
-    // Low resolution only: copies the frame's picture and draws it scaled up
-    // over the whole drawable (bars black). GL state as it was.
-    void afterFrame();
+    // `demo` draws it, since scenes may draw over what the previous frame left.
+    void beforeFrame(const timeline::Demo& demo);
+    // Low resolution only: copies the frame's picture from where `demo` drew
+    // it and draws it scaled up over the whole drawable (bars black). GL
+    // state as it was.
+    void afterFrame(const timeline::Demo& demo);
 
     bool scalingUp() const { return scaling_; }
     const gfx::Picture& output() const { return output_; }

@@ -39,19 +39,9 @@ void pauseAnswering(unsigned ms) {
 
 }  // namespace
 
-Session::Session() : Session(programProduction()) {}
-
 Session::Session(timeline::Production& production) : production_(production), clock_(makeMusicClock()) {}
 
-timeline::Production& programProduction() {
-    static timeline::Production production;
-    return production;
-}
-
-Session& programSession() {
-    static Session session;
-    return session;
-}
+timeline::Demo& Session::demo() { return production_.demo(); }
 
 void Session::setClock(std::unique_ptr<PlaybackClock> clock) {
     if (clock) clock_ = std::move(clock);
@@ -107,12 +97,14 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
 
     const double scriptBegin = platform::monotonicSeconds();
     timeline::BuildProgress progress;
+    // Each bar draws through the timeline being built.
+    const auto bar = [this](float percent) { drawLoadingBar(production_.demo(), percent); };
     // The authoring mode starts as its seeks rebuild: without bars.
     if (mode != StartMode::Authoring) {
         if (hooks.bar) {
             progress.bar = hooks.bar;
         } else {
-            progress.bar = drawLoadingBar;
+            progress.bar = bar;
         }
     }
     progress.cancel = endRequested;
@@ -160,7 +152,7 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
     if (hooks.bar) {
         hooks.bar(kFullBar);
     } else {
-        drawLoadingBar(kFullBar);
+        bar(kFullBar);
     }
     if (mode == StartMode::Live) pauseAnswering(kStartPauseMs);
     started_ = true;
@@ -171,8 +163,9 @@ int Session::frameStep() {
     // The clock starts with the first frame, not at the end of start-up.
     if (!clock_->started()) clock_->start();
     const float t = pictureTime();
-    if (theDemo->quitRequested()) return -1;
-    theDemo->render(t);
+    timeline::Demo& demo = production_.demo();
+    if (demo.quitRequested()) return -1;
+    demo.render(t);
     if (clock_->ended()) return -1;  // the last picture is flushed but never shown
     glFlush();
     return 1;

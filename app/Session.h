@@ -12,6 +12,7 @@
 #include <string>
 
 namespace timeline {
+class Demo;
 class Production;
 }
 
@@ -43,13 +44,12 @@ struct StartUpTimes {
 
 class Session {
 public:
-    // A session of the program's production (programProduction()).
-    Session();
+    // A session of `production`, which outlives it.
     explicit Session(timeline::Production& production);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Builds the timeline from the production's script into theDemo (the
+    // Builds the timeline from the production's script into its demo() (the
     // loading bar drawn as it goes, except in the authoring mode) and opens
     // the track as `mode` asks, then draws the full bar. Live and Authoring: 1,
     // or -1 when the sound device could not be opened; then the production
@@ -69,6 +69,10 @@ public:
     const StartUpTimes& times() const { return times_; }
     // True when the pictures run on the sound device's stream.
     bool withSound() const { return withSound_; }
+
+    timeline::Production& production() { return production_; }
+    // The production's current timeline (replaced by every build).
+    timeline::Demo& demo();
 
     // The pictures' time source (the music's clock until replaced).
     void setClock(std::unique_ptr<PlaybackClock> clock);
@@ -94,11 +98,5 @@ private:
     audio::PcmTrack samples_;
     StartUpTimes times_;
 };
-
-// The program's production: the folder a run reads (set once, before
-// start-up, by the program's entry), its script, its asset cache.
-timeline::Production& programProduction();
-// The program's one session (the live run and its authoring mode).
-Session& programSession();
 
 }  // namespace app

@@ -241,13 +241,13 @@ bool MusicPlayer::readAnchor(ClockAnchor& anchor) const {
     return true;
 }
 
-float MusicPlayer::getPosition() {
-    if (stream_ == 0) return 0.0f;
-    if (paused_) return static_cast<float>(static_cast<double>(pausedFrame_) / kDeviceRate);
-    if (feeder_.generation() == 0) return 0.0f;
+double MusicPlayer::getPosition() {
+    if (stream_ == 0) return 0.0;
+    if (paused_) return static_cast<double>(pausedFrame_) / kDeviceRate;
+    if (feeder_.generation() == 0) return 0.0;
     ClockAnchor anchor;
     const bool have = readAnchor(anchor);
-    return static_cast<float>(follower_.update(have ? &anchor : nullptr, now()));
+    return follower_.update(have ? &anchor : nullptr, now());
 }
 
 bool MusicPlayer::hasEnded() const {

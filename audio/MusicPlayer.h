@@ -124,7 +124,7 @@ public:
     // the track length once the track has been heard to its end. 0 before
     // playback and with no stream; a play request's start frame until its
     // sound is heard; while paused, the position of the last sample played.
-    float getPosition();
+    double getPosition();
     // True when no stream is open, when the whole track has been heard (or
     // handed out before a pause), when the last request started at the
     // track's end, or when the device was lost during playback. False before

@@ -16,6 +16,7 @@
 #include "app/Session.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
+#include "timeline/Demo.h"
 #include "timeline/Production.h"
 
 #include <SDL.h>
@@ -59,10 +60,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_authoring: no GL window\n");
         return 1;
     }
-    timeline::Production& production = app::programProduction();
-    production.setFolder(dataDir);
+    timeline::Production production(dataDir);
+    production.demo().setDrawableSize(kWidth, kHeight);
     platform::setPausesEnabled(false);
-    app::Session& session = app::programSession();
+    app::Session session(production);
     session.startUp(app::StartMode::Authoring);
     if (!session.trackPlayable()) {
         std::fprintf(stderr, "bench_authoring: no playable track in %s\n", dataDir.c_str());

@@ -249,7 +249,7 @@ SeekLatency measureSeeks(const std::string& file, bool keepDecoded) {
         const std::int64_t target = pick(rng);
         const Clock::time_point start = Clock::now();
         player.seekTo(target);
-        const float at = player.getPosition();
+        const double at = player.getPosition();
         while (player.getPosition() <= at && !player.hasEnded() && secondsSince(start) < kSeekSafetySeconds)
             std::this_thread::sleep_for(kSeekPoll);
         heard.push_back(secondsSince(start));

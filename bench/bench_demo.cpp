@@ -133,14 +133,14 @@ struct SectionPlan {
     double planoStart = 0, planoEnd = 0;
     std::size_t firstPlanoRow = 0;
 
-    void build() {
-        sceneCount = theDemo->getSceneCount();
+    void build(timeline::Demo& demo) {
+        sceneCount = demo.getSceneCount();
         for (int i = 0; i < sceneCount; ++i) {
             Section s;
-            const scenes::Scene* scene = theDemo->getScene(i);
+            const scenes::Scene* scene = demo.getScene(i);
             const char* type = scene != nullptr ? scene->getTypeName() : "?";
-            s.start = theDemo->getSceneStart(i);
-            s.end = s.start + static_cast<double>(theDemo->getSceneLength(i));
+            s.start = demo.getSceneStart(i);
+            s.end = s.start + static_cast<double>(demo.getSceneLength(i));
             s.name = "scene " + std::to_string(i) + ": " + type;
             if (!hasPlano && std::strcmp(type, "ScenePlano") == 0) {
                 hasPlano = true;
@@ -176,11 +176,8 @@ struct SectionPlan {
         put(whole());
         for (int i = 0; i < sceneCount; ++i) {
             // As the Demo decides: start <= t < start + length, the sum in double.
-            const double start = theDemo->getSceneStart(i);
-            if (static_cast<double>(t) >= start &&
-                static_cast<double>(t) < start + static_cast<double>(theDemo->getSceneLength(i))) {
-                put(sections[static_cast<std::size_t>(i)]);
-            }
+            Section& scene = sections[static_cast<std::size_t>(i)];
+            if (static_cast<double>(t) >= scene.start && static_cast<double>(t) < scene.end) put(scene);
         }
         if (hasPlano && static_cast<double>(t) >= planoStart && static_cast<double>(t) < planoEnd) {
             for (std::size_t r = 0; r < std::size(kPlanoRows); ++r) {
@@ -296,7 +293,7 @@ struct SizeRow {
     bool ok = false;
 };
 
-SizeRow passAtSize(timeline::Production& production, int width, int height, int fps, std::int64_t first,
+SizeRow passAtSize(app::Session& session, int width, int height, int fps, std::int64_t first,
                    std::int64_t end) {
     SizeRow row;
     row.width = width;
@@ -310,17 +307,16 @@ SizeRow passAtSize(timeline::Production& production, int width, int height, int 
         SDL_GL_MakeCurrent(mainWindow, context);
         return row;
     }
-    theDemo->setDrawableSize(width, height);
+    session.demo().setDrawableSize(width, height);
     // Every pass starts as a fresh run at its size does: a timeline built
     // anew (its scenes' and effects' memory, its render textures at this
     // picture's scale), not the one the previous pass left at its end.
-    production.rebuild();
+    session.production().rebuild();
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
     std::vector<std::uint8_t> flipped(pixels.size());
-    row.plan.build();
+    row.plan.build(session.demo());
     row.plan.whole().name = std::to_string(width) + " x " + std::to_string(height);
     double passSeconds = 0;
-    app::Session& session = app::programSession();
     auto frameClock = std::make_unique<app::FrameClock>(fps, end, first);
     app::FrameClock& clock = *frameClock;
     session.setClock(std::move(frameClock));
@@ -351,7 +347,7 @@ SizeRow passAtSize(timeline::Production& production, int width, int height, int 
     row.peakRssKb = peakRssKb();
     row.ok = true;
     SDL_GL_MakeCurrent(mainWindow, context);
-    theDemo->setDrawableSize(kWidth, kHeight);
+    session.demo().setDrawableSize(kWidth, kHeight);
     SDL_DestroyWindow(window);
     return row;
 }
@@ -361,11 +357,11 @@ SizeRow passAtSize(timeline::Production& production, int width, int height, int 
 int main(int argc, char** argv) {
     Options opt;
     if (!parse(argc, argv, opt)) return 2;
-    if (theDemo == nullptr) return 1;
     platform::setEnv("SDL_VIDEODRIVER", platform::hiddenGlVideoDriver(), false);
     platform::setEnv("SDL_AUDIODRIVER", "dummy", false);
-    timeline::Production& production = app::programProduction();
-    production.setFolder(opt.dataDir);
+    // The run's production and session, as the program's entry makes them.
+    timeline::Production production(opt.dataDir);
+    app::Session session(production);
     platform::setHeadlessMessageBoxes(true);
     platform::setPausesEnabled(false);
 
@@ -374,6 +370,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_demo: no GL context\n");
         return 1;
     }
+    production.demo().setDrawableSize(kWidth, kHeight);
     const long rssContextKb = peakRssKb();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string rendererName = renderer != nullptr ? renderer : "?";
@@ -411,18 +408,17 @@ int main(int argc, char** argv) {
     int bars = 0;
     double barSeconds = 0;
     long rssScriptKb = 0;
-    app::Session& session = app::programSession();
     app::StartUpHooks hooks;
     hooks.bar = [&](float percent) {
         const double b0 = platform::monotonicSeconds();
-        app::drawLoadingBar(percent);
+        app::drawLoadingBar(production.demo(), percent);
         barSeconds += platform::monotonicSeconds() - b0;
         ++bars;
     };
     hooks.afterScript = [&]() { rssScriptKb = peakRssKb(); };
     const double startupBegin = platform::monotonicSeconds();
     session.startUp(app::StartMode::Live, hooks);
-    if (theDemo->getSceneCount() == 0) {
+    if (production.demo().getSceneCount() == 0) {
         std::fprintf(stderr, "bench_demo: cannot read %s\n", script.c_str());
         return 1;
     }
@@ -458,7 +454,7 @@ int main(int argc, char** argv) {
 
     // ---- sections
     SectionPlan plan;
-    plan.build();
+    plan.build(production.demo());
     std::vector<Section>& sections = plan.sections;
 
     // ---- the pass
@@ -548,7 +544,7 @@ int main(int argc, char** argv) {
     const long rssBeforeSizesKb = peakRssKb();
     std::vector<SizeRow> sizeRows;
     for (const auto& [w, h] : opt.sizes) {
-        sizeRows.push_back(passAtSize(production, w, h, opt.fps, firstFrame, frames));
+        sizeRows.push_back(passAtSize(session, w, h, opt.fps, firstFrame, frames));
     }
 
     const double demoSeconds = static_cast<double>(frames - firstFrame) / opt.fps;

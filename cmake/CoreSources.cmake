@@ -10,6 +10,7 @@ function(morun_core_sources out root)
     ${root}/platform/*.cpp
     ${root}/timeline/*.cpp
     ${root}/audio/*.cpp
+    ${root}/render/*.cpp
     ${root}/effects/*.cpp
     ${root}/gfx/*.cpp
     ${root}/scenes/*.cpp)

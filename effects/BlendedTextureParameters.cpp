@@ -12,13 +12,7 @@ void BlendedTextureParameters::set(const char* param, const char* component, flo
         case kTextureHeight: height = static_cast<std::uint32_t>(Effect::truncateToInt(value)); break;
         default: break;
     }
-    switch (componentIndex(kColourParameter, param, component)) {
-        case kRed: red = value; break;
-        case kGreen: green = value; break;
-        case kBlue: blue = value; break;
-        case kAlpha: alpha = value; break;
-        default: break;
-    }
+    colour.set(param, component, value);
     switch (componentIndex(kBlendParameter, param, component)) {
         case kSource: srcBlend = Effect::truncateToInt(value); break;
         case kDestination: dstBlend = Effect::truncateToInt(value); break;

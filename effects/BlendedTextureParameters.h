@@ -3,6 +3,7 @@
 // blend function, set by name through the effects' setParameter.
 #pragma once
 
+#include "effects/EffectParameters.h"
 #include "platform/Gl.h"
 
 #include <cstdint>
@@ -11,10 +12,7 @@ namespace effects {
 
 struct BlendedTextureParameters {
     // Unset values: id 0, size 0, colour (0, 0, 0, 0), blend GL_ONE / GL_ZERO.
-    float red = 0.0f;
-    float green = 0.0f;
-    float blue = 0.0f;
-    float alpha = 0.0f;
+    ColourParameter colour;
     std::int32_t srcBlend = GL_ONE;
     std::int32_t dstBlend = GL_ZERO;
     std::uint32_t width = 0;   // texels of the region drawn

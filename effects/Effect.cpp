@@ -1,6 +1,6 @@
 #include "effects/Effect.h"
 
-#include "effects/EventSource.h"
+#include "render/EventSource.h"
 
 #include <cmath>
 #include <cstring>

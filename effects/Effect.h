@@ -7,10 +7,12 @@
 
 #include <cstdint>
 
-namespace effects {
-
+namespace render {
 class DrawContext;
 class EventSource;
+}
+
+namespace effects {
 
 class Effect {
 public:
@@ -18,8 +20,9 @@ public:
 
     virtual void render(float t) = 0;
     virtual void init() = 0;
-    virtual void reserved1() = 0;
-    virtual void reserved2() = 0;
+    // Empty slots nothing calls, kept so the slots after them keep their places.
+    virtual void reserved1() {}
+    virtual void reserved2() {}
     virtual const char* getTypeName() const { return "Generic Effect"; }
     // Sets one component of a named parameter; names compare without regard
     // to ASCII case, unknown names are ignored. Always returns 0.
@@ -29,13 +32,13 @@ public:
     // -1 when the effect has no list, else the list's current event at t.
     std::int16_t getCurrentEvent(float t);
     // The event list that switches the effect on (a timeline::EventList).
-    void setEventList(EventSource* list) { eventList_ = list; }
-    EventSource* getEventList() const { return eventList_; }
+    void setEventList(render::EventSource* list) { eventList_ = list; }
+    render::EventSource* getEventList() const { return eventList_; }
     void setName(const char* text);  // longer names are cut to 127 characters
     const char* getName() const { return name_; }
     // What the effect draws with: set by the timeline that makes it (or a
     // test) before init, and kept for the effect's life.
-    void setContext(DrawContext& context) { context_ = &context; }
+    void setContext(render::DrawContext& context) { context_ = &context; }
 
     // ASCII case-insensitive equality of two names (null never matches).
     static bool sameName(const char* a, const char* b);
@@ -45,11 +48,11 @@ public:
 
 protected:
     Effect() = default;
-    DrawContext& context() const { return *context_; }
+    render::DrawContext& context() const { return *context_; }
 
 private:
-    DrawContext* context_ = nullptr;
-    EventSource* eventList_ = nullptr;
+    render::DrawContext* context_ = nullptr;
+    render::EventSource* eventList_ = nullptr;
     char name_[kNameCapacity] = {};
 };
 

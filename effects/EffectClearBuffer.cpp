@@ -6,18 +6,12 @@
 namespace effects {
 
 void EffectClearBuffer::render(float) {
-    glClearColor(red_, green_, blue_, alpha_);
+    glClearColor(colour_.red, colour_.green, colour_.blue, colour_.alpha);
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
 int EffectClearBuffer::setParameter(const char* param, const char* component, float value) {
-    switch (componentIndex(kColourParameter, param, component)) {
-        case kRed: red_ = value; break;
-        case kGreen: green_ = value; break;
-        case kBlue: blue_ = value; break;
-        case kAlpha: alpha_ = value; break;
-        default: break;
-    }
+    colour_.set(param, component, value);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 #include "effects/EffectFlash.h"
 
-#include "effects/DrawContext.h"
 #include "effects/EffectParameters.h"
 #include "platform/Gl.h"
+#include "render/DrawContext.h"
 
 namespace effects {
 
@@ -21,7 +21,7 @@ void EffectFlash::render(float) {
     glPushMatrix();
     glLoadIdentity();
 
-    glColor4f(red_, green_, blue_, alpha_);
+    glColor4f(colour_.red, colour_.green, colour_.blue, colour_.alpha);
     glEnable(GL_BLEND);
     glBlendFunc(static_cast<GLenum>(srcBlend_), static_cast<GLenum>(dstBlend_));
     glBegin(GL_QUADS);
@@ -40,13 +40,7 @@ void EffectFlash::render(float) {
 }
 
 int EffectFlash::setParameter(const char* param, const char* component, float value) {
-    switch (componentIndex(kColourParameter, param, component)) {
-        case kRed: red_ = value; break;
-        case kGreen: green_ = value; break;
-        case kBlue: blue_ = value; break;
-        case kAlpha: alpha_ = value; break;
-        default: break;
-    }
+    colour_.set(param, component, value);
     switch (componentIndex(kBlendParameter, param, component)) {
         case kSource: srcBlend_ = truncateToInt(value); break;
         case kDestination: dstBlend_ = truncateToInt(value); break;

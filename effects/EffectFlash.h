@@ -10,6 +10,7 @@
 #pragma once
 
 #include "effects/Effect.h"
+#include "effects/EffectParameters.h"
 #include "platform/Gl.h"
 
 #include <cstdint>
@@ -20,8 +21,6 @@ class EffectFlash : public Effect {
 public:
     void render(float t) override;
     void init() override {}
-    void reserved1() override {}
-    void reserved2() override {}
     const char* getTypeName() const override { return "EffectFlash"; }
     // "color": "r", "g", "b", "a"; "blend": "src", "dst" (GL enumerants).
     int setParameter(const char* param, const char* component, float value) override;
@@ -29,10 +28,7 @@ public:
 private:
     // Unset values: colour (0, 0, 0, 0) and the blend GL_ONE / GL_ZERO, i.e. an
     // unconfigured flash paints transparent black over the frame.
-    float red_ = 0.0f;
-    float green_ = 0.0f;
-    float blue_ = 0.0f;
-    float alpha_ = 0.0f;
+    ColourParameter colour_;
     std::int32_t srcBlend_ = GL_ONE;
     std::int32_t dstBlend_ = GL_ZERO;
 };

@@ -1,11 +1,11 @@
 #include "effects/EffectMotionBlur.h"
 
+#include "gfx/Picture.h"
 #include "gfx/TgaTexture.h"
 #include "platform/Gl.h"
-#include "effects/DrawContext.h"
-#include "effects/RenderTextureTable.h"
-#include "effects/RunState.h"
-#include "gfx/Picture.h"
+#include "render/DrawContext.h"
+#include "render/RenderTextureTable.h"
+#include "render/RunState.h"
 
 namespace effects {
 
@@ -51,7 +51,7 @@ void EffectMotionBlur::render(float) {
     const float s = k.width * scale / static_cast<float>(first->width);
     const float v = k.height * scale / static_cast<float>(first->height);
 
-    glColor4f(params_.red, params_.green, params_.blue, params_.alpha);
+    glColor4f(params_.colour.red, params_.colour.green, params_.colour.blue, params_.colour.alpha);
     glBegin(GL_QUADS);
     glNormal3f(0.0f, 0.0f, 1.0f);
     glTexCoord2f(0.0f, 0.0f);

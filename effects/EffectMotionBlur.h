@@ -27,8 +27,6 @@ class EffectMotionBlur : public Effect {
 public:
     void render(float t) override;
     void init() override;
-    void reserved1() override {}
-    void reserved2() override {}
     const char* getTypeName() const override { return "EffectMotionBlur"; }
     // "texture": "id", "width", "height"; "color": "r", "g", "b", "a";
     // "blend": "src", "dst".
@@ -36,7 +34,7 @@ public:
 
 private:
     // Fixed by the first motion blur that draws in the run, shared by all of
-    // the timeline (effects/RunState.h): its region and its texture. The
+    // the timeline (render/RunState.h): its region and its texture. The
     // texture extent of the quad follows that texture's size at the
     // picture's current scale.
     struct SharedValues {

@@ -16,4 +16,14 @@ int componentIndex(const EffectParameterInfo& parameter, const char* param, cons
     return -1;
 }
 
+void ColourParameter::set(const char* param, const char* component, float value) {
+    switch (componentIndex(kColourParameter, param, component)) {
+        case kRed: red = value; break;
+        case kGreen: green = value; break;
+        case kBlue: blue = value; break;
+        case kAlpha: alpha = value; break;
+        default: break;
+    }
+}
+
 }  // namespace effects

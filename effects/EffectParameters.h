@@ -28,4 +28,16 @@ enum TextureComponent { kTextureId, kTextureWidth, kTextureHeight };
 // null never matches.
 int componentIndex(const EffectParameterInfo& parameter, const char* param, const char* component);
 
+// The colour parameter as the effects that read it keep it. Unset
+// components stay 0: an unconfigured colour is (0, 0, 0, 0).
+struct ColourParameter {
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+    float alpha = 0.0f;
+
+    // "color": "r", "g", "b", "a"; any other name changes nothing.
+    void set(const char* param, const char* component, float value);
+};
+
 }  // namespace effects

@@ -1,11 +1,11 @@
 #include "effects/EffectRender2Texture.h"
 
-#include "effects/DrawContext.h"
 #include "effects/EffectParameters.h"
-#include "effects/RenderTextureTable.h"
 #include "gfx/Picture.h"
 #include "gfx/TgaTexture.h"
 #include "platform/Gl.h"
+#include "render/DrawContext.h"
+#include "render/RenderTextureTable.h"
 
 #include <algorithm>
 

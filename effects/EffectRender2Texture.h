@@ -22,8 +22,6 @@ class EffectRender2Texture : public Effect {
 public:
     void render(float t) override;
     void init() override;
-    void reserved1() override {}
-    void reserved2() override {}
     const char* getTypeName() const override { return "EffectRender2Texture"; }
     // "texture": "id", "width", "height".
     int setParameter(const char* param, const char* component, float value) override;

@@ -9,8 +9,6 @@ class EffectTest : public Effect {
 public:
     void render(float) override {}
     void init() override {}
-    void reserved1() override {}
-    void reserved2() override {}
     const char* getTypeName() const override { return "EffectTest"; }
     int setParameter(const char*, const char*, float) override { return 0; }
 };

@@ -1,10 +1,10 @@
 #include "effects/EffectWeirdBlur.h"
 
-#include "effects/DrawContext.h"
-#include "effects/RenderTextureTable.h"
 #include "gfx/Picture.h"
 #include "gfx/TgaTexture.h"
 #include "platform/Gl.h"
+#include "render/DrawContext.h"
+#include "render/RenderTextureTable.h"
 
 #include <algorithm>
 

@@ -25,8 +25,6 @@ class EffectWeirdBlur : public Effect {
 public:
     void render(float t) override;
     void init() override;
-    void reserved1() override {}
-    void reserved2() override {}
     const char* getTypeName() const override { return "EffectWeirdBlur"; }
     // "texture": "id", "width", "height"; "color": "r", "g", "b", "a";
     // "blend": "src", "dst".

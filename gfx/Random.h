@@ -1,6 +1,6 @@
 // A sequence of random numbers: a linear congruential generator that behaves
 // like the classic C library rand() and is never seeded, so every run draws
-// the same sequence. A timeline owns one (effects/RunState.h) and all its
+// the same sequence. A timeline owns one (render/RunState.h) and all its
 // callers (particles, scenes) share it; the order of their calls decides
 // which numbers each gets.
 #pragma once

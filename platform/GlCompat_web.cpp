@@ -27,6 +27,24 @@ struct Vertex {
     std::array<GLfloat, 3> normal{0.0f, 0.0f, 1.0f};
 };
 
+struct Attributes {
+    GLbitfield mask = 0;
+    std::map<GLenum, bool> caps;
+    GLint blend[2] = {};
+    GLint depthFunc = GL_LESS;
+    GLboolean depthMask = GL_TRUE;
+    GLfloat clearDepth = 1.0f;
+    GLfloat clearColour[4] = {};
+    GLboolean colourMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    GLint scissor[4] = {};
+    GLfloat lineWidth = 1.0f;
+    GLint stippleFactor = 1;
+    GLushort stipplePattern = 0xFFFF;
+    GLenum shadeModel = GL_SMOOTH;
+    Vertex current;
+};
+
+// Everything the emulation keeps between calls, in one record.
 struct State {
     bool inBlock = false;
     GLenum mode = GL_TRIANGLES;
@@ -37,6 +55,8 @@ struct State {
     GLint stippleFactor = 1;
     GLushort stipplePattern = 0xFFFF;
     GLenum shadeModel = GL_SMOOTH;
+    int trianglesSent = 0;                   // of the block being sent (kTrianglesPerBlock)
+    std::vector<Attributes> attributeStack;  // glPushAttrib's
 };
 
 State& state() {
@@ -59,14 +79,13 @@ void sendVertex(const Vertex& v, const std::array<GLfloat, 4>& colour) {
 // The emulation keeps a block's vertices in a temporary buffer of its own,
 // at most 2 MB: longer blocks go as several.
 constexpr int kTrianglesPerBlock = 8192;
-int gTrianglesSent = 0;
 
 // Triangle (a, b, c) of the block, coloured by vertex p when shading is flat.
 void sendTriangle(const std::vector<Vertex>& v, std::size_t a, std::size_t b, std::size_t c, std::size_t p) {
-    if (++gTrianglesSent > kTrianglesPerBlock) {
+    if (++state().trianglesSent > kTrianglesPerBlock) {
         glEnd();
         glBegin(GL_TRIANGLES);
-        gTrianglesSent = 1;
+        state().trianglesSent = 1;
     }
     const bool flat = state().shadeModel == GL_FLAT;
     for (std::size_t i : {a, b, c}) sendVertex(v[i], flat ? v[p].colour : v[i].colour);
@@ -75,7 +94,7 @@ void sendTriangle(const std::vector<Vertex>& v, std::size_t a, std::size_t b, st
 void sendFaces(GLenum mode, const std::vector<Vertex>& v) {
     const std::size_t n = v.size();
     glBegin(GL_TRIANGLES);
-    gTrianglesSent = 0;
+    state().trianglesSent = 0;
     switch (mode) {
         case GL_TRIANGLES:
             for (std::size_t i = 0; i + 2 < n; i += 3) sendTriangle(v, i, i + 1, i + 2, i + 2);
@@ -313,27 +332,8 @@ void restoreCurrent() {
 // only recorded here.
 bool ownCap(GLenum cap) { return cap == GL_LINE_SMOOTH || cap == GL_LINE_STIPPLE || cap == GL_POLYGON_SMOOTH; }
 
-struct Attributes {
-    GLbitfield mask = 0;
-    std::map<GLenum, bool> caps;
-    GLint blend[2] = {};
-    GLint depthFunc = GL_LESS;
-    GLboolean depthMask = GL_TRUE;
-    GLfloat clearDepth = 1.0f;
-    GLfloat clearColour[4] = {};
-    GLboolean colourMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-    GLint scissor[4] = {};
-    GLfloat lineWidth = 1.0f;
-    GLint stippleFactor = 1;
-    GLushort stipplePattern = 0xFFFF;
-    GLenum shadeModel = GL_SMOOTH;
-    Vertex current;
-};
 
-std::vector<Attributes>& attributeStack() {
-    static std::vector<Attributes> stack;
-    return stack;
-}
+std::vector<Attributes>& attributeStack() { return state().attributeStack; }
 
 void setCap(GLenum cap, bool on) {
     state().caps[cap] = on;

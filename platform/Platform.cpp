@@ -17,19 +17,23 @@
 namespace platform {
 namespace {
 
-MessageBoxHandler& messageHandler() {
-    static MessageBoxHandler handler;
-    return handler;
+// What the program set for its messages, its debug output and its pauses,
+// in one record, made on first use (so that a setting made during another
+// unit's static initialisation is kept). Only this file's functions read or
+// write it.
+struct PlatformState {
+    MessageBoxHandler messageHandler;  // takes every box (tests)
+    BoxFunction boxFunction;           // shows a box instead of SDL
+    bool headlessBoxes = false;        // no box is shown, the answer is the default
+    DebugSink debugSink;               // takes the debug output
+    bool verboseDebug = false;         // the debug output to stderr
+    bool verbose = false;              // --verbose
+    bool pausesEnabled = true;
+};
+PlatformState& state() {
+    static PlatformState s;
+    return s;
 }
-bool gHeadlessBoxes = false;
-
-DebugSink& debugSink() {
-    static DebugSink sink;
-    return sink;
-}
-bool gVerbose = false;
-bool gProgramVerbose = false;
-bool gPausesEnabled = true;
 
 Uint32 sdlIconFlag(MessageIcon icon) {
     switch (icon) {
@@ -39,11 +43,6 @@ Uint32 sdlIconFlag(MessageIcon icon) {
         case MessageIcon::None: break;
     }
     return 0;
-}
-
-BoxFunction& boxFunction() {
-    static BoxFunction function;
-    return function;
 }
 
 // SDL reports a box closed with its window's close button as button id -1.
@@ -85,9 +84,9 @@ BoxResult sdlMessageBox(const char* caption, const char* text, MessageButtons bu
 MessageAnswer windowSystemBox(const char* caption, const char* text, MessageButtons buttons,
                               MessageIcon icon) {
     BoxResult result;  // headless: not shown
-    if (!gHeadlessBoxes) {
-        result = boxFunction() ? boxFunction()(caption, text, buttons, icon)
-                               : sdlMessageBox(caption, text, buttons, icon);
+    if (!state().headlessBoxes) {
+        result = state().boxFunction ? state().boxFunction(caption, text, buttons, icon)
+                                     : sdlMessageBox(caption, text, buttons, icon);
     }
     switch (result.outcome) {
         case BoxOutcome::Pressed: return result.pressed;
@@ -120,25 +119,25 @@ MessageAnswer closedAnswer(MessageButtons buttons) {
 
 MessageAnswer showMessageBox(const char* caption, const char* text, MessageButtons buttons,
                              MessageIcon icon) {
-    if (messageHandler()) return messageHandler()(caption, text, buttons, icon);
+    if (state().messageHandler) return state().messageHandler(caption, text, buttons, icon);
     return windowSystemBox(caption, text, buttons, icon);
 }
 
-void setMessageBoxHandler(MessageBoxHandler handler) { messageHandler() = std::move(handler); }
-void setBoxFunction(BoxFunction function) { boxFunction() = std::move(function); }
-void setHeadlessMessageBoxes(bool headless) { gHeadlessBoxes = headless; }
+void setMessageBoxHandler(MessageBoxHandler handler) { state().messageHandler = std::move(handler); }
+void setBoxFunction(BoxFunction function) { state().boxFunction = std::move(function); }
+void setHeadlessMessageBoxes(bool headless) { state().headlessBoxes = headless; }
 
 void debugOutput(const char* text) {
     if (text == nullptr) return;
-    if (debugSink()) {
-        debugSink()(text);
-    } else if (gVerbose) {
+    if (state().debugSink) {
+        state().debugSink(text);
+    } else if (state().verboseDebug) {
         std::fputs(text, stderr);
     }
 }
 
 void debugPrintf(const char* format, ...) {
-    if (!debugSink() && !gVerbose) return;
+    if (!state().debugSink && !state().verboseDebug) return;
     char buffer[1024];
     va_list args;
     va_start(args, format);
@@ -147,17 +146,17 @@ void debugPrintf(const char* format, ...) {
     debugOutput(buffer);
 }
 
-void setDebugSink(DebugSink sink) { debugSink() = std::move(sink); }
-void setVerboseDebug(bool verbose) { gVerbose = verbose; }
-void setVerbose(bool verbose) { gProgramVerbose = verbose; }
-bool verbose() { return gProgramVerbose; }
+void setDebugSink(DebugSink sink) { state().debugSink = std::move(sink); }
+void setVerboseDebug(bool verbose) { state().verboseDebug = verbose; }
+void setVerbose(bool verbose) { state().verbose = verbose; }
+bool verbose() { return state().verbose; }
 
 void delayMs(unsigned milliseconds) {
-    if (!gPausesEnabled || milliseconds == 0) return;
+    if (!state().pausesEnabled || milliseconds == 0) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
-void setPausesEnabled(bool enabled) { gPausesEnabled = enabled; }
-bool pausesEnabled() { return gPausesEnabled; }
+void setPausesEnabled(bool enabled) { state().pausesEnabled = enabled; }
+bool pausesEnabled() { return state().pausesEnabled; }
 
 double monotonicSeconds() {
     using Clock = std::chrono::steady_clock;

@@ -136,13 +136,18 @@ std::string makeTempDir(const char* prefix) {
 void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 namespace {
-std::atomic<int> gInterrupt{0};
+// What this system's functions keep between calls, in one record,
+// constant-initialised (a signal handler writes it): the first interrupt.
+struct SystemState {
+    std::atomic<int> interrupt{0};
+};
+SystemState gSystem;
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
 void onInterrupt(int number) {
     int none = 0;
     // The second interrupt does not wait for the program.
-    if (!gInterrupt.compare_exchange_strong(none, number)) ::_exit(interruptExitCode(gInterrupt.load()));
+    if (!gSystem.interrupt.compare_exchange_strong(none, number)) ::_exit(interruptExitCode(gSystem.interrupt.load()));
 }
 }  // namespace
 
@@ -155,7 +160,7 @@ void catchInterrupts() {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-int interruptSignal() { return gInterrupt.load(); }
+int interruptSignal() { return gSystem.interrupt.load(); }
 
 bool replaceFile(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 

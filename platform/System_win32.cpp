@@ -163,10 +163,18 @@ std::wstring commandLine(const std::vector<std::string>& args) {
     return line;
 }
 
+// What this system's functions keep between calls, in one record,
+// constant-initialised (a console handler writes it): the first interrupt,
+// and the serial number of the last temporary name.
+struct SystemState {
+    std::atomic<int> interrupt{0};
+    std::atomic<unsigned> tempSerial{0};
+};
+SystemState gSystem;
+
 std::string uniqueName(const char* prefix) {
-    static std::atomic<unsigned> serial{0};
     return tempDirectory() + "\\" + prefix + std::to_string(GetCurrentProcessId()) + "_" +
-           std::to_string(GetTickCount64() & 0xFFFFFF) + "_" + std::to_string(serial++);
+           std::to_string(GetTickCount64() & 0xFFFFFF) + "_" + std::to_string(gSystem.tempSerial++);
 }
 
 // Sets or removes variables and gives back what they were, so that a child
@@ -355,7 +363,6 @@ std::string makeTempDir(const char* prefix) {
 void ignoreBrokenPipe() {}
 
 namespace {
-std::atomic<int> gInterrupt{0};
 // The system ends the process when the handler of a console close returns:
 // it waits here for the program to end in order first.
 constexpr DWORD kCloseGraceMs = 4000;
@@ -363,7 +370,9 @@ constexpr DWORD kCloseGraceMs = 4000;
 BOOL WINAPI onConsoleEvent(DWORD event) {
     const int number = event == CTRL_C_EVENT ? kInterruptSignal : kTerminateSignal;
     int none = 0;
-    if (!gInterrupt.compare_exchange_strong(none, number)) ExitProcess(static_cast<UINT>(interruptExitCode(gInterrupt.load())));
+    if (!gSystem.interrupt.compare_exchange_strong(none, number)) {
+        ExitProcess(static_cast<UINT>(interruptExitCode(gSystem.interrupt.load())));
+    }
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(kCloseGraceMs);
     return TRUE;
 }
@@ -371,7 +380,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 
 void catchInterrupts() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
-int interruptSignal() { return gInterrupt.load(); }
+int interruptSignal() { return gSystem.interrupt.load(); }
 
 bool replaceFile(const std::string& from, const std::string& to) {
     std::wstring source, target;

@@ -4,14 +4,16 @@
 // The virtual slots keep their order: render, init, reserved1, reserved2,
 // getTitle, getTypeName, destructor. Scenes hold references to their effects;
 // the Demo owns the effects. A scene draws through the context its timeline
-// gives it (effects/DrawContext.h) before init.
+// gives it (render/DrawContext.h) before init.
 #pragma once
 
 #include <vector>
 
 namespace effects {
-class DrawContext;
 class Effect;
+}
+namespace render {
+class DrawContext;
 }
 
 namespace scenes {
@@ -22,6 +24,7 @@ public:
 
     virtual void render(float t) = 0;  // t: absolute music time in seconds
     virtual void init() = 0;
+    // Empty slots nothing calls, kept so the slots after them keep their places.
     virtual void reserved1() {}
     virtual void reserved2() {}
     virtual const char* getTitle() const { return "Untitled Scene"; }
@@ -44,11 +47,11 @@ public:
 
     // What the scene draws with: set by the timeline that makes it (or a
     // test) before init, and kept for the scene's life.
-    void setContext(effects::DrawContext& context) { context_ = &context; }
+    void setContext(render::DrawContext& context) { context_ = &context; }
 
 protected:
     Scene() = default;
-    effects::DrawContext& context() const { return *context_; }
+    render::DrawContext& context() const { return *context_; }
     // init of each effect, once, in list order.
     void initEffects();
     // For each effect in order: render it when its list has an event at t.
@@ -58,7 +61,7 @@ protected:
     bool cueActive(int i, float t) const;
 
 private:
-    effects::DrawContext* context_ = nullptr;
+    render::DrawContext* context_ = nullptr;
     char name_[kNameCapacity] = {};
     int effectCapacity_ = 0;
     int effectCount_ = 0;

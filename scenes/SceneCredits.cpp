@@ -1,7 +1,7 @@
 #include "scenes/SceneCredits.h"
 
-#include "effects/DrawContext.h"
 #include "platform/Gl.h"
+#include "render/DrawContext.h"
 #include "scenes/FixedCamera.h"
 
 namespace scenes {

@@ -1,11 +1,11 @@
 #include "scenes/SceneGreets.h"
 
-#include "effects/DrawContext.h"
-#include "effects/RunState.h"
 #include "gfx/Picture.h"
 #include "gfx/Random.h"
 #include "gfx/Trig.h"
 #include "platform/Gl.h"
+#include "render/DrawContext.h"
+#include "render/RunState.h"
 #include "scenes/FixedCamera.h"
 
 #include <cmath>
@@ -66,7 +66,7 @@ void dashedRing(const gfx::Picture& picture, float cx, float cz, float r) {
 
 // The marker at (cx, 0, cz) with size s and alpha a. The inner rings'
 // centres are jittered with two new draws each, every frame.
-void drawMarker(effects::DrawContext& context, float cx, float cz, float s, float a) {
+void drawMarker(render::DrawContext& context, float cx, float cz, float s, float a) {
     gfx::Random& random = context.runState().random();
     const float radius = kMarkerRadius * s;
     glColor4f(kOuterDiscColour[0], kOuterDiscColour[1], kOuterDiscColour[2], a);

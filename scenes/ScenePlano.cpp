@@ -1,17 +1,17 @@
 #include "scenes/ScenePlano.h"
 
-#include "effects/DrawContext.h"
-#include "effects/RunState.h"
 #include "gfx/AseLineReader.h"
 #include "gfx/AssetSource.h"
-#include "gfx/Picture.h"
 #include "gfx/Camera.h"
+#include "gfx/Picture.h"
 #include "gfx/Projection.h"
 #include "gfx/Random.h"
 #include "gfx/TexturedCube.h"
 #include "gfx/Tga.h"
 #include "gfx/Trig.h"
 #include "platform/Gl.h"
+#include "render/DrawContext.h"
+#include "render/RunState.h"
 
 #include <cmath>
 #include <iterator>

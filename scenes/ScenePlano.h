@@ -161,7 +161,7 @@ private:
     void drawCubeGrid(float t) const;
     void drawOverlay(float t, bool cueA, bool cueB);
     void bindTexture(Texture which) const;
-    // Shared by every ScenePlano of the timeline (effects/RunState.h).
+    // Shared by every ScenePlano of the timeline (render/RunState.h).
     FrameState& state() const;
 
     gfx::AseScene objectScene_;

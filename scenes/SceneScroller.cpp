@@ -1,10 +1,10 @@
 #include "scenes/SceneScroller.h"
 
-#include "effects/DrawContext.h"
-#include "effects/RunState.h"
 #include "gfx/AssetSource.h"
 #include "gfx/Tga.h"
 #include "platform/Gl.h"
+#include "render/DrawContext.h"
+#include "render/RunState.h"
 
 
 namespace scenes {

@@ -48,7 +48,7 @@ public:
     float lastStepTime() const;
 
 private:
-    // Shared by every SceneScroller of a timeline (effects/RunState.h).
+    // Shared by every SceneScroller of a timeline (render/RunState.h).
     struct Shared {
         float brightness = kStartBrightness;
         float lastStepTime = kStartLastStepTime;

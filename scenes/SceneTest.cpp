@@ -1,14 +1,14 @@
 #include "scenes/SceneTest.h"
 
-#include "effects/DrawContext.h"
-#include "effects/RenderTextureTable.h"
-#include "effects/RunState.h"
 #include "gfx/AseLineReader.h"
 #include "gfx/AssetSource.h"
 #include "gfx/Camera.h"
 #include "gfx/TexturedCube.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "render/DrawContext.h"
+#include "render/RenderTextureTable.h"
+#include "render/RunState.h"
 
 
 namespace scenes {

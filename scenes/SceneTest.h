@@ -35,7 +35,7 @@ public:
     bool anyRendered() const;
 
 private:
-    // Shared by every SceneTest of a timeline (effects/RunState.h).
+    // Shared by every SceneTest of a timeline (render/RunState.h).
     struct Shared {
         bool anyRendered = false;
     };

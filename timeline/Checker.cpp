@@ -4,15 +4,15 @@
 #include "effects/Effect.h"
 #include "effects/EffectFactory.h"
 #include "effects/EffectRender2Texture.h"
-#include "effects/RenderTextureTable.h"
 #include "gfx/AseLineReader.h"
-#include "gfx/AssetCache.h"
 #include "gfx/AseScene.h"
+#include "gfx/AssetCache.h"
 #include "gfx/Path.h"
 #include "gfx/Tga.h"
 #include "gfx/TgaTexture.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
+#include "render/RenderTextureTable.h"
 #include "scenes/SceneFactory.h"
 #include "timeline/Script.h"
 #include "timeline/ScriptLoader.h"
@@ -568,7 +568,7 @@ private:
         return request;
     }
 
-    int findTexture(std::int32_t id) const { return effects::RenderTextureTable::findIndex(textures_, id); }
+    int findTexture(std::int32_t id) const { return render::RenderTextureTable::findIndex(textures_, id); }
 
     // Follows the render-texture table through the effects' init, in the
     // order the program runs them: scene by scene, effect by effect.
@@ -603,8 +603,8 @@ private:
             }
             return;
         }
-        if (textures_.size() >= static_cast<std::size_t>(effects::RenderTextureTable::kCapacity)) {
-            scriptError(effect.line, "more than " + std::to_string(effects::RenderTextureTable::kCapacity) +
+        if (textures_.size() >= static_cast<std::size_t>(render::RenderTextureTable::kCapacity)) {
+            scriptError(effect.line, "more than " + std::to_string(render::RenderTextureTable::kCapacity) +
                                          " render textures: render texture " + id + " is not made, the effect copies nothing");
             return;
         }

@@ -10,9 +10,6 @@
 #include <cstring>
 #include <new>
 
-timeline::Demo* theDemo = new (std::nothrow) timeline::Demo(timeline::Demo::kDefaultWidth,
-                                                            timeline::Demo::kDefaultHeight);
-
 namespace timeline {
 
 namespace {

@@ -9,12 +9,12 @@
 // never write past a table.
 #pragma once
 
-#include "effects/DrawContext.h"
 #include "effects/EffectFactory.h"
-#include "effects/RenderTextureTable.h"
-#include "effects/RunState.h"
 #include "gfx/AssetCache.h"
 #include "gfx/Picture.h"
+#include "render/DrawContext.h"
+#include "render/RenderTextureTable.h"
+#include "render/RunState.h"
 #include "scenes/SceneFactory.h"
 #include "timeline/EventList.h"
 
@@ -31,7 +31,7 @@ class Scene;
 
 namespace timeline {
 
-class Demo final : public effects::DrawContext {
+class Demo final : public render::DrawContext {
 public:
     static constexpr int kDefaultWidth = 640;   // the picture, in picture pixels
     static constexpr int kDefaultHeight = 480;
@@ -87,22 +87,22 @@ public:
     // The frame starts with the bars cleared and the viewport on the picture.
     int render(float t);
 
-    // The drawing context (effects/DrawContext.h).
+    // The drawing context (render/DrawContext.h).
     void pushOverlay(float w, float h) override;
     void popOverlay() override;
     void drawAxes() override;
     int checkGlError(const char* where) override;
     int quitRequested() const { return quitRequested_; }
 
-    effects::RenderTextureTable& renderTextures() override { return renderTextures_; }
+    render::RenderTextureTable& renderTextures() override { return renderTextures_; }
     // Made with the Demo: a fresh timeline is a fresh run.
-    effects::RunState& runState() override { return runState_; }
+    render::RunState& runState() override { return runState_; }
     gfx::AssetSource& assets() override { return assets_; }
 
 private:
     int height_;
     int width_;
-    effects::RunState runState_;
+    render::RunState runState_;
     gfx::FolderAssets assets_;
     int eventListCapacity_ = 0;
     std::vector<std::unique_ptr<EventList>> eventLists_;
@@ -112,16 +112,10 @@ private:
     std::vector<float> sceneLength_;
     scenes::SceneFactory sceneFactory_;
     effects::EffectFactory effectFactory_;
-    effects::RenderTextureTable renderTextures_;
+    render::RenderTextureTable renderTextures_;
     gfx::Picture picture_;
     std::vector<std::unique_ptr<effects::Effect>> effects_;
     int quitRequested_ = 0;
 };
 
 }  // namespace timeline
-
-// The running Demo of the program, created during static initialisation as
-// Demo(640, 480). Every build of the production (timeline/Production.h: at
-// start-up, for a seek, for a live reload) puts a fresh one in its place and
-// destroys the old one; otherwise it lives until the process ends.
-extern timeline::Demo* theDemo;

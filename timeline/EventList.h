@@ -6,13 +6,13 @@
 // that look at any time ask eventAt, which moves nothing.
 #pragma once
 
-#include "effects/EventSource.h"
+#include "render/EventSource.h"
 
 #include <vector>
 
 namespace timeline {
 
-class EventList final : public effects::EventSource {
+class EventList final : public render::EventSource {
 public:
     static constexpr int kNameCapacity = 256;  // 255 characters and a terminator
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace timeline {
 namespace {
@@ -106,6 +107,13 @@ std::vector<std::string> ProductionWatcher::paths() const {
     return out;
 }
 
+Production::Production(std::string folder)
+    : folder_(std::move(folder)), demo_(std::make_unique<Demo>(Demo::kDefaultWidth, Demo::kDefaultHeight)) {}
+
+Production::~Production() = default;
+
+void Production::dropTimeline() { demo_ = std::make_unique<Demo>(demo_->getWidth(), demo_->getHeight()); }
+
 std::string Production::path(const char* name) const { return platform::joinPath(folder_, name); }
 
 int Production::load(const BuildProgress& progress) {
@@ -152,25 +160,25 @@ ReloadResult Production::reload(std::FILE* out, std::FILE* err) {
 
 void Production::build(const BuildProgress& progress) {
     const double started = platform::monotonicSeconds();
-    Demo* old = theDemo;
     resetDrawingState();
 
-    Demo* fresh = new (std::nothrow)
-        Demo(old != nullptr ? old->getWidth() : Demo::kDefaultWidth, old != nullptr ? old->getHeight() : Demo::kDefaultHeight);
-    if (fresh == nullptr) return;  // no memory: the current timeline stays
-    if (old != nullptr) fresh->setPicture(old->picture());
+    std::unique_ptr<Demo> fresh(new (std::nothrow) Demo(demo_->getWidth(), demo_->getHeight()));
+    if (!fresh) return;  // no memory: the current timeline stays
+    fresh->setPicture(demo_->picture());
     fresh->setAssets(folder_, keepFiles_ ? &cache_ : nullptr);
-    theDemo = fresh;
+    // The new timeline is current while it loads (the loading bar draws
+    // through it); the old one goes once it is built.
+    std::unique_ptr<Demo> old = std::exchange(demo_, std::move(fresh));
     cache_.beginBuild();
     if (scriptRead_) {
         ScriptLoader loader;
-        loader.setDemo(fresh);
+        loader.setDemo(demo_.get());
         loader.setProgress(progress.bar);
         loader.setCancel(progress.cancel);
         loader.load(script_);
     }
     cache_.endBuild();
-    delete old;
+    old.reset();
     leaveStartState();
 
     // The script, every file this build read, and every file a scene type

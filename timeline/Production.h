@@ -1,14 +1,15 @@
 // The production: its folder, its script as records, the cache of its
-// decoded files, and every timeline built from them. Each build makes a new
-// Demo that takes the place of `theDemo` (the old one, with its scenes,
-// effects, textures and render textures, is destroyed): at start-up in every
+// decoded files, and the current timeline built from them (demo()). Each
+// build makes a new Demo that takes the place of the current one (the old
+// one, with its scenes, effects, textures and render textures, is
+// destroyed once the new one is built): at start-up in every
 // mode (the live run, the authoring mode, the capture modes, the
 // benchmarks), for a seek (from the script already read) and for a live
 // reload (from the files again). A watcher tells when the production's files
 // have changed.
 //
 // A fresh timeline starts as a fresh run does: the values its scenes and
-// effects share live in the new Demo (effects/RunState.h), so they start
+// effects share live in the new Demo (render/RunState.h), so they start
 // afresh with it, and the GL drawing state is put back to its start first,
 // so the first frame after a build draws what a fresh start draws at the
 // same t. Only start-up shows its progress (the loading bar it hands in);
@@ -30,11 +31,14 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace timeline {
+
+class Demo;
 
 // Knows a set of files as they were and answers, when polled with the
 // caller's clock, whether any of them changed since: written (time or size),
@@ -78,11 +82,13 @@ struct BuildProgress {
     std::function<bool()> cancel;
 };
 
-// The production in one folder, built into theDemo.
+// The production in one folder and its current timeline.
 class Production {
 public:
-    // The folder as given (a relative one from the working directory).
-    explicit Production(std::string folder = {}) : folder_(std::move(folder)) {}
+    // The folder as given (a relative one from the working directory). The
+    // current timeline is an empty 640 x 480 Demo until the first build.
+    explicit Production(std::string folder = {});
+    ~Production();
     Production(const Production&) = delete;
     Production& operator=(const Production&) = delete;
 
@@ -97,7 +103,16 @@ public:
     // rule the checker joins by too).
     std::string path(const char* name) const;
 
-    // Reads the script and builds a fresh timeline in place of theDemo,
+    // The current timeline: what a frame draws, where the picture lies. A
+    // build replaces it, so a caller holds no reference across one.
+    Demo& demo() { return *demo_; }
+    const Demo& demo() const { return *demo_; }
+    // Replaces the current timeline with an empty one, so that its textures
+    // go while the GL context that made them is still current (before the
+    // window closes).
+    void dropTimeline();
+
+    // Reads the script and builds a fresh timeline in place of demo(),
     // showing `progress`. 1, or -1 when the script cannot be read (the
     // timeline is empty then and no bar is drawn); a path the system
     // refuses for its length gets one line on stderr.
@@ -123,6 +138,7 @@ private:
     void build(const BuildProgress& progress);
 
     std::string folder_;
+    std::unique_ptr<Demo> demo_;
     Script script_;
     bool loaded_ = false;      // load() ran
     bool scriptRead_ = false;  // and read the script

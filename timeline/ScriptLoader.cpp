@@ -49,7 +49,7 @@ double barCount(int declared, std::size_t present) {
 
 }  // namespace
 
-ScriptLoader::ScriptLoader() : demo_(theDemo) {}
+ScriptLoader::ScriptLoader() = default;
 
 ScriptLoader::~ScriptLoader() { delete owned_; }
 

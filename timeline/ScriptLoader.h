@@ -38,7 +38,7 @@ public:
     // opened again. 1 (-1 without a Demo).
     int load(const Script& script);
 
-    // Where the script goes (theDemo unless set) and how progress is shown
+    // Where the script goes (nothing is loaded until set) and how progress is shown
     // (nothing unless set: start-up hands in its loading bar).
     void setDemo(Demo* demo) { demo_ = demo; }
     void setProgress(std::function<void(float percent)> progress) { progress_ = std::move(progress); }

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ constexpr const char* kDataDir = "/data";
 // The capture mode's frames drawn per animation frame of the browser.
 constexpr int kFramesPerTurn = 4;
 
+// The page's settings and progress.
 struct Run {
     bool frameMode = false;
     std::int64_t lastFrame = 0;
@@ -50,15 +52,30 @@ struct Run {
     bool ended = false;
 };
 
-Run& run() {
-    static Run r;
-    return r;
+// Everything the page keeps between the browser's calls, in one record: the
+// window (open from main on, for the loop), the production and its session
+// (made by main, played by the loop), the run's settings and progress, and
+// the text handed to the page. The loop and the exported functions reach it
+// only through page().
+struct Page {
+    std::optional<app::GlWindow> window;
+    timeline::Production production{kDataDir};
+    app::Session session{production};
+    Run run;
+    std::string productionFiles;  // morun_web_production_files()
+};
+
+Page& page() {
+    static Page p;
+    return p;
 }
 
-void refit() {
+Run& run() { return page().run; }
+
+void refit(timeline::Demo& demo) {
     int width = 0, height = 0;
     app::glDrawableSize(width, height);
-    theDemo->setDrawableSize(width, height);
+    demo.setDrawableSize(width, height);
 }
 
 // The canvas shows its alpha against the page: a finished frame is made
@@ -97,9 +114,8 @@ void handFrame(std::int64_t k) {
            static_cast<int>(k), topDown.data(), static_cast<int>(bytes), width, height);
 }
 
-void frameModeTurn() {
+void frameModeTurn(app::Session& session) {
     Run& r = run();
-    app::Session& session = app::programSession();
     for (int i = 0; i < kFramesPerTurn; ++i) {
         const std::int64_t k = r.frames->frame();
         if (session.frameStep() < 0) return finish("end");
@@ -113,9 +129,8 @@ void frameModeTurn() {
     }
 }
 
-void liveTurn() {
+void liveTurn(app::Session& session) {
     Run& r = run();
-    app::Session& session = app::programSession();
     // The full bar stays a second, as on the desktop, without blocking the page.
     if (emscripten_get_now() < r.pauseUntil) return;
     const bool first = !session.clock().started();
@@ -126,15 +141,17 @@ void liveTurn() {
     makeOpaque();
 }
 
-void turn() {
+// One animation frame of the browser for the page's session (the loop's argument).
+void turn(void* arg) {
+    Page& p = *static_cast<Page*>(arg);
     for (;;) {
         const app::EventResult event = app::pollOneEvent();
         if (event == app::EventResult::None) break;
         if (event == app::EventResult::Quit) return finish("quit");
     }
-    if (app::takeWindowResized()) refit();
-    if (run().frameMode) frameModeTurn();
-    else liveTurn();
+    if (app::takeWindowResized()) refit(p.session.demo());
+    if (p.run.frameMode) frameModeTurn(p.session);
+    else liveTurn(p.session);
 }
 
 bool readSettings(int argc, char** argv, Run& r) {
@@ -162,7 +179,7 @@ extern "C" {
 // The files a production may hold, one name a line: the script, the track
 // and every file a scene type can read. The page fetches each it finds.
 EMSCRIPTEN_KEEPALIVE const char* morun_web_production_files() {
-    static std::string names;
+    std::string& names = page().productionFiles;
     names = std::string(timeline::kScriptFileName) + "\n" + timeline::kTrackFileName + "\n";
     for (const scenes::SceneTypeInfo& type : scenes::sceneTypes()) {
         for (const scenes::SceneAssetInfo& asset : type.assets) {
@@ -176,17 +193,18 @@ EMSCRIPTEN_KEEPALIVE const char* morun_web_production_files() {
 // The canvas's new size in pixels (the page keeps it 4:3).
 EMSCRIPTEN_KEEPALIVE void morun_web_resize(int width, int height) {
     app::resizeGlWindow(width, height);
-    refit();
+    refit(page().session.demo());
 }
 
 // The pictures' t, and the frames drawn so far (for the tests' figures).
-EMSCRIPTEN_KEEPALIVE double morun_web_picture_time() { return app::programSession().pictureTime(); }
+EMSCRIPTEN_KEEPALIVE double morun_web_picture_time() { return page().session.pictureTime(); }
 EMSCRIPTEN_KEEPALIVE double morun_web_frames_drawn() { return static_cast<double>(run().drawn); }
 
 }  // extern "C"
 
 int main(int argc, char** argv) {
-    Run& r = run();
+    Page& p = page();
+    Run& r = p.run;
     if (!readSettings(argc, argv, r)) {
         std::fprintf(stderr, "morun: bad settings from the page\n");
         return 2;
@@ -197,7 +215,6 @@ int main(int argc, char** argv) {
         EM_ASM({ if (Module.morunEnded) Module.morunEnded("check"); });
         return 1;
     }
-    app::programProduction().setFolder(kDataDir);
     // No blocking pauses on the browser's thread: the full bar's second is
     // waited for by the loop instead.
     platform::setPausesEnabled(false);
@@ -206,10 +223,10 @@ int main(int argc, char** argv) {
     // Not resizable for SDL: the page keeps the canvas 4:3 and tells the
     // program its size (morun_web_resize).
     // The window stays for the page's loop after main returns.
-    static const app::GlWindow window(width, height);
-    if (!window.isOpen()) return 1;
-    refit();
-    app::Session& session = app::programSession();
+    p.window.emplace(width, height);
+    if (!p.window->isOpen()) return 1;
+    refit(p.session.demo());
+    app::Session& session = p.session;
     session.startUp(app::StartMode::Live);
     if (r.frameMode) {
         auto clock = std::make_unique<app::FrameClock>(r.fps, r.lastFrame + 1);
@@ -219,6 +236,6 @@ int main(int argc, char** argv) {
         r.pauseUntil = emscripten_get_now() + app::kStartPauseMs;
     }
     makeOpaque();
-    emscripten_set_main_loop(turn, 0, false);
+    emscripten_set_main_loop_arg(turn, &p, 0, false);
     return 0;
 }

@@ -127,8 +127,18 @@ fs::path& productionFolder() {
     return folder;
 }
 
-// The production the authoring mode rebuilds and reloads, as the program has it.
-timeline::Production& production() { return app::programProduction(); }
+// The production the authoring mode rebuilds and reloads and its session,
+// made once for the whole test program as the program's entry makes them
+// for a run.
+struct Run {
+    timeline::Production production;
+    app::Session session{production};
+};
+Run& run() {
+    static Run r;
+    return r;
+}
+timeline::Production& production() { return run().production; }
 
 // Writes the script; each version gets a later time than the last, so the
 // watcher sees every write whatever the file system's time resolution.
@@ -150,10 +160,10 @@ app::Session& loadedSession() {
         writeScript(kScript);
         production().setFolder(folder.string());
         platform::setPausesEnabled(false);
-        app::programSession().startUp(app::StartMode::Authoring);
+        run().session.startUp(app::StartMode::Authoring);
         platform::setPausesEnabled(true);
     }
-    return app::programSession();
+    return run().session;
 }
 
 class AuthoringRun : public testsupport::GlTest {
@@ -161,7 +171,7 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         session = &loadedSession();
-        ASSERT_EQ(theDemo->getSceneCount(), 3);
+        ASSERT_EQ(production().demo().getSceneCount(), 3);
         auto scripted = app::makeSilentAuthoringClock(kTrackSeconds, [this] { return now; });
         clock = scripted.get();
         session->setClock(std::move(scripted));
@@ -358,7 +368,7 @@ TEST_F(AuthoringRun, AnEditedScriptIsReloadedInPlaceAndABrokenOneRefused) {
     EXPECT_EQ(frame(), 1);
     EXPECT_FLOAT_EQ(t(), 0.2f);
     EXPECT_EQ(centre(), (testsupport::Rgba{255, 255, 0, 255}));
-    EXPECT_EQ(theDemo->getSceneCount(), 3);
+    EXPECT_EQ(production().demo().getSceneCount(), 3);
 
     // Mended: read again, at the same t.
     pushKey(SDLK_SPACE);

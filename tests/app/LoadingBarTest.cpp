@@ -3,6 +3,7 @@
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "support/GlTest.h"
+#include "timeline/Demo.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,11 @@ namespace {
 const Rgba kPink{255, 51, 153, 255};
 const Rgba kBlack{0, 0, 0, 0};
 
-class LoadingBar : public GlTest {};
+// The bar draws in the picture of the timeline being built: a fresh one.
+class LoadingBar : public GlTest {
+protected:
+    timeline::Demo demo{timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight};
+};
 
 }  // namespace
 
@@ -30,7 +35,7 @@ TEST_F(LoadingBar, BarGrowsAlongTheBottomFromTheLeftEdge) {
         SCOPED_TRACE(c.percent);
         glClearColor(0.3f, 0.3f, 0.3f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        app::drawLoadingBar(c.percent);
+        app::drawLoadingBar(demo, c.percent);
         EXPECT_EQ(readPixel(0, 17), c.lastPinkX < 0 ? kBlack : kPink);
         if (c.lastPinkX >= 0) {
             EXPECT_EQ(readPixel(c.lastPinkX, 17), kPink);
@@ -48,7 +53,7 @@ TEST_F(LoadingBar, LeavesTheLoadingFrustumAsTheBaseProjection) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glViewport(0, 0, 10, 10);
-    app::drawLoadingBar(30);
+    app::drawLoadingBar(demo, 30);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();

@@ -74,8 +74,8 @@ private:
 // (a busy machine may take any time between two calls), at most the buffers
 // they handed out past it (one more for a callback still running). Whatever
 // the machine's speed, never below it.
-float expectAtTarget(MusicPlayer& player, const CallbackCount& callbacks, long before, float target) {
-    const float p = player.getPosition();
+double expectAtTarget(MusicPlayer& player, const CallbackCount& callbacks, long before, double target) {
+    const double p = player.getPosition();
     const long ran = callbacks.count() - before;
     EXPECT_GE(p, target);
     if (ran == 0) {
@@ -187,7 +187,7 @@ TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
     const CallbackCount callbacks(player);
     ASSERT_EQ(player.initDevice(), 0);
     ASSERT_NE(player.createStream(tone.c_str()), 0u);
-    const float length = static_cast<float>(player.trackSeconds());
+    const double length = player.trackSeconds();
     EXPECT_EQ(length, 3.0f);
 
     // Silent until the first frame: position 0, not ended.
@@ -201,16 +201,16 @@ TEST_F(MusicPlayerTest, PlaysTheTrackOnceWithAContinuousClock) {
     player.startPlayback();
     EXPECT_EQ(player.playStream(), 1);
     EXPECT_EQ(player.isStarted(), 1);
-    const float first = expectAtTarget(player, callbacks, callbacksBefore, 0.0f);
+    const double first = expectAtTarget(player, callbacks, callbacksBefore, 0.0f);
 
-    float last = first;
+    double last = first;
     int rises = 0;
     int readings = 0;
     unsigned waited = 0;
     while (!player.hasEnded() && waited < kSafetyLimitMs) {
         SDL_Delay(1);
         ++waited;
-        const float p = player.getPosition();
+        const double p = player.getPosition();
         ASSERT_GE(p, last) << "the clock went backwards";
         ASSERT_LE(p, length);
         rises += p > last;
@@ -238,7 +238,7 @@ TEST_F(MusicPlayerTest, InstancesTakeTurnsAndPlayStreamRestarts) {
     ASSERT_NE(a.createStream(tone.c_str()), 0u);
     a.startPlayback();
     a.playStream();
-    float p = 0.0f;
+    double p = 0.0f;
     for (int i = 0; i < 5000 && p < 0.2f; ++i) {
         SDL_Delay(1);
         p = a.getPosition();
@@ -331,21 +331,21 @@ TEST_F(MusicPlayerTest, TheDeviceGetsTheDecodedTrackSampleForSample) {
 // backwards, and is exactly the track's length at the end.
 TEST_F(MusicPlayerTest, APlayFromALaterFrameStartsTheClockThere) {
     constexpr unsigned kSafetyLimitMs = 60000;
-    constexpr float kStart = 2.0f;
+    constexpr double kStart = 2.0f;
     MusicPlayer player;
     const CallbackCount callbacks(player);
     ASSERT_EQ(player.initDevice(), 0);
     ASSERT_NE(player.createStream(tone.c_str()), 0u);
-    const float length = static_cast<float>(player.trackSeconds());
+    const double length = player.trackSeconds();
     player.startPlayback();
     const long callbacksBefore = callbacks.count();
     ASSERT_EQ(player.playStreamFrom(static_cast<std::int64_t>(kStart) * MusicPlayer::kDeviceRate), 1);
-    float last = expectAtTarget(player, callbacks, callbacksBefore, kStart);
+    double last = expectAtTarget(player, callbacks, callbacksBefore, kStart);
     unsigned waited = 0;
     while (!player.hasEnded() && waited < kSafetyLimitMs) {
         SDL_Delay(1);
         ++waited;
-        const float p = player.getPosition();
+        const double p = player.getPosition();
         ASSERT_GE(p, last);
         ASSERT_LE(p, length);
         last = p;
@@ -364,13 +364,13 @@ TEST_F(MusicPlayerTest, APlayFromALaterFrameStartsTheClockThere) {
 // the track ends: every reading is at least `floor` and the one before it.
 // Returns the last reading. The safety limit only keeps a broken clock from
 // hanging the suite.
-float runClockUntil(MusicPlayer& player, float until, float floor) {
+double runClockUntil(MusicPlayer& player, double until, double floor) {
     constexpr unsigned kSafetyLimitMs = 60000;
-    float last = player.getPosition();
+    double last = player.getPosition();
     EXPECT_GE(last, floor);
     for (unsigned waited = 0; last < until && !player.hasEnded() && waited < kSafetyLimitMs; ++waited) {
         SDL_Delay(1);
-        const float p = player.getPosition();
+        const double p = player.getPosition();
         EXPECT_GE(p, last) << "the clock went backwards";
         EXPECT_GE(p, floor) << "the clock went below the target";
         if (p < last || p < floor) return p;
@@ -380,7 +380,7 @@ float runClockUntil(MusicPlayer& player, float until, float floor) {
     return last;
 }
 
-float seconds(std::int64_t frame) { return static_cast<float>(static_cast<double>(frame) / MusicPlayer::kDeviceRate); }
+double seconds(std::int64_t frame) { return static_cast<double>(frame) / MusicPlayer::kDeviceRate; }
 
 // Pause and resume on the dummy driver: a pause before the first play keeps
 // the player paused through startPlayback and playStream; while paused the
@@ -398,7 +398,7 @@ TEST_F(MusicPlayerTest, PauseHoldsTheClockAndResumeGoesOnFromThere) {
     EXPECT_FALSE(player.paused());
     ASSERT_EQ(player.initDevice(), 0);
     ASSERT_NE(player.createStream(tone.c_str()), 0u);
-    const float length = static_cast<float>(player.trackSeconds());
+    const double length = player.trackSeconds();
 
     player.pause();
     player.startPlayback();
@@ -412,11 +412,11 @@ TEST_F(MusicPlayerTest, PauseHoldsTheClockAndResumeGoesOnFromThere) {
 
     player.resume();
     EXPECT_FALSE(player.paused());
-    const float before = runClockUntil(player, 0.5f, 0.0f);
+    const double before = runClockUntil(player, 0.5f, 0.0f);
     player.pause();
     player.pause();
     ASSERT_TRUE(player.paused());
-    const float held = player.getPosition();
+    const double held = player.getPosition();
     EXPECT_GE(held, before);
     EXPECT_LT(held, length);
     // The position of a frame: the one after the last handed to the device.
@@ -458,7 +458,7 @@ TEST_F(MusicPlayerTest, ASeekPutsTheClockExactlyOnItsTarget) {
     EXPECT_EQ(player.seekTo(0), 0);
     ASSERT_NE(player.createStream(tone.c_str()), 0u);
     const std::int64_t frames = static_cast<std::int64_t>(player.trackSeconds() * MusicPlayer::kDeviceRate);
-    const float length = static_cast<float>(player.trackSeconds());
+    const double length = player.trackSeconds();
     player.startPlayback();
     ASSERT_EQ(player.playStream(), 1);
     runClockUntil(player, 0.2f, 0.0f);
@@ -480,7 +480,7 @@ TEST_F(MusicPlayerTest, ASeekPutsTheClockExactlyOnItsTarget) {
         if (step.paused) player.pause();
         const long callbacksBefore = callbacks.count();
         ASSERT_EQ(player.seekTo(step.frame), 1);
-        const float target = seconds(step.lands);
+        const double target = seconds(step.lands);
         if (step.paused) {
             EXPECT_EQ(player.getPosition(), target);  // held there, however long it takes
         } else {

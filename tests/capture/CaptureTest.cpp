@@ -3,6 +3,7 @@
 #include "app/Capture.h"
 #include "app/FrameSchedule.h"
 #include "app/Session.h"
+#include "timeline/Production.h"
 
 #include "platform/System.h"
 #include "support/GlTest.h"
@@ -168,7 +169,8 @@ TEST(CaptureClock, FramesFollowTheTrackFromIntegers) {
 // The session on the frame clock draws frame k at the capture's t, bit for
 // bit; the frames counted for a track and a start / end window.
 TEST(CaptureClock, TheSessionsFrameClockGivesTheCapturesTimes) {
-    app::Session session;
+    timeline::Production production;
+    app::Session session(production);
     constexpr int kFps = 60;
     constexpr std::int64_t kFrames = 12000;
     auto frameClock = std::make_unique<app::FrameClock>(kFps, kFrames);

@@ -9,7 +9,7 @@ namespace effecttest {
 using testsupport::Rgba;
 
 std::unique_ptr<effects::Effect> makeEffect(const char* typeName, std::initializer_list<Param> params,
-                                            effects::DrawContext* context) {
+                                            render::DrawContext* context) {
     std::unique_ptr<effects::Effect> effect = effects::EffectFactory().createEffect(typeName);
     if (context != nullptr) effect->setContext(*context);
     for (const Param& p : params) effect->setParameter(p.param, p.component, p.value);

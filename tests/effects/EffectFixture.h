@@ -26,7 +26,7 @@ struct Param {
 // An effect of that type with each parameter component set in order,
 // drawing through `context` when one is given.
 std::unique_ptr<effects::Effect> makeEffect(const char* typeName, std::initializer_list<Param> params,
-                                            effects::DrawContext* context = nullptr);
+                                            render::DrawContext* context = nullptr);
 
 // Fills the 640 x 480 frame with four quadrants split at (320, 240):
 // lower left red, lower right green, upper left blue, upper right yellow.

@@ -1,7 +1,7 @@
 #include "effects/EffectMotionBlur.h"
 #include "effects/EffectRender2Texture.h"
 #include "effects/EffectWeirdBlur.h"
-#include "effects/RenderTextureTable.h"
+#include "render/RenderTextureTable.h"
 
 #include "EffectFixture.h"
 #include "gfx/TgaTexture.h"
@@ -28,7 +28,7 @@ using testsupport::Rgba;
 
 namespace {
 
-std::unique_ptr<effects::Effect> makeRender2Texture(effects::DrawContext& context, float width, float height,
+std::unique_ptr<effects::Effect> makeRender2Texture(render::DrawContext& context, float width, float height,
                                                     float id) {
     return makeEffect("effectrender2texture",
                       {{"texture", "width", width}, {"texture", "height", height}, {"texture", "id", id}}, &context);
@@ -36,7 +36,7 @@ std::unique_ptr<effects::Effect> makeRender2Texture(effects::DrawContext& contex
 
 // A drawing effect with an opaque white colour and (GL_ONE, GL_ZERO), so it
 // shows its texture unchanged.
-std::unique_ptr<effects::Effect> makeOpaque(effects::DrawContext& context, const char* type, float width, float height,
+std::unique_ptr<effects::Effect> makeOpaque(render::DrawContext& context, const char* type, float width, float height,
                                             float id) {
     return makeEffect(type, {{"texture", "width", width},
                              {"texture", "height", height},
@@ -67,7 +67,7 @@ bool allZero(const std::vector<std::uint8_t>& bytes) {
 using RenderTextureTableTest = EffectGlTest;
 
 TEST_F(RenderTextureTableTest, CreatesAZeroedMipmappedTextureOnceForEachId) {
-    effects::RenderTextureTable table;
+    render::RenderTextureTable table;
     EXPECT_EQ(table.findRenderTexture(0), nullptr);
 
     gfx::TgaTexture* entry = table.createRenderTexture(1024, 512, 0);
@@ -104,7 +104,7 @@ TEST_F(RenderTextureTableTest, CreatesAZeroedMipmappedTextureOnceForEachId) {
 }
 
 TEST_F(RenderTextureTableTest, FindsOnlyIdsBelowTheCount) {
-    effects::RenderTextureTable table;
+    render::RenderTextureTable table;
     // An id that is not below the count is never found, even once its own
     // entry exists, so each create of it makes another entry.
     gfx::TgaTexture* five = table.createRenderTexture(1, 1, 5);
@@ -121,7 +121,7 @@ TEST_F(RenderTextureTableTest, FindsOnlyIdsBelowTheCount) {
 }
 
 TEST_F(RenderTextureTableTest, RefusesNewIdsWhenFullAndSizesNoTextureCanHave) {
-    effects::RenderTextureTable table;
+    render::RenderTextureTable table;
     const int maxSize = getInteger(GL_MAX_TEXTURE_SIZE);
     EXPECT_EQ(table.createRenderTexture(0, 256, 0), nullptr);
     EXPECT_EQ(table.createRenderTexture(512, 0, 0), nullptr);
@@ -129,15 +129,15 @@ TEST_F(RenderTextureTableTest, RefusesNewIdsWhenFullAndSizesNoTextureCanHave) {
     EXPECT_EQ(table.createRenderTexture(0xFFFFFFFFu, 0xFFFFFFFFu, 0), nullptr);
     EXPECT_EQ(table.getCount(), 0);
 
-    for (int id = 0; id < effects::RenderTextureTable::kCapacity; ++id) {
+    for (int id = 0; id < render::RenderTextureTable::kCapacity; ++id) {
         ASSERT_NE(table.createRenderTexture(1, 1, id), nullptr) << id;
     }
-    EXPECT_EQ(table.createRenderTexture(1, 1, effects::RenderTextureTable::kCapacity), nullptr);
-    EXPECT_EQ(table.getCount(), effects::RenderTextureTable::kCapacity);
+    EXPECT_EQ(table.createRenderTexture(1, 1, render::RenderTextureTable::kCapacity), nullptr);
+    EXPECT_EQ(table.getCount(), render::RenderTextureTable::kCapacity);
     // Ids it already holds are still found and given.
-    gfx::TgaTexture* last = table.findRenderTexture(effects::RenderTextureTable::kCapacity - 1);
+    gfx::TgaTexture* last = table.findRenderTexture(render::RenderTextureTable::kCapacity - 1);
     ASSERT_NE(last, nullptr);
-    EXPECT_EQ(table.createRenderTexture(1, 1, effects::RenderTextureTable::kCapacity - 1), last);
+    EXPECT_EQ(table.createRenderTexture(1, 1, render::RenderTextureTable::kCapacity - 1), last);
     EXPECT_EQ(testsupport::drainGlErrors(), 0u);
 }
 

@@ -1,7 +1,7 @@
 #include "gfx/Picture.h"
 
-#include "effects/RenderTextureTable.h"
 #include "platform/Gl.h"
+#include "render/RenderTextureTable.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +163,7 @@ TEST_F(PictureGlTest, CopiesStartAtThePicturesCornerAndStopAtItsEdges) {
     glClearColor(0, 1, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);  // the picture's corner pixel is green
     glDisable(GL_SCISSOR_TEST);
-    effects::RenderTextureTable table;
+    render::RenderTextureTable table;
     gfx::TgaTexture* t = table.createRenderTexture(512, 512, 0);
     ASSERT_NE(t, nullptr);
     glBindTexture(GL_TEXTURE_2D, t->textureName);
@@ -182,7 +182,7 @@ TEST_F(PictureGlTest, CopiesStartAtThePicturesCornerAndStopAtItsEdges) {
 // A new scale resizes every render texture in place: same entry and id, new
 // texels, and the bound texture follows its entry.
 TEST_F(PictureGlTest, ANewScaleResizesTheRenderTexturesInPlace) {
-    effects::RenderTextureTable table;
+    render::RenderTextureTable table;
     gfx::TgaTexture* a = table.createRenderTexture(1024, 512, 0, 640, 480);
     ASSERT_NE(a, nullptr);
     glBindTexture(GL_TEXTURE_2D, a->textureName);

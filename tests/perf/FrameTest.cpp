@@ -50,10 +50,9 @@ protected:
         GlTest::SetUp();
         demo_ = std::make_unique<timeline::Demo>(640, 480);
         demo_->setAssets(std::string(MORUN_SOURCE_DIR) + "/data", nullptr);
-        savedDemo_ = theDemo;
-        theDemo = demo_.get();
 
         timeline::ScriptLoader loader;
+        loader.setDemo(demo_.get());
         const std::string script = testsupport::fixturePath("perf/script.xml");
         loader.setFileName(script.c_str());
         loader.setProgress([](float) {});
@@ -61,7 +60,6 @@ protected:
         ASSERT_GT(demo_->getSceneCount(), 0);
     }
     void TearDown() override {
-        theDemo = savedDemo_;
         demo_.reset();
         GlTest::TearDown();
     }
@@ -78,9 +76,6 @@ protected:
     }
 
     std::unique_ptr<timeline::Demo> demo_;
-
-private:
-    timeline::Demo* savedDemo_ = nullptr;
 };
 
 // Once every scene and effect has drawn its first frame, further frames make

@@ -57,7 +57,6 @@ class ScaleConsistencyTest : public testsupport::GlTest {
 protected:
     void TearDown() override {
         demo_.reset();
-        theDemo = savedDemo_;
         testsupport::ensureGlContext();
         GlTest::TearDown();
     }
@@ -70,12 +69,11 @@ protected:
         if (!testsupport::useGlWindowOfSize(width, height)) return frames;
         testsupport::resetGlState();
         demo_.reset();
-        theDemo = savedDemo_;
         demo_ = std::make_unique<timeline::Demo>(640, 480);
         demo_->setAssets(std::string(MORUN_SOURCE_DIR) + "/data", nullptr);
-        theDemo = demo_.get();
         demo_->setDrawableSize(width, height);
         timeline::ScriptLoader loader;
+        loader.setDemo(demo_.get());
         loader.setFileName(p.script.c_str());
         loader.setProgress([](float) {});
         if (loader.load() != 1) {
@@ -96,15 +94,7 @@ protected:
         return frames;
     }
 
-    void SetUp() override {
-        GlTest::SetUp();
-        savedDemo_ = theDemo;
-    }
-
     std::unique_ptr<timeline::Demo> demo_;
-
-private:
-    timeline::Demo* savedDemo_ = nullptr;
 };
 
 Comparison compareHalved(const std::vector<std::uint8_t>& small, const std::vector<std::uint8_t>& big) {

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <system_error>
@@ -139,54 +140,47 @@ std::set<GLuint> liveLists(GLuint limit) {
     return names;
 }
 
-// The test owns theDemo while it runs (a build deletes the one it replaces)
-// and reads the production from its own folder.
+// The test reads the production from its own folder.
 class ProductionTest : public GlTest {
 protected:
-    void SetUp() override {
-        GlTest::SetUp();
-        savedDemo_ = theDemo;
-        theDemo = new timeline::Demo(timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
-    }
     void TearDown() override {
-        delete theDemo;
-        theDemo = savedDemo_;
+        fresh_.reset();
         GlTest::TearDown();
     }
 
-    // The frame at t, read back whole.
-    static std::vector<std::uint8_t> frame(float t) {
-        theDemo->render(t);
+    // The frame `demo` draws at t, read back whole.
+    static std::vector<std::uint8_t> frame(timeline::Demo& demo, float t) {
+        demo.render(t);
         return testsupport::readPixels(0, 0, timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
     }
     // What a fresh start of the production in the folder draws first at t,
     // made by hand without any Production: the script loader into a new
     // Demo, the loading bar's projection and colour left behind.
     std::vector<std::uint8_t> freshStartFrame(float t) {
-        delete theDemo;
-        theDemo = new timeline::Demo(timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
-        theDemo->setAssets(folder.dir(), nullptr);
+        fresh_ = std::make_unique<timeline::Demo>(timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
+        fresh_->setAssets(folder.dir(), nullptr);
         testsupport::resetGlState();
         glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
         glHint(GL_POLYGON_SMOOTH_HINT, GL_DONT_CARE);
         timeline::ScriptLoader loader;
+        loader.setDemo(fresh_.get());
         loader.setProgress(nullptr);
         const std::string script = folder.path("script.xml");
         loader.setFileName(script.c_str());
         EXPECT_EQ(loader.load(), 1);
         glColor4f(1.0f, 0.2f, 0.6f, 1.0f);  // the loading bar's colour
-        return frame(t);
+        return frame(*fresh_, t);
     }
-    // Plays frames at 30 per second from `from` to `to`: cursors, stepped
-    // motion, particles, shared values and the random sequence move on.
-    static void play(float from, float to) {
-        for (float t = from; t < to; t += 1.0f / 30.0f) theDemo->render(t);
+    // Plays frames of `demo` at 30 per second from `from` to `to`: cursors,
+    // stepped motion, particles, shared values and the random sequence move on.
+    static void play(timeline::Demo& demo, float from, float to) {
+        for (float t = from; t < to; t += 1.0f / 30.0f) demo.render(t);
     }
 
     Folder folder;
 
 private:
-    timeline::Demo* savedDemo_ = nullptr;
+    std::unique_ptr<timeline::Demo> fresh_;  // the last fresh start's timeline
 };
 
 }  // namespace
@@ -201,15 +195,15 @@ TEST_F(ProductionTest, ARebuildDrawsWhatAFreshStartDrawsAtTheSameTime) {
 
         Production production(folder.dir());
         ASSERT_EQ(production.load(), 1);
-        play(0.0f, 1.6f);
-        const timeline::Demo* old = theDemo;
+        play(production.demo(), 0.0f, 1.6f);
+        const timeline::Demo* old = &production.demo();
         production.rebuild();
-        EXPECT_NE(theDemo, old);
-        EXPECT_TRUE(fresh == frame(target)) << "the rebuilt timeline draws another picture";
+        EXPECT_NE(&production.demo(), old);
+        EXPECT_TRUE(fresh == frame(production.demo(), target)) << "the rebuilt timeline draws another picture";
         // A second seek from a played timeline too.
-        play(target, target + 0.5f);
+        play(production.demo(), target, target + 0.5f);
         production.rebuild();
-        EXPECT_TRUE(fresh == frame(target)) << "a second rebuild draws another picture";
+        EXPECT_TRUE(fresh == frame(production.demo(), target)) << "a second rebuild draws another picture";
     }
 }
 
@@ -233,12 +227,12 @@ TEST_F(ProductionTest, WithoutKeptFilesTheTimelineIsTheSameAndTheCacheStaysEmpty
     const float t = 1.35f;
     Production kept(folder.dir());
     ASSERT_EQ(kept.load(), 1);
-    const std::vector<std::uint8_t> fromCache = frame(t);
+    const std::vector<std::uint8_t> fromCache = frame(kept.demo(), t);
 
     Production straight(folder.dir());
     straight.setKeepFiles(false);
     ASSERT_EQ(straight.load(), 1);
-    EXPECT_TRUE(frame(t) == fromCache) << "the files read straight draw another picture";
+    EXPECT_TRUE(frame(straight.demo(), t) == fromCache) << "the files read straight draw another picture";
     EXPECT_EQ(straight.cache().entryCount(), 0u);
     EXPECT_EQ(straight.cache().filesRead(), 0);
 }
@@ -259,7 +253,7 @@ TEST_F(ProductionTest, TheProgressSeesEveryBarAndACancelEndsTheLoadingThere) {
     EXPECT_EQ(bars.front(), 0.0f);
     EXPECT_EQ(bars[7], 33.0f);
     EXPECT_EQ(bars.back(), 66.0f);
-    EXPECT_EQ(theDemo->getSceneCount(), 4);
+    EXPECT_EQ(production.demo().getSceneCount(), 4);
 
     // Asked to stop at the first scene's bar: one scene, no bar after it.
     bars.clear();
@@ -267,21 +261,21 @@ TEST_F(ProductionTest, TheProgressSeesEveryBarAndACancelEndsTheLoadingThere) {
     progress.cancel = [&bars] { return bars.size() == kFirstSceneBar; };
     ASSERT_EQ(production.load(progress), 1);
     EXPECT_EQ(bars.size(), kFirstSceneBar);
-    EXPECT_EQ(theDemo->getSceneCount(), 1);
+    EXPECT_EQ(production.demo().getSceneCount(), 1);
 
     // Without a script: an empty timeline and no bar at all.
     bars.clear();
     folder.remove("script.xml");
     EXPECT_EQ(production.load(progress), -1);
     EXPECT_TRUE(bars.empty());
-    EXPECT_EQ(theDemo->getSceneCount(), 0);
+    EXPECT_EQ(production.demo().getSceneCount(), 0);
 }
 
 TEST_F(ProductionTest, AReloadTakesTheChangedProductionAndKeepsTheTimeUpToTheCaller) {
     Production production(folder.dir());
     ASSERT_EQ(production.load(), 1);
     const float t = 1.35f;
-    const std::vector<std::uint8_t> before = frame(t);
+    const std::vector<std::uint8_t> before = frame(production.demo(), t);
 
     // A redder clear colour and a new scroller picture.
     std::string script = kScript;
@@ -299,7 +293,7 @@ TEST_F(ProductionTest, AReloadTakesTheChangedProductionAndKeepsTheTimeUpToTheCal
     std::fclose(out);
     std::fclose(err);
 
-    const std::vector<std::uint8_t> after = frame(t);
+    const std::vector<std::uint8_t> after = frame(production.demo(), t);
     EXPECT_FALSE(before == after);
     EXPECT_TRUE(freshStartFrame(t) == after) << "the reloaded timeline draws what a fresh start of the new files draws";
 }
@@ -327,13 +321,13 @@ TEST_F(ProductionTest, AProductionThatNoLongerLoadsKeepsTheOldTimelineAndPrintsT
         const float t = 1.35f;
         Production control(folder.dir());
         ASSERT_EQ(control.load(), 1);
-        play(0.0f, t);
-        const std::vector<std::uint8_t> next = frame(t);
+        play(control.demo(), 0.0f, t);
+        const std::vector<std::uint8_t> next = frame(control.demo(), t);
 
         Production production(folder.dir());
         ASSERT_EQ(production.load(), 1);
-        play(0.0f, t);
-        const timeline::Demo* running = theDemo;
+        play(production.demo(), 0.0f, t);
+        const timeline::Demo* running = &production.demo();
 
         if (c.bytes != nullptr) {
             folder.write(c.file, c.bytes);
@@ -351,7 +345,7 @@ TEST_F(ProductionTest, AProductionThatNoLongerLoadsKeepsTheOldTimelineAndPrintsT
         std::fclose(err);
 
         EXPECT_FALSE(result.replaced);
-        EXPECT_EQ(theDemo, running);
+        EXPECT_EQ(&production.demo(), running);
         ASSERT_FALSE(result.findings.empty());
         // One line per finding, as the checker formats them.
         std::string expectedLines;
@@ -361,7 +355,7 @@ TEST_F(ProductionTest, AProductionThatNoLongerLoadsKeepsTheOldTimelineAndPrintsT
         EXPECT_NE(said.find("the previous timeline keeps running"), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         // The old timeline runs on as if nothing had happened.
-        EXPECT_TRUE(next == frame(t));
+        EXPECT_TRUE(next == frame(production.demo(), t));
     }
 }
 
@@ -467,7 +461,7 @@ TEST_F(ProductionTest, AHundredRebuildsLeaveNoTextureListOrHeapBehind) {
     // Both ways, so that what is kept between builds (the asset cache, the
     // checker's measured track) is there before the count starts.
     for (int i = 0; i < kWarmUp; ++i) {
-        play(0.0f, 0.1f);
+        play(production.demo(), 0.0f, 0.1f);
         production.rebuild();
         ASSERT_TRUE(production.reload(nullptr, nullptr).replaced);
     }
@@ -480,7 +474,7 @@ TEST_F(ProductionTest, AHundredRebuildsLeaveNoTextureListOrHeapBehind) {
     std::size_t grownTo = perTimeline;
     std::vector<GLuint> freedButAlive;
     for (int i = 0; i < kRebuilds; ++i) {
-        play(0.0f, 0.1f);
+        play(production.demo(), 0.0f, 0.1f);
         const std::set<GLuint> old = timelineTextures();
         if (i % 2 == 0) {
             production.rebuild();

@@ -27,12 +27,6 @@ protected:
         GlTest::SetUp();
         demo_ = std::make_unique<timeline::Demo>(640, 480);
         demo_->setAssets(std::string(MORUN_SOURCE_DIR) + "/data", nullptr);
-        savedDemo_ = theDemo;
-        theDemo = demo_.get();
-    }
-    void TearDown() override {
-        theDemo = savedDemo_;
-        GlTest::TearDown();
     }
 
     // Draws frames from `from` to `to` as the frame step would, checking GL.
@@ -44,9 +38,6 @@ protected:
     }
 
     std::unique_ptr<timeline::Demo> demo_;
-
-private:
-    timeline::Demo* savedDemo_ = nullptr;
 };
 
 TEST_F(ProductionPlays, LoadsAndDrawsAroundEveryChangeWithoutGlErrors) {

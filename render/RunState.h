@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace effects {
+namespace render {
 
 class RunState {
 public:
@@ -59,4 +59,4 @@ private:
     std::vector<Entry> entries_;
 };
 
-}  // namespace effects
+}  // namespace render

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <span>
 
-namespace effects {
+namespace render {
 
 class RenderTextureTable {
 public:
@@ -66,4 +66,4 @@ private:
     double scale_ = 1.0;
 };
 
-}  // namespace effects
+}  // namespace render

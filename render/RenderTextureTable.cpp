@@ -1,4 +1,4 @@
-#include "effects/RenderTextureTable.h"
+#include "render/RenderTextureTable.h"
 
 #include "gfx/Picture.h"
 #include "platform/Gl.h"
@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-namespace effects {
+namespace render {
 
 namespace {
 constexpr std::uint32_t kRenderTextureBitsPerPixel = 32;
@@ -145,4 +145,4 @@ unsigned int RenderTextureTable::createEmptyTexture(std::uint32_t width, std::ui
     return name;
 }
 
-}  // namespace effects
+}  // namespace render

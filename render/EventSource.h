@@ -3,7 +3,7 @@
 // (timeline::EventList) answer it.
 #pragma once
 
-namespace effects {
+namespace render {
 
 class EventSource {
 public:
@@ -17,4 +17,4 @@ protected:
     ~EventSource() = default;
 };
 
-}  // namespace effects
+}  // namespace render

@@ -10,7 +10,7 @@ class AssetSource;
 class Picture;
 }
 
-namespace effects {
+namespace render {
 
 class RenderTextureTable;
 class RunState;
@@ -43,4 +43,4 @@ protected:
     ~DrawContext() = default;
 };
 
-}  // namespace effects
+}  // namespace render
