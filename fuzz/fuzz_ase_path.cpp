@@ -1,6 +1,7 @@
 // ASE path reader: any text gives a path or a refusal; every index, in range
 // or not, reads without leaving the point list.
 #include "gfx/Path.h"
+#include "platform/Platform.h"
 
 #include <climits>
 #include <cstdint>
@@ -9,8 +10,8 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Refusals are one line on standard output each; send them nowhere.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    // Refusals are one line each on the readers' output; send them nowhere.
+    platform::setDebugSink([](const char*) {});
     return 0;
 }
 

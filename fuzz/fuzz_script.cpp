@@ -31,8 +31,9 @@ std::string gDataDir;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/morun_fuzz_script_XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/morun_fuzz_script_XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) std::abort();
     gDataDir = folder;
     gScriptPath = gDataDir + "/script.xml";
     platform::setDebugSink([](const char*) {});

@@ -1,6 +1,7 @@
 #include "gfx/Path.h"
 
 #include "gfx/AseLineReader.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,7 +18,6 @@ namespace {
 constexpr int kLineBufferSize = 256;
 constexpr int kReadLimit = 255;
 constexpr int kTokenSize = 256;
-constexpr int kMessageSize = 1024;  // a failure line with its file name
 #define PATH_TOKEN "%255s"
 
 constexpr const char* kHeaderLine = "*3DSMAX_ASCIIEXPORT\t200\n";
@@ -29,12 +29,12 @@ constexpr const char* kNoPathMessage = "Path::loadPath - %s not a path found ??\
 
 // One failure line: on standard output, or into `failure` without its line end.
 void report(std::string* failure, const char* format, const char* fileName) {
+    std::string text(std::snprintf(nullptr, 0, format, fileName), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, fileName);
     if (failure == nullptr) {
-        std::printf(format, fileName);
+        platform::readerOutput(text.c_str());
         return;
     }
-    char text[kMessageSize];
-    std::snprintf(text, sizeof text, format, fileName);
     *failure = text;
     while (!failure->empty() && failure->back() == '\n') failure->pop_back();
 }
@@ -49,7 +49,7 @@ int Path::loadPath(const char* fileName) {
 int Path::loadPath(const TextFile& file, const char* fileName) {
     if (fileName == nullptr) return 0;
     if (!file.readable) {
-        std::printf(kCantOpenMessage, fileName);
+        report(nullptr, kCantOpenMessage, fileName);
         return -1;
     }
     return loadPathFromText(file.bytes, fileName);

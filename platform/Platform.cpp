@@ -136,6 +136,15 @@ void debugOutput(const char* text) {
     }
 }
 
+void readerOutput(const char* text) {
+    if (text == nullptr) return;
+    if (debugSink()) {
+        debugSink()(text);
+    } else {
+        std::fputs(text, stdout);
+    }
+}
+
 void debugPrintf(const char* format, ...) {
     if (!state().debugSink && !state().verboseDebug) return;
     char buffer[1024];

@@ -57,6 +57,10 @@ void debugOutput(const char* text);
 // characters are cut).
 void debugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void setDebugSink(DebugSink sink);
+// A reader's own console line (a path it cannot open or take): standard
+// output, or the debug sink while one is installed, so a harness that
+// silences the debug output silences every reader.
+void readerOutput(const char* text);
 // Verbose: debug output written to stderr (when no sink is installed).
 void setVerboseDebug(bool verbose);
 

@@ -181,9 +181,9 @@ TEST_F(AseHostile, EndlessFilesAreRefusedLikeMissingOnes) {
     EXPECT_EQ(scene.loadScene("/dev/zero"), -1);
     EXPECT_EQ(scene.getObjectCount(), 0);
     gfx::Path path;
-    testing::internal::CaptureStdout();
+    debugText.clear();
     EXPECT_EQ(path.loadPath("/dev/zero"), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Path::loadPath - can't open /dev/zero\n");
+    EXPECT_EQ(debugText, "Path::loadPath - can't open /dev/zero\n");
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "gfx/Path.h"
 
 #include "AseTextBuilder.h"
+#include "platform/Platform.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,23 @@ TEST(Path, FailedLoadsChangeNothing) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(loaded.getPointCount(), 5);
     expectPoint(loaded, 0, 1, 2, 3);
+}
+
+// A harness that silences the debug output (the fuzz targets) silences the
+// reader's lines too: they go to the installed sink, not to standard output.
+TEST(Path, FailureLinesGoToTheDebugSinkWhileOneIsInstalled) {
+    std::string sunk;
+    platform::setDebugSink([&sunk](const char* text) { sunk += text; });
+    const std::string missing = fixturePath("ase/no_such_path.ase");
+    Path path;
+    testing::internal::CaptureStdout();
+    path.loadPath(missing.c_str());
+    path.loadPathFromText("not an export\n", "track.ase");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    platform::setDebugSink(nullptr);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(sunk, "Path::loadPath - can't open " + missing +
+                        "\nPath::loadPath - track.ase is not a valid ASE file\n");
 }
 
 TEST(Path, ReloadingReplacesThePoints) {
