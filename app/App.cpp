@@ -1,6 +1,6 @@
 #include "app/App.h"
 
-#include "app/Capture.h"
+#include "capture/Capture.h"
 #include "app/Check.h"
 #include "app/FrameStats.h"
 #include "app/GlWindow.h"

@@ -1,6 +1,6 @@
 #include "app/MainLoop.h"
 
-#include "app/Capture.h"
+#include "capture/Capture.h"
 #include "app/FrameStats.h"
 #include "app/GlWindow.h"
 #include "app/Presentation.h"

@@ -34,7 +34,7 @@
 // Prints a table and, with --json, writes the same figures as JSON; with
 // --frames-csv, one line per frame timed (t, render ms, render + read-back ms) to
 // find the frames behind a section's 99th percentile.
-#include "app/Capture.h"
+#include "capture/Capture.h"
 #include "app/FrameSchedule.h"
 #include "app/GlWindow.h"
 #include "app/LoadingBar.h"

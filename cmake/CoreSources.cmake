@@ -7,6 +7,7 @@
 function(morun_core_sources out root)
   file(GLOB sources CONFIGURE_DEPENDS
     ${root}/app/*.cpp
+    ${root}/capture/*.cpp
     ${root}/platform/*.cpp
     ${root}/timeline/*.cpp
     ${root}/audio/*.cpp

@@ -10,7 +10,7 @@
 // and calls the exported functions below for the canvas's size and the
 // figures the tests read.
 #include "app/Check.h"
-#include "app/Capture.h"
+#include "capture/Capture.h"
 #include "app/FrameSchedule.h"
 #include "app/GlWindow.h"
 #include "app/LoadingBar.h"

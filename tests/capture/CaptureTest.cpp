@@ -1,6 +1,6 @@
 // The program in its capture modes, run as a user runs it, on small fixture
 // productions made by each test.
-#include "app/Capture.h"
+#include "capture/Capture.h"
 #include "app/FrameSchedule.h"
 #include "app/Session.h"
 #include "timeline/Production.h"

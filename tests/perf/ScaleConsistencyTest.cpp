@@ -5,7 +5,7 @@
 // taking a corner of the picture, a viewport that stays 640 x 480, a line
 // width) shows as a large difference. And at 1920 x 1080 the picture lies
 // between two black 240-pixel columns, whatever the scenes clear or blend.
-#include "app/Capture.h"
+#include "capture/Capture.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "support/GlTest.h"

@@ -1,4 +1,4 @@
-#include "app/Yuv420.h"
+#include "capture/Yuv420.h"
 
 #include <algorithm>
 #include <cstring>

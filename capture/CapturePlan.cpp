@@ -1,4 +1,4 @@
-#include "app/CapturePlan.h"
+#include "capture/CapturePlan.h"
 
 #include "app/FrameSchedule.h"
 #include "app/Options.h"

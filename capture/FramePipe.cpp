@@ -1,4 +1,4 @@
-#include "app/FramePipe.h"
+#include "capture/FramePipe.h"
 
 #include "platform/Platform.h"
 

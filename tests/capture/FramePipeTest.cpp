@@ -1,7 +1,7 @@
 // The video's frame writer: every frame reaches the stream once, in order,
 // byte for byte, however far the writer runs ahead of the stream; a failed
 // stream is reported, not hidden.
-#include "app/FramePipe.h"
+#include "capture/FramePipe.h"
 
 #include "platform/System.h"
 #include "support/TempFolder.h"

@@ -1,6 +1,6 @@
 // The video frames' colour conversion: BT.709 limited-range values for the
 // primaries and greys, chroma sited at the even columns between two rows.
-#include "app/Yuv420.h"
+#include "capture/Yuv420.h"
 
 #include <gtest/gtest.h>
 
