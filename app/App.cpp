@@ -131,6 +131,7 @@ int run(int argc, char** argv, const LoopTestHooks& testHooks) {
     if (options.dataGiven && !dataFolderUsable(options.dataDir)) return 1;
     timeline::Production& production = programProduction();
     production.setFolder(playedFolder(options));
+    production.setMotion(options.motion);
     if (platform::verbose()) {
         std::fprintf(stderr, "morun: reading the production from %s\n", production.folder().c_str());
     }

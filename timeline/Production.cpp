@@ -160,6 +160,7 @@ void Production::build(const BuildProgress& progress) {
     if (fresh == nullptr) return;  // no memory: the current timeline stays
     if (old != nullptr) fresh->setPicture(old->picture());
     fresh->setAssets(folder_, keepFiles_ ? &cache_ : nullptr);
+    fresh->setMotion(motion_);
     theDemo = fresh;
     cache_.beginBuild();
     if (scriptRead_) {
