@@ -180,27 +180,38 @@ void Demo::advanceTo(float t) {
     if (motion_ != MotionMode::Grid) return;
     const std::int64_t target = gridStepsBefore(t);
     if (target <= nextGridStep_) return;
-    // Drawn: the last frames before t, and the frames up to the last copy
-    // made before them (its texture may still be shown at t or later).
+    // Drawn: the last frames before t; the frames up to the last copy made
+    // before them (its texture may still be shown at t or later); and each
+    // scene's last frame before them, for the drawing state a scene leaves
+    // behind for later frames (shading, line width, bound texture).
     const std::int64_t lastFrom = std::max(nextGridStep_, target - kFeedbackSteps);
     std::int64_t lastCopy = -1;
+    std::vector<std::int64_t> lastOn(scenes_.size(), -1);
     for (std::int64_t k = nextGridStep_; k < lastFrom; ++k) {
-        if (copiesFrameAt(gridTime(k))) lastCopy = k;
+        const float tk = gridTime(k);
+        for (std::size_t i = 0; i < scenes_.size(); ++i) {
+            if (!sceneOn(i, tk)) continue;
+            lastOn[i] = k;
+            if (scenes_[i]->copiesFrame(tk)) lastCopy = k;
+        }
     }
     const std::int64_t copyFrom = lastCopy - kFeedbackSteps;
+    const auto drawn = [&](std::int64_t k) {
+        if (k >= lastFrom || (k > copyFrom && k <= lastCopy)) return true;
+        return std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end();
+    };
     while (nextGridStep_ < target) {
         const std::int64_t k = nextGridStep_;
         const float tk = gridTime(k);
-        const bool drawn = k >= lastFrom || (k > copyFrom && k <= lastCopy);
-        if (drawn) {
+        if (drawn(k)) {
             render(tk);  // the frame of a 60 fps run: this one step, then the drawing
-        } else {
-            stepScenes(tk);
-            for (std::size_t i = 0; i < scenes_.size(); ++i) {
-                if (sceneOn(i, tk)) scenes_[i]->followCues(tk);
-            }
-            ++nextGridStep_;
+            continue;
         }
+        stepScenes(tk);
+        for (std::size_t i = 0; i < scenes_.size(); ++i) {
+            if (sceneOn(i, tk)) scenes_[i]->followCues(tk);
+        }
+        ++nextGridStep_;
     }
 }
 

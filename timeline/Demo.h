@@ -101,8 +101,9 @@ public:
     // frames of a 60 fps run would, without drawing them, except the frames
     // whose copies the pictures at and after t can still show (the last
     // kFeedbackSteps before t, and the same before the last frame copy ahead
-    // of those). The next render(t) then draws the picture a run that drew
-    // every frame shows at t. Per frame it does nothing (a frame's steps
+    // of those) and each scene's last frame ahead of those (the drawing
+    // state it leaves). The next render(t) then draws the picture a run that
+    // drew every frame shows at t. Per frame it does nothing (a frame's steps
     // belong to the frame rate of the run that draws it).
     void advanceTo(float t);
     // Grid steps taken so far (the grid times passed).
