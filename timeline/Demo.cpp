@@ -124,6 +124,17 @@ bool Demo::sceneOn(std::size_t i, double t) const {
 
 int Demo::render(float t) {
     if (motion_ == MotionMode::Grid) {
+        // A frame that stands for several grid steps while a trail copies
+        // the frames first draws the grid frame before its last step, unseen,
+        // so the copy it shows is the one a 60 fps run shows (the scaled
+        // weight of EffectMotionBlur covers only the steps beyond that). One
+        // such frame at most: a slow machine draws at most twice per frame.
+        const std::int64_t due = gridStepsThrough(t);
+        if (due - nextGridStep_ >= 2 && copiesFrameAt(gridTime(due - 2))) {
+            const float before = gridTime(due - 2);
+            runState_.setFrameSteps(takeGridSteps(before));
+            drawScenes(before);
+        }
         runState_.setFrameSteps(takeGridSteps(t));
         return drawScenes(t);
     }

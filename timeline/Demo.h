@@ -93,8 +93,10 @@ public:
     // length (the sum in double precision), in script order; returns how
     // many were drawn. Per frame, each scene steps and draws in turn; on the
     // grid, every grid step up to t not yet taken is taken first (each by the
-    // scenes on at its own time), then the scenes on at t draw. The frame
-    // starts with the bars cleared and the viewport on the picture.
+    // scenes on at its own time), then the scenes on at t draw (a frame of
+    // several steps while a frame copy is made first draws, unseen, the grid
+    // frame before its last step). The frame starts with the bars cleared
+    // and the viewport on the picture.
     int render(float t);
 
     // On the grid: takes every grid step before t not yet taken, as the
