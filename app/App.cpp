@@ -127,6 +127,7 @@ int run(int argc, char** argv, const LoopTestHooks& testHooks) {
     if (options.dataGiven && !dataFolderUsable(options.dataDir)) return 1;
     // The run's production and its session live here, for the whole run.
     timeline::Production production(playedFolder(options));
+    production.setMotion(options.motion);
     if (platform::verbose()) {
         std::fprintf(stderr, "morun: reading the production from %s\n", production.folder().c_str());
     }

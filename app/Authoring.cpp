@@ -63,17 +63,23 @@ bool Authoring::takeRedraw() {
     return redraw;
 }
 
-void Authoring::rebuild() {
+void Authoring::rebuild(double t) {
     ++rebuilds_;
     redraw_ = true;
     if (hooks_.rebuild) hooks_.rebuild();
+    advanceMotion(t);
+}
+
+void Authoring::advanceMotion(double t) {
+    // As far as the track goes, where the clock stops.
+    session_.production().demo().advanceTo(static_cast<float>(std::min(t, clock_.length() + kLead)));
 }
 
 void Authoring::seekTo(double t) {
     // The rebuild comes first, so the clock's target is the next frame's t
     // however long the rebuild took.
     rebuildPending_ = false;
-    rebuild();
+    rebuild(t);
     clock_.seek(t - kLead);
 }
 
@@ -159,7 +165,7 @@ void Authoring::beforeFrame(double now) {
     // there (the next frame's t is the clock's, however long it took).
     if (rebuildPending_ && now - lastSeekKey_ >= kSeekRest) {
         rebuildPending_ = false;
-        rebuild();
+        rebuild(time());
     }
     if (hooks_.changed && now - lastWatch_ >= kWatchInterval) {
         lastWatch_ = now;
@@ -167,7 +173,10 @@ void Authoring::beforeFrame(double now) {
             ++reloads_;
             // The reload keeps t: the clock is not touched. Refused, the
             // previous timeline runs on.
-            if (hooks_.reload && hooks_.reload()) redraw_ = true;
+            if (hooks_.reload && hooks_.reload()) {
+                advanceMotion(time());
+                redraw_ = true;
+            }
         }
     }
     if (!looping_) return;

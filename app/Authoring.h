@@ -8,9 +8,10 @@
 // Times here are the pictures' t (the clock's seconds + the lead). Every
 // seek clamps to the track: below 0 to its start, past its end to the end,
 // where the run holds, paused, instead of ending. A seek rebuilds the
-// timeline as a fresh start has it and plays on from the target, so motion
-// that depends on the frames drawn before may differ from a continuous run
-// (a capture with --start T draws every frame from the start and stays exact).
+// timeline as a fresh start has it, advances its motion to the target
+// without drawing the frames before it (timeline::Demo::advanceTo) and plays
+// on from there: on the 60 Hz grid it lands on the picture a continuous run
+// shows at the target. A reload keeps t and advances the new timeline alike.
 // The seek keys move t at once and rebuild once they rest (kSeekRest): a
 // burst of presses rebuilds once, for its last target, and the frames go on
 // meanwhile (drawn by the timeline as it was, at the new t).
@@ -114,7 +115,10 @@ public:
     int reloads() const { return reloads_; }  // reloads tried
 
 private:
-    void rebuild();
+    // A fresh timeline advanced to t.
+    void rebuild(double t);
+    // The current timeline's motion advanced to t (clamped to the track).
+    void advanceMotion(double t);
     // A seek key: t moves now, the rebuild waits until the keys rest.
     void seekSoon(double t);
     void showStatus(const std::string& line);

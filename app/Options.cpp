@@ -120,6 +120,12 @@ const OptionRow kOptions[] = {
     {"--low-res", nullptr, Value::None, "draw at 640 x 480 and scale up to the screen (linear filter)", nullptr,
      setFlag<&Options::lowRes>, nullptr},
     {"--no-vsync", nullptr, Value::None, "swap interval 0", nullptr, setFlag<&Options::vsync, false>, nullptr},
+    {"--motion", "MODE", Value::Text,
+     "grid (default): the motion steps on a 60 Hz grid, so the\n"
+     "picture at t is the same at any frame rate; frames: one step\n"
+     "per drawn frame, the motion's speed following the frame rate",
+     "a mode (grid or frames)",
+     [](Options& o, const char* value) { return timeline::parseMotionMode(value, o.motion); }, "bad motion mode"},
     {"--verbose", nullptr, Value::None, "say what the run does: folder, GL, sizes, sound, frame rate", nullptr,
      setFlag<&Options::verbose>, nullptr},
     {"--debug-output", nullptr, Value::None, "the file readers' debug output to stderr", nullptr,

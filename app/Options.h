@@ -4,6 +4,8 @@
 // each value's check come from it.
 #pragma once
 
+#include "timeline/Motion.h"
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct Options {
     bool modeSwitch = false;  // fullscreen by switching the display to 640 x 480
     bool lowRes = false;      // draw at 640 x 480 and scale up (linear)
     bool vsync = true;
+    timeline::MotionMode motion = timeline::kDefaultMotion;  // --motion grid | frames
     bool verbose = false;      // the program's own lines: folder, GL, sizes, sound, frame rate
     bool debugOutput = false;  // the readers' debug output to stderr
     bool dev = false;         // the authoring mode: keys, status line, reloads

@@ -247,7 +247,9 @@ private:
 // The progress line: updated in place on a terminal, plain lines otherwise.
 class Progress {
 public:
-    explicit Progress(std::int64_t totalFrames) : total_(totalFrames), tty_(platform::stderrIsTerminal()) {
+    // Frames `firstFrame` to `totalFrames` - 1 are drawn.
+    Progress(std::int64_t firstFrame, std::int64_t totalFrames)
+        : first_(firstFrame), total_(totalFrames), tty_(platform::stderrIsTerminal()) {
         start_ = platform::monotonicSeconds();
     }
     void update(std::int64_t k, double t, bool last) {
@@ -256,7 +258,7 @@ public:
         if (!due && !last) return;
         lastPrint_ = now;
         const double elapsed = now - start_;
-        const double fps = elapsed > 0 ? (k + 1) / elapsed : 0.0;
+        const double fps = elapsed > 0 ? static_cast<double>(k + 1 - first_) / elapsed : 0.0;
         const double left = fps > 0 && total_ > k ? (total_ - k - 1) / fps : 0.0;
         std::fprintf(stderr, "%sframe %lld/%lld  t = %.3f s  %.1f frames/s  %.0f s left%s",
                      tty_ ? "\r" : "", static_cast<long long>(k + 1), static_cast<long long>(total_), t, fps, left,
@@ -271,6 +273,7 @@ public:
     }
 
 private:
+    std::int64_t first_;
     std::int64_t total_;
     bool tty_;
     double start_ = 0;
@@ -532,12 +535,20 @@ struct CaptureRun {
     int interrupt = 0;  // the interrupt that ended the run (0: none)
 };
 
-// The frame loop: draws frames 0 to range.end - 1 on the frame clock and
+// The frame loop: draws frames up to range.end - 1 on the frame clock and
 // hands the range's written ones to the sink, until the end, a failed
-// write (said in one line) or an interrupt.
+// write (said in one line) or an interrupt. On the 60 Hz grid the motion
+// is advanced to the range's first frame without drawing the frames before
+// it; stepped per frame, every frame from the first one is drawn.
 CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& options, const CaptureRange& range) {
-    Progress progress(range.end);
-    auto clock = std::make_unique<FrameClock>(options.fps, range.end);
+    std::int64_t first = 0;
+    timeline::Demo& demo = session.production().demo();
+    if (demo.motion() == timeline::MotionMode::Grid && range.first > 0) {
+        first = range.first;
+        demo.advanceTo(static_cast<float>(frameTime(first, options.fps)));
+    }
+    Progress progress(first, range.end);
+    auto clock = std::make_unique<FrameClock>(options.fps, range.end, first);
     FrameClock& frameClock = *clock;
     session.setClock(std::move(clock));
     CaptureRun run;

@@ -28,6 +28,9 @@ public:
     // to ASCII case, unknown names are ignored. Always returns 0.
     virtual int setParameter(const char* param, const char* component, float value) = 0;
     virtual ~Effect() = default;
+    // Whether rendering copies the frame into a render texture that later
+    // frames may show again.
+    virtual bool copiesFrame() const { return false; }
 
     // -1 when the effect has no list, else the list's current event at t.
     std::int16_t getCurrentEvent(float t);

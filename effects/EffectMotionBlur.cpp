@@ -11,6 +11,20 @@ namespace effects {
 
 namespace {
 constexpr float kQuadDepth = -0.0121f;
+
+// The copy's weight in a frame that took `steps` motion steps. A 60 fps run
+// blends the copy of the frame before in every frame, so an earlier picture
+// keeps alpha^n of itself after n frames; a frame that stands for n steps
+// gives it alpha^n at once (a float product, the same on every system), and
+// a frame within a step keeps alpha (its copy is the stepped frame's, see
+// EffectRender2Texture). The trail then fades with t, not with the frame
+// rate. Scaling the weight needs no extra drawing, where updating the copy
+// on every grid step would draw the frames a slow run has no time for.
+float weightFor(float alpha, int steps) {
+    float weight = alpha;
+    for (int i = 1; i < steps; ++i) weight *= alpha;
+    return weight;
+}
 }  // namespace
 
 void EffectMotionBlur::init() {
@@ -51,7 +65,8 @@ void EffectMotionBlur::render(float) {
     const float s = k.width * scale / static_cast<float>(first->width);
     const float v = k.height * scale / static_cast<float>(first->height);
 
-    glColor4f(params_.colour.red, params_.colour.green, params_.colour.blue, params_.colour.alpha);
+    glColor4f(params_.colour.red, params_.colour.green, params_.colour.blue,
+              weightFor(params_.colour.alpha, context().runState().frameSteps()));
     glBegin(GL_QUADS);
     glNormal3f(0.0f, 0.0f, 1.0f);
     glTexCoord2f(0.0f, 0.0f);

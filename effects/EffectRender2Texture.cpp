@@ -6,6 +6,7 @@
 #include "platform/Gl.h"
 #include "render/DrawContext.h"
 #include "render/RenderTextureTable.h"
+#include "render/RunState.h"
 
 #include <algorithm>
 
@@ -50,6 +51,11 @@ void EffectRender2Texture::init() {
 void EffectRender2Texture::render(float) {
     // No texture (full table, or a size the GL refused): nothing to copy into.
     if (texture_ == nullptr) return;
+    // The copy is the trail's memory of earlier frames: it keeps to the
+    // motion's steps, not to the frame rate. A frame that took no step (one
+    // of several drawn within a 60 Hz step) leaves the copy of the frame that
+    // took it, so later frames fade it as a 60 fps run fades its own.
+    if (context().runState().frameSteps() == 0) return;
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture_->textureName);
     // The region is in picture pixels. The copy never reaches past the

@@ -25,6 +25,7 @@ public:
     const char* getTypeName() const override { return "EffectRender2Texture"; }
     // "texture": "id", "width", "height".
     int setParameter(const char* param, const char* component, float value) override;
+    bool copiesFrame() const override { return true; }
 
     // Texture width for a requested copy width (compared unsigned): below 512
     // gives 512, below 1024 gives 1024, and 1024 or more the next power of two

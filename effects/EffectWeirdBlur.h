@@ -29,6 +29,7 @@ public:
     // "texture": "id", "width", "height"; "color": "r", "g", "b", "a";
     // "blend": "src", "dst".
     int setParameter(const char* param, const char* component, float value) override;
+    bool copiesFrame() const override { return true; }
 
 private:
     gfx::TgaTexture* texture_ = nullptr;  // entry of the Demo's table; set by init

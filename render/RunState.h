@@ -21,6 +21,13 @@ public:
 
     gfx::Random& random() { return random_; }
 
+    // How many motion steps the frame being drawn took (timeline/Motion.h):
+    // 1 for every frame stepped per frame, 0 to many on the 60 Hz grid. Frame
+    // copies (effects that show earlier frames again) follow it, so that their
+    // look keeps to t and not to the frame rate.
+    int frameSteps() const { return frameSteps_; }
+    void setFrameSteps(int steps) { frameSteps_ = steps; }
+
     // The one T of this run (a class's struct of shared values), made with
     // its default member values when first asked for and kept until the run
     // ends. The first ask allocates; later ones only look it up.
@@ -56,6 +63,7 @@ private:
     }
 
     gfx::Random random_;
+    int frameSteps_ = 1;
     std::vector<Entry> entries_;
 };
 

@@ -1,6 +1,7 @@
 #include "scenes/Scene.h"
 
 #include "effects/Effect.h"
+#include "render/EventSource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,6 +48,19 @@ void Scene::renderActiveEffects(float t) {
         effects::Effect* effect = effects_[static_cast<std::size_t>(i)];
         if (effect->getCurrentEvent(t) != -1) effect->render(t);
     }
+}
+
+void Scene::followEffectCues(float t) {
+    for (int i = 0; i < effectCount_; ++i) effects_[static_cast<std::size_t>(i)]->getCurrentEvent(t);
+}
+
+bool Scene::effectCopiesFrame(float t) const {
+    for (int i = 0; i < effectCount_; ++i) {
+        const effects::Effect* effect = effects_[static_cast<std::size_t>(i)];
+        const render::EventSource* list = effect->getEventList();
+        if (effect->copiesFrame() && list != nullptr && list->eventAt(t) != -1) return true;
+    }
+    return false;
 }
 
 bool Scene::cueActive(int i, float t) const {

@@ -2,7 +2,7 @@
 // the script attached to it.
 //
 // The virtual slots keep their order: render, init, reserved1, reserved2,
-// getTitle, getTypeName, destructor. Scenes hold references to their effects;
+// getTitle, getTypeName, destructor; the motion's slots follow them. Scenes hold references to their effects;
 // the Demo owns the effects. A scene draws through the context its timeline
 // gives it (render/DrawContext.h) before init.
 #pragma once
@@ -22,7 +22,13 @@ class Scene {
 public:
     static constexpr int kNameCapacity = 256;  // 255 characters and a terminator
 
-    virtual void render(float t) = 0;  // t: absolute music time in seconds
+    // One frame at t (absolute music time in seconds): the motion's step at
+    // t, then the drawing. A scene with motion overrides step and draw
+    // instead.
+    virtual void render(float t) {
+        step(t);
+        draw(t);
+    }
     virtual void init() = 0;
     // Empty slots nothing calls, kept so the slots after them keep their places.
     virtual void reserved1() {}
@@ -30,6 +36,21 @@ public:
     virtual const char* getTitle() const { return "Untitled Scene"; }
     virtual const char* getTypeName() const { return "Scene"; }
     virtual ~Scene() = default;
+
+    // Advances what the scene carries from frame to frame by one step taken
+    // at t (every random number it draws among it), drawing nothing and
+    // touching no GL state. Nothing by default.
+    virtual void step(float) {}
+    // Draws the scene at t from the motion as the last step left it (and
+    // what follows t directly); moves no motion. By default nothing.
+    virtual void draw(float) {}
+    // What a frame at t asks of the event lists beside the motion (the
+    // effects a scene runs), asked without drawing: a timeline advanced
+    // without drawing keeps the lists' cursors where drawn frames leave them.
+    virtual void followCues(float) {}
+    // Whether drawing at t copies the frame into a render texture that later
+    // frames may show (asked without moving any cursor).
+    virtual bool copiesFrame(float) const { return false; }
 
     void setName(const char* text);  // longer names are cut to 255 characters
     const char* getName() const { return name_; }
@@ -56,6 +77,10 @@ protected:
     void initEffects();
     // For each effect in order: render it when its list has an event at t.
     void renderActiveEffects(float t);
+    // The questions renderActiveEffects asks at t, without rendering.
+    void followEffectCues(float t);
+    // Whether an effect that copies the frame has an event at t.
+    bool effectCopiesFrame(float t) const;
     // True when effect i exists and has an active event at t. A missing
     // effect counts as an absent cue.
     bool cueActive(int i, float t) const;

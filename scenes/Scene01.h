@@ -7,7 +7,9 @@ namespace scenes {
 
 class Scene01 : public Scene {
 public:
-    void render(float t) override { renderActiveEffects(t); }
+    void draw(float t) override { renderActiveEffects(t); }
+    void followCues(float t) override { followEffectCues(t); }
+    bool copiesFrame(float t) const override { return effectCopiesFrame(t); }
     void init() override { initEffects(); }
     const char* getTypeName() const override { return "Scene01"; }
 };

@@ -17,7 +17,7 @@ constexpr FixedCamera kCamera = {{-100.0f, 0.0f, 400.0f}, {-150.0f, 0.1f, 0.1f},
 
 }  // namespace
 
-void SceneCredits::render(float) {
+void SceneCredits::draw(float) {
     // Flat pass through the centre of the overlay.
     context().pushOverlay(kOverlayWidth, kOverlayHeight);
     glMatrixMode(GL_MODELVIEW);

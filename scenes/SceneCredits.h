@@ -14,7 +14,7 @@ public:
     void init() override { initEffects(); }
     // The same picture whatever t is. Leaves the projection matrix as the
     // current matrix mode, and blending, texturing and lighting disabled.
-    void render(float t) override;
+    void draw(float t) override;
     const char* getTypeName() const override { return "SceneCredits"; }
 
 private:

@@ -32,7 +32,6 @@ constexpr float kMarkerRadius = 50.0f;
 constexpr float kInnerDisc = 0.9f;
 constexpr float kRingSpacing = 0.125f;
 constexpr float kRingScale = 0.85f;
-constexpr int kRingCount = 8;
 constexpr float kJitter = 4.0f;
 constexpr float kOuterRing = 2.0f;
 constexpr GLint kStippleFactor = 2;  // picture pixels per pattern bit
@@ -64,10 +63,10 @@ void dashedRing(const gfx::Picture& picture, float cx, float cz, float r) {
     glDisable(GL_LINE_STIPPLE);
 }
 
-// The marker at (cx, 0, cz) with size s and alpha a. The inner rings'
-// centres are jittered with two new draws each, every frame.
-void drawMarker(render::DrawContext& context, float cx, float cz, float s, float a) {
-    gfx::Random& random = context.runState().random();
+// The marker at (cx, 0, cz) with size s and alpha a; the inner rings'
+// centres are moved by the step's jitter.
+void drawMarker(const gfx::Picture& picture, float cx, float cz, float s, float a, const float* jitterX,
+                const float* jitterZ) {
     const float radius = kMarkerRadius * s;
     glColor4f(kOuterDiscColour[0], kOuterDiscColour[1], kOuterDiscColour[2], a);
     disc(cx, cz, radius);
@@ -75,13 +74,11 @@ void drawMarker(render::DrawContext& context, float cx, float cz, float s, float
     glColor4f(kInnerDiscColour[0], kInnerDiscColour[1], kInnerDiscColour[2], a);
     disc(cx, cz, inner);
     glColor4f(kRingColour[0], kRingColour[1], kRingColour[2], a);
-    for (int i = 0; i < kRingCount; ++i) {
-        const float r1 = random.next();
-        const float r2 = random.next();
-        dashedRing(context.picture(), cx + kJitter * r2, cz + kJitter * r1,
+    for (int i = 0; i < SceneGreets::kRingCount; ++i) {
+        dashedRing(picture, cx + jitterX[i], cz + jitterZ[i],
                    static_cast<float>(i) * kRingSpacing * inner * kRingScale);
     }
-    dashedRing(context.picture(), cx, cz, kOuterRing * radius);
+    dashedRing(picture, cx, cz, kOuterRing * radius);
 }
 
 }  // namespace
@@ -142,7 +139,19 @@ void SceneGreets::updateMarker(float t) {
     markerZ_ = z;
 }
 
-void SceneGreets::render(float t) {
+void SceneGreets::step(float t) {
+    updateMarker(t);
+    // Two new draws per inner ring on every step, z's before x's.
+    gfx::Random& random = context().runState().random();
+    for (int i = 0; i < kRingCount; ++i) {
+        const float r1 = random.next();
+        const float r2 = random.next();
+        jitterX_[i] = kJitter * r2;
+        jitterZ_[i] = kJitter * r1;
+    }
+}
+
+void SceneGreets::draw(float) {
     // Overlay pass.
     context().pushOverlay(kOverlayWidth, kOverlayHeight);
     glMatrixMode(GL_MODELVIEW);
@@ -168,13 +177,11 @@ void SceneGreets::render(float t) {
     // pushed without being reloaded.
     beginFixedCameraPass(kCamera);
 
-    updateMarker(t);
-
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glTranslatef(markerX_, 0.0f, markerZ_);
     context().drawAxes();
-    drawMarker(context(), 0.0f, 0.0f, markerPhase_, 1.0f - markerPhase_);
+    drawMarker(context().picture(), 0.0f, 0.0f, markerPhase_, 1.0f - markerPhase_, jitterX_, jitterZ_);
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

@@ -4,8 +4,8 @@
 // starts again. A short overlay pass comes first. The scene never renders
 // its effects.
 //
-// Motion is stepped per rendered frame (not per second) once the music time
-// is past 0.2 s, so its speed follows the frame rate.
+// Motion is stepped (not per second) once the music time is past 0.2 s: per
+// drawn frame, or on the 60 Hz grid (timeline/Motion.h).
 #pragma once
 
 #include "scenes/Scene.h"
@@ -22,14 +22,17 @@ public:
     static constexpr float kRangeX = 320.0f;     // a restart places x in [-320, 320]
     static constexpr float kRangeZ = 200.0f;     // and z in [-200, 200]
     static constexpr int kInitGroups = 20;       // groups of four draws in init
+    static constexpr int kRingCount = 8;         // inner rings, each jittered by two draws per step
 
     // Draws the 80 random values of the marker's start (only the first group
     // is kept; the rest advance the shared sequence), then initialises the
     // effects.
     void init() override;
-    // One frame at music time t. Leaves the projection matrix as the current
-    // matrix mode and blending disabled.
-    void render(float t) override;
+    // The marker's step at music time t and the rings' jitter for it.
+    void step(float t) override;
+    // Draws the marker where the last step left it. Leaves the projection
+    // matrix as the current matrix mode and blending disabled.
+    void draw(float t) override;
     const char* getTypeName() const override { return "SceneGreets"; }
 
     float markerX() const { return markerX_; }
@@ -38,13 +41,16 @@ public:
     void setMarkerForTesting(float x, float z, float phase);
 
 private:
-    // Advances the marker by one frame (random draws only on a wrap or a
+    // Advances the marker by one step (random draws only on a wrap or a
     // restart).
     void updateMarker(float t);
 
     float markerX_ = 0.0f;
     float markerZ_ = 0.0f;
     float markerPhase_ = 0.0f;  // size factor; 1 - phase is the alpha
+    // The inner rings' centre offsets drawn by the last step (x, z each).
+    float jitterX_[kRingCount] = {};
+    float jitterZ_[kRingCount] = {};
 };
 
 }  // namespace scenes

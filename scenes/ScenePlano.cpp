@@ -273,23 +273,21 @@ void ScenePlano::bindTexture(Texture which) const {
     glBindTexture(GL_TEXTURE_2D, textures_[static_cast<int>(which)].textureName);
 }
 
-void ScenePlano::render(float t) {
+void ScenePlano::step(float t) {
     const double tw = t;
     FrameState& s = state();
 
-    // 1. Depth only; the colour buffer is the effects' business.
-    glClear(GL_DEPTH_BUFFER_BIT);
-    // Each cue is asked once per frame and that one answer is used wherever
-    // the frame needs it: asking moves the list's forward-only cursor, so a
-    // second question in the same frame could get another answer (and, while
+    // Each cue is asked once per step and that one answer is used wherever
+    // the step needs it: asking moves the list's forward-only cursor, so a
+    // second question at the same step could get another answer (and, while
     // the cursor catches up, skip an event). Cue C is asked in the camera step.
     const bool cueA = cueActive(0, t);
     const bool cueB = cueActive(1, t);
 
-    // 2, 3, 4. Camera on its path, zoom and roll, all in the projection matrix.
+    // Camera on its path, zoom and roll.
     stepCamera(t, cueA);
 
-    // 5. Ribbon width: the first rule that applies.
+    // Ribbon width: the first rule that applies.
     if (tw > kRibbonGrowFrom && stepDue(s.ribbonStepTime, t, kFastStep) && tw < kRibbonGoneFrom) {
         if (s.ribbonWidth < s.ribbonWidthLimit) {
             s.ribbonStepTime = t;
@@ -305,13 +303,9 @@ void ScenePlano::render(float t) {
         s.ribbonWidth = static_cast<float>(kRibbonEnd / static_cast<double>(t * kRibbonEndDivisor));
     }
 
-    // 6. Light ribbon.
-    drawLightRibbon(t);
+    if (copiesShown(tw)) stepFlyingCopies(t);
 
-    // 7. Flying copies.
-    if (inside(tw, kCopiesFrom, kCopiesUntil) || inside(tw, kCopiesLateFrom, kRibbonEnd)) drawFlyingCopies(t);
-
-    // 8. Ring constants, once for the whole program.
+    // Ring constants, once for the whole program.
     if (!s.ringConstantsSet) {
         s.ringConstantsSet = true;
         s.ringSpacing = corridorHalfLength_ * 2.0f / static_cast<float>(ringGroupCount_);
@@ -320,6 +314,25 @@ void ScenePlano::render(float t) {
                           ? static_cast<float>(static_cast<unsigned>(kRingGroupWidthBase) / ringGroupCount_)
                           : 0.0f;
     }
+
+    stepParticles(t);
+    stepOverlay(t, cueA, cueB);
+}
+
+void ScenePlano::draw(float t) {
+    const double tw = t;
+
+    // 1. Depth only; the colour buffer is the effects' business.
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    // 2, 3, 4. Camera, zoom and roll, all in the projection matrix.
+    applyCamera(t);
+
+    // 6. Light ribbon.
+    drawLightRibbon(t);
+
+    // 7. Flying copies.
+    if (copiesShown(tw)) drawFlyingCopies();
 
     // 9. Ring groups or the ring swarm.
     drawRings(t);
@@ -343,7 +356,7 @@ void ScenePlano::render(float t) {
     glPopMatrix();
 
     // 15. Flash and picture overlay.
-    drawOverlay(t, cueA, cueB);
+    drawOverlay(t);
 }
 
 void ScenePlano::stepCamera(float t, bool cueA) {
@@ -362,26 +375,31 @@ void ScenePlano::stepCamera(float t, bool cueA) {
     path.getPoint(static_cast<int>(s.cameraIndex), eye);
     s.eye = eye;
 
-    gfx::Camera camera;
-    camera.setNearFar(kNear, kFar);
-    camera.setPosition(eye);
-    camera.setTarget(kTarget, kTarget, kTarget);
-    const bool cueC = cueActive(2, t);  // the frame's one question of cue C
+    const bool cueC = cueActive(2, t);  // the step's one question of cue C
     if (cueC) s.zoom = 0.0f;
     if (tw > kZoomFrom && takeStep(s.zoomStepTime, t, kSlowStep)) s.zoom += kZoomStep;
-    camera.setFov(kBaseFov + s.zoom);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    camera.apply();
-    glMatrixMode(GL_PROJECTION);
 
     float a = s.rollAngle;
     if (takeStep(s.rollStepTime, t, kSlowStep)) {
         a += kRollStep;
         if (s.rollSpeed > 0.0f) s.rollSpeed *= 0.5f;
     }
-    if (cueA) s.rollSpeed = kRollKick;  // the answer asked at the top of the frame
+    if (cueA) s.rollSpeed = kRollKick;  // the answer asked at the top of the step
     s.rollAngle = a + s.rollSpeed;
+}
+
+void ScenePlano::applyCamera(float t) const {
+    const double tw = t;
+    const FrameState& s = state();
+    gfx::Camera camera;
+    camera.setNearFar(kNear, kFar);
+    camera.setPosition(s.eye);
+    camera.setTarget(kTarget, kTarget, kTarget);
+    camera.setFov(kBaseFov + s.zoom);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    camera.apply();
+    glMatrixMode(GL_PROJECTION);
     // Multiplied after the look-at: the world turns about an axis through the
     // world origin.
     if (inside(tw, kRollZFrom, kRollZUntil) || tw > kRollZLateFrom) {
@@ -420,7 +438,20 @@ void ScenePlano::drawLightRibbon(float t) const {
     glDisable(GL_BLEND);
 }
 
-void ScenePlano::drawFlyingCopies(float t) {
+bool ScenePlano::copiesShown(double tw) {
+    return inside(tw, kCopiesFrom, kCopiesUntil) || inside(tw, kCopiesLateFrom, kRibbonEnd);
+}
+
+namespace {
+// The model's alpha after one more copy at t: multiplied again for every
+// copy and every step before 135.151 s, so the copies fade out within a few
+// steps; from then on every copy puts it back to 1.
+float nextCopyAlpha(float alpha, double tw) {
+    return tw < kCopiesLateFrom ? static_cast<float>(static_cast<double>(alpha) * kRibbonGoneFrom / tw) : 1.0f;
+}
+}  // namespace
+
+void ScenePlano::stepFlyingCopies(float t) {
     const double tw = t;
     FrameState& s = state();
     gfx::Random& random = context().runState().random();
@@ -429,9 +460,6 @@ void ScenePlano::drawFlyingCopies(float t) {
     // whole: they neither move nor draw random numbers.
     if (object == nullptr) return;
 
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    alphaAddBlend();
     const float step = takeStep(s.copyStepTime, t, kFastStep) ? kCopyStep : 0.0f;
     for (unsigned i = 0; i < copyCount_; ++i) {
         CopyPosition& c = copies_[i];
@@ -445,15 +473,35 @@ void ScenePlano::drawFlyingCopies(float t) {
             c.y = spreadY_ * r1 - spreadY_ * r2;
             c.z = spreadZ_ * r3 - spreadZ_ * r4;
         }
+    }
+    copyFade_.applies = tw > kRibbonGoneFrom;
+    if (!copyFade_.applies) return;
+    // The model keeps the alpha its last copy had; the drawing replays the
+    // copies' alphas from the step's first one.
+    float colour[4];
+    object->getColor(colour);
+    copyFade_.firstAlpha = colour[3];
+    copyFade_.time = tw;
+    float alpha = colour[3];
+    for (unsigned i = 0; i < copyCount_; ++i) alpha = nextCopyAlpha(alpha, tw);
+    object->setColor(colour[0], colour[1], colour[2], alpha);
+}
+
+void ScenePlano::drawFlyingCopies() {
+    gfx::AseObject* object = objectScene_.getObject(0);
+    if (object == nullptr) return;
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    alphaAddBlend();
+    float colour[4];
+    object->getColor(colour);
+    float alpha = copyFade_.firstAlpha;
+    for (unsigned i = 0; i < copyCount_; ++i) {
+        const CopyPosition& c = copies_[i];
         glPushMatrix();
-        if (tw > kRibbonGoneFrom) {
-            // The stored alpha is multiplied again for every copy and every
-            // frame before 135.151 s, so the copies fade out within a few
-            // frames; from then on every copy puts it back to 1.
-            float colour[4];
-            object->getColor(colour);
-            const float alpha =
-                tw < kCopiesLateFrom ? static_cast<float>(static_cast<double>(colour[3]) * kRibbonGoneFrom / tw) : 1.0f;
+        if (copyFade_.applies) {
+            alpha = nextCopyAlpha(alpha, copyFade_.time);
             object->setColor(colour[0], colour[1], colour[2], alpha);
         }
         glPushMatrix();
@@ -523,15 +571,15 @@ void ScenePlano::drawRings(float t) const {
     }
 }
 
-void ScenePlano::drawParticles(float t) {
+bool ScenePlano::particlesShown(double tw) {
+    return inside(tw, kParticlesCircleFrom, kMidSection) || (tw >= kMidSection && tw < kParticlesLineUntil);
+}
+
+void ScenePlano::stepParticles(float t) {
     const double tw = t;
     FrameState& s = state();
-    // Taken on every frame, whether or not the particles show.
+    // Taken on every step, whether or not the particles show.
     const float step = takeStep(s.particleStepTime, t, kFastStep) ? kParticleStep : 0.0f;
-    addBlend();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    bool shown = false;
     if (inside(tw, kParticlesCircleFrom, kMidSection)) {
         s.particleX -= step;
         if (s.particleX < -corridorHalfLength_) s.particleX = corridorHalfLength_;
@@ -539,15 +587,19 @@ void ScenePlano::drawParticles(float t) {
                                      gfx::cosine(kCircleSpeed * t) * s.ribbonWidth);
         emitter_.setOrigin(emitterPosition_);
         emitter_.setLife(static_cast<float>(kParticlesCircleFrom / tw * kEmitterLife));
-        shown = true;
     } else if (tw >= kMidSection && tw < kParticlesLineUntil) {
         emitterPosition_ = gfx::Vec3(static_cast<float>(tw - kMidSection - corridorHalfLength_), 0.0f, 0.0f);
         emitter_.setOrigin(emitterPosition_);
         emitter_.setLife(kEmitterLife);
-        shown = true;
     }
-    if (shown) {
-        particleSystem_.update(t);
+    if (particlesShown(tw)) particleSystem_.update(t);
+}
+
+void ScenePlano::drawParticles(float t) {
+    addBlend();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (particlesShown(t)) {
         glEnable(GL_TEXTURE_2D);
         bindTexture(Texture::Particle);
         particleSystem_.draw();
@@ -652,15 +704,24 @@ void ScenePlano::drawCubeGrid(float t) const {
     glDisable(GL_BLEND);
 }
 
-void ScenePlano::drawOverlay(float t, bool cueA, bool cueB) {
+void ScenePlano::stepOverlay(float t, bool cueA, bool cueB) {
     const double tw = t;
     FrameState& s = state();
 
     if (cueB) s.flashLevel = 1.0f;
     if (takeStep(s.flashStepTime, t, kSlowStep) && s.flashLevel > 0.0f) s.flashLevel -= kFlashFade;
 
-    // From 1 the selector runs 3, 2, 4, 3, 2, 4, ... one value per cue frame.
+    // From 1 the selector runs 3, 2, 4, 3, 2, 4, ... one value per cue step.
     if (cueA) s.pictureSelector = s.pictureSelector % kSelectorCycle + kSelectorBase;
+
+    s.pictureAlpha = s.flashLevel;
+    // Shows from the next step.
+    if (tw >= kPictureYearFrom) s.flashLevel = static_cast<float>(kPictureYearFrom / tw);
+}
+
+void ScenePlano::drawOverlay(float t) const {
+    const double tw = t;
+    const FrameState& s = state();
 
     context().pushOverlay(kOverlayWidth, kOverlayHeight);
     glMatrixMode(GL_MODELVIEW);
@@ -687,10 +748,8 @@ void ScenePlano::drawOverlay(float t, bool cueA, bool cueB) {
     // From 163.235 to 192.235 s nothing is bound here: the light texture the
     // ribbon bound in this frame serves as the picture.
 
-    const float pictureAlpha = s.flashLevel;
+    const float pictureAlpha = s.pictureAlpha;
     glColor4f(1.0f, 1.0f, 1.0f, pictureAlpha);
-    // Takes effect from the next frame.
-    if (tw >= kPictureYearFrom) s.flashLevel = static_cast<float>(kPictureYearFrom / tw);
 
     if (tw < kOverlayHiddenFrom || tw > kOverlayHiddenUntil) {
         if (pictureAlpha > 0.0f) {

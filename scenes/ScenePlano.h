@@ -12,16 +12,17 @@
 //   cue B, effect 1: flashes the picture overlay to full strength;
 //   cue C, effect 2: resets the zoom.
 // A list with fewer effects simply has those cues absent. Each cue is asked
-// once per frame, A and B first, then C, and its one answer serves every use
-// in the frame: a question can move the list's cursor.
+// once per motion step, A and B first, then C, and its one answer serves
+// every use in the step: a question can move the list's cursor.
 //
-// Stepped motion: many values advance by one step when more than 0.02 s or
-// 0.03 s of music time has passed since their last step (at most one step per
-// frame), so their speed depends on the frame rate, as designed.
+// Stepped motion: many values advance when more than 0.02 s or 0.03 s of
+// music time has passed since they last did, at most once per motion step
+// (step(t), per frame or on the 60 Hz grid, timeline/Motion.h); draw(t)
+// draws what the last step left, and moves nothing.
 //
 // Frame state (camera index, zoom, roll, ribbon width, flash level, ...) is
 // shared by every ScenePlano object of a timeline: two scenes whose windows
-// overlap advance it twice per frame. A fresh timeline starts it from its
+// overlap advance it twice per step. A fresh timeline starts it from its
 // start values.
 #pragma once
 
@@ -103,6 +104,7 @@ public:
         float particleStepTime = 0.0f;
         float particleX = 0.0f;         // x of the circling emitter
         float flashLevel = 0.0f;        // alpha of the picture overlay
+        float pictureAlpha = 0.0f;      // the flash level the last step shows
         float flashStepTime = -1000.0f;
         int pictureSelector = 1;        // picks layer texture 3, 4 or 5
         gfx::Vec3 eye{};                // the eye point of the last frame (for observation)
@@ -128,7 +130,11 @@ public:
     // popped and the modelview matrix selected; blending, texturing, depth
     // testing and line smoothing disabled; colour (0, 0, 0, 1); line width
     // 0.25 once the fan of lines has been drawn.
-    void render(float t) override;
+    void draw(float t) override;
+    // The motion's step at t: camera index, zoom, roll, ribbon width, the
+    // copies (and their random places), the particles, the flash level and
+    // the picture selector, with the three cues asked once each.
+    void step(float t) override;
     // Loads d_paralel.ASE, places the copies, creates the ring quadric,
     // configures the emitter, loads the thirteen textures and the three
     // paths, runs the effects' init, then sets the line and polygon smoothing
@@ -150,16 +156,29 @@ public:
     const gfx::Path& lookPath() const { return lookPath_; }
 
 private:
+    // The model's alpha as the copies of the last step faded it.
+    struct CopyFade {
+        bool applies = false;   // the last step faded the copies
+        float firstAlpha = 0.0f;  // the model's alpha before that step's first copy
+        double time = 0.0;      // the step's t
+    };
+
+    static bool copiesShown(double tw);
+    static bool particlesShown(double tw);
     void stepCamera(float t, bool cueA);
+    void stepFlyingCopies(float t);
+    void stepParticles(float t);
+    void stepOverlay(float t, bool cueA, bool cueB);
+    void applyCamera(float t) const;
     void drawLightRibbon(float t) const;
-    void drawFlyingCopies(float t);
+    void drawFlyingCopies();
     void drawRings(float t) const;
     void drawRing(float innerRadius, float startAngle, float alpha) const;
     void drawParticles(float t);
     void drawSquares(float t) const;
     void drawLines(float t) const;
     void drawCubeGrid(float t) const;
-    void drawOverlay(float t, bool cueA, bool cueB);
+    void drawOverlay(float t) const;
     void bindTexture(Texture which) const;
     // Shared by every ScenePlano of the timeline (render/RunState.h).
     FrameState& state() const;
@@ -170,6 +189,7 @@ private:
     float spreadY_ = 0.0f;
     float spreadZ_ = 0.0f;
     std::array<CopyPosition, kCopyCount> copies_{};
+    CopyFade copyFade_;
     unsigned ringGroupCount_ = 0;
     unsigned ringsPerGroup_ = 0;
     gfx::ParticleEmitter emitter_;

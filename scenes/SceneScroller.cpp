@@ -28,18 +28,14 @@ void SceneScroller::init() {
     glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
 }
 
-void SceneScroller::render(float t) {
+void SceneScroller::step(float t) {
     Shared& values = shared();
-    context().pushOverlay(kOverlayWidth, kOverlayHeight);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
     // The trigger comes before the fading step, so a frame with an active
     // event that also takes a step shows 0.95. A scroller without effects has
     // no trigger and only fades.
     if (cueActive(0, t)) values.brightness = 1.0f;
-    // At most one step per frame, however long the gap since the last one.
+    // At most one fading step per motion step, however long the gap since
+    // the last one.
     // The last step of a fade leaves a value a hair below 0, which ends it.
     // The difference is taken in double; its precision is free: for two
     // times near the interval apart a float difference is exact too, so the
@@ -48,6 +44,14 @@ void SceneScroller::render(float t) {
         values.lastStepTime = t;
         if (values.brightness > 0.0f) values.brightness -= kFadeStep;
     }
+}
+
+void SceneScroller::draw(float t) {
+    const Shared& values = shared();
+    context().pushOverlay(kOverlayWidth, kOverlayHeight);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
 
     glBindTexture(GL_TEXTURE_2D, image_.textureName);
     glNormal3f(0.0f, 0.0f, 1.0f);

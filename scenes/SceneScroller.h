@@ -36,8 +36,10 @@ public:
     // left it), initialises the effects and asks for the nicest line and
     // polygon smoothing (smoothing itself stays off).
     void init() override;
-    // Draws the frame at music time t in the Demo's 640 x 480 overlay.
-    void render(float t) override;
+    // The trigger and the fading step at music time t.
+    void step(float t) override;
+    // Draws the image at music time t in the Demo's 640 x 480 overlay.
+    void draw(float t) override;
     const char* getTypeName() const override { return "SceneScroller"; }
 
     const gfx::TgaTexture& image() const { return image_; }

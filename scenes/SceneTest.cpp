@@ -31,7 +31,7 @@ void SceneTest::init() {
     initEffects();
 }
 
-void SceneTest::render(float t) {
+void SceneTest::draw(float t) {
     bool& rendered = context().runState().shared<Shared>().anyRendered;
     if (!rendered) {
         rendered = true;

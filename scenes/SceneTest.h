@@ -24,7 +24,9 @@ public:
     // One frame at music time t. Left behind on purpose: depth testing and
     // lighting off, light 0 enabled, flat shading, black clear colour, and
     // the projection matrix as the current matrix mode.
-    void render(float t) override;
+    void draw(float t) override;
+    void followCues(float t) override { followEffectCues(t); }
+    bool copiesFrame(float t) const override { return effectCopiesFrame(t); }
     const char* getTypeName() const override { return "SceneTest"; }
 
     const gfx::AseScene& model() const { return model_; }

@@ -113,20 +113,114 @@ void Demo::setPicture(const gfx::Picture& picture) {
     }
 }
 
+bool Demo::sceneOn(std::size_t i, double t) const {
+    const double start = sceneStart_[i];
+    const double end = start + static_cast<double>(sceneLength_[i]);
+    return start <= t && t < end;
+}
+
 int Demo::render(float t) {
+    if (motion_ == MotionMode::Grid) {
+        // A frame that stands for several grid steps while a trail copies
+        // the frames first draws the grid frame before its last step, unseen,
+        // so the copy it shows is the one a 60 fps run shows (the scaled
+        // weight of EffectMotionBlur covers only the steps beyond that). One
+        // such frame at most: a slow machine draws at most twice per frame.
+        const std::int64_t due = gridStepsThrough(t);
+        if (due - nextGridStep_ >= 2 && copiesFrameAt(gridTime(due - 2))) {
+            const float before = gridTime(due - 2);
+            runState_.setFrameSteps(takeGridSteps(before));
+            drawScenes(before);
+        }
+        runState_.setFrameSteps(takeGridSteps(t));
+        return drawScenes(t);
+    }
+    runState_.setFrameSteps(1);
     picture_.beginFrame();
     int drawn = 0;
-    const double time = t;
     for (std::size_t i = 0; i < scenes_.size(); ++i) {
-        const double start = sceneStart_[i];
-        const double end = start + static_cast<double>(sceneLength_[i]);
-        if (start <= time && time < end) {
+        if (sceneOn(i, t)) {
             scenes_[i]->render(t);
             ++drawn;
         }
     }
     picture_.endFrame();
     return drawn;
+}
+
+void Demo::stepScenes(float t) {
+    for (std::size_t i = 0; i < scenes_.size(); ++i) {
+        if (sceneOn(i, t)) scenes_[i]->step(t);
+    }
+}
+
+int Demo::takeGridSteps(float t) {
+    int taken = 0;
+    for (float next = gridTime(nextGridStep_); next <= t; next = gridTime(nextGridStep_)) {
+        stepScenes(next);
+        ++nextGridStep_;
+        ++taken;
+    }
+    return taken;
+}
+
+int Demo::drawScenes(float t) {
+    picture_.beginFrame();
+    int drawn = 0;
+    for (std::size_t i = 0; i < scenes_.size(); ++i) {
+        if (sceneOn(i, t)) {
+            scenes_[i]->draw(t);
+            ++drawn;
+        }
+    }
+    picture_.endFrame();
+    return drawn;
+}
+
+bool Demo::copiesFrameAt(float t) const {
+    for (std::size_t i = 0; i < scenes_.size(); ++i) {
+        if (sceneOn(i, t) && scenes_[i]->copiesFrame(t)) return true;
+    }
+    return false;
+}
+
+void Demo::advanceTo(float t) {
+    if (motion_ != MotionMode::Grid) return;
+    const std::int64_t target = gridStepsBefore(t);
+    if (target <= nextGridStep_) return;
+    // Drawn: the last frames before t; the frames up to the last copy made
+    // before them (its texture may still be shown at t or later); and each
+    // scene's last frame before them, for the drawing state a scene leaves
+    // behind for later frames (shading, line width, bound texture).
+    const std::int64_t lastFrom = std::max(nextGridStep_, target - kFeedbackSteps);
+    std::int64_t lastCopy = -1;
+    std::vector<std::int64_t> lastOn(scenes_.size(), -1);
+    for (std::int64_t k = nextGridStep_; k < lastFrom; ++k) {
+        const float tk = gridTime(k);
+        for (std::size_t i = 0; i < scenes_.size(); ++i) {
+            if (!sceneOn(i, tk)) continue;
+            lastOn[i] = k;
+            if (scenes_[i]->copiesFrame(tk)) lastCopy = k;
+        }
+    }
+    const std::int64_t copyFrom = lastCopy - kFeedbackSteps;
+    const auto drawn = [&](std::int64_t k) {
+        if (k >= lastFrom || (k > copyFrom && k <= lastCopy)) return true;
+        return std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end();
+    };
+    while (nextGridStep_ < target) {
+        const std::int64_t k = nextGridStep_;
+        const float tk = gridTime(k);
+        if (drawn(k)) {
+            render(tk);  // the frame of a 60 fps run: this one step, then the drawing
+            continue;
+        }
+        stepScenes(tk);
+        for (std::size_t i = 0; i < scenes_.size(); ++i) {
+            if (sceneOn(i, tk)) scenes_[i]->followCues(tk);
+        }
+        ++nextGridStep_;
+    }
 }
 
 void Demo::pushOverlay(float w, float h) {

@@ -17,7 +17,9 @@
 #include "render/RunState.h"
 #include "scenes/SceneFactory.h"
 #include "timeline/EventList.h"
+#include "timeline/Motion.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,10 +84,35 @@ public:
     void setPicture(const gfx::Picture& picture);
     const gfx::Picture& picture() const override { return picture_; }
 
-    // Renders every scene whose window start <= t < start + length (the sum
-    // in double precision), in script order; returns how many were drawn.
-    // The frame starts with the bars cleared and the viewport on the picture.
+    // How the scenes' motion advances (timeline/Motion.h). A timeline made
+    // alone steps per frame; the production gives each build the run's mode.
+    void setMotion(MotionMode mode) { motion_ = mode; }
+    MotionMode motion() const { return motion_; }
+
+    // One frame at t: renders every scene whose window start <= t < start +
+    // length (the sum in double precision), in script order; returns how
+    // many were drawn. Per frame, each scene steps and draws in turn; on the
+    // grid, every grid step up to t not yet taken is taken first (each by the
+    // scenes on at its own time), then the scenes on at t draw (a frame of
+    // several steps while a frame copy is made first draws, unseen, the grid
+    // frame before its last step). The frame starts with the bars cleared
+    // and the viewport on the picture.
     int render(float t);
+
+    // On the grid: takes every grid step before t not yet taken, as the
+    // frames of a 60 fps run would, without drawing them, except the frames
+    // whose copies the pictures at and after t can still show (the last
+    // kFeedbackSteps before t, and the same before the last frame copy ahead
+    // of those) and each scene's last frame ahead of those (the drawing
+    // state it leaves). The next render(t) then draws the picture a run that
+    // drew every frame shows at t. Per frame it does nothing (a frame's steps
+    // belong to the frame rate of the run that draws it).
+    void advanceTo(float t);
+    // Grid steps taken so far (the grid times passed).
+    std::int64_t gridStepsTaken() const { return nextGridStep_; }
+    // The frames drawn before a frame copy that advanceTo() draws: half a
+    // second, over which a trail of weight 0.5 per frame fades to 2^-30.
+    static constexpr std::int64_t kFeedbackSteps = kGridRate / 2;
 
     // The drawing context (render/DrawContext.h).
     void pushOverlay(float w, float h) override;
@@ -100,6 +127,18 @@ public:
     gfx::AssetSource& assets() override { return assets_; }
 
 private:
+    bool sceneOn(std::size_t i, double t) const;
+    // One motion step at t of every scene on at t.
+    void stepScenes(float t);
+    // The grid steps up to t not yet taken; how many.
+    int takeGridSteps(float t);
+    // Draws the scenes on at t from their motion as it stands.
+    int drawScenes(float t);
+    // Whether a frame at t copies itself for later frames.
+    bool copiesFrameAt(float t) const;
+
+    MotionMode motion_ = MotionMode::Frames;
+    std::int64_t nextGridStep_ = 0;
     int height_;
     int width_;
     render::RunState runState_;

@@ -27,6 +27,7 @@
 
 #include "gfx/AssetCache.h"
 #include "timeline/Checker.h"
+#include "timeline/Motion.h"
 #include "timeline/Script.h"
 
 #include <cstdio>
@@ -99,6 +100,10 @@ public:
     // seeks and reloads). A run that builds once reads them straight into
     // its timeline and holds no second copy.
     void setKeepFiles(bool keep) { keepFiles_ = keep; }
+    // How the motion of every timeline built from now on advances (the
+    // program's default unless set).
+    void setMotion(MotionMode mode) { motion_ = mode; }
+    MotionMode motion() const { return motion_; }
     // The path of the production's file `name` (platform::joinPath, the
     // rule the checker joins by too).
     std::string path(const char* name) const;
@@ -143,6 +148,7 @@ private:
     bool loaded_ = false;      // load() ran
     bool scriptRead_ = false;  // and read the script
     bool keepFiles_ = true;
+    MotionMode motion_ = kDefaultMotion;
     gfx::AssetCache cache_;
     ProductionWatcher watcher_;
     double lastBuildSeconds_ = 0.0;

@@ -5,8 +5,11 @@
 // the in-memory file system, then runs main with its settings:
 //   (none)                       the live run: the track's clock, the sound
 //   --frame K --fps N [--every M] the capture's frames 0..K at t = 0.2 + k / N,
-//                                every one drawn, frame K left on the canvas;
-//                                every M-th frame's pixels handed to the page
+//                                frame K left on the canvas; every M-th
+//                                frame's pixels handed to the page. On the
+//                                60 Hz grid only those frames are drawn, the
+//                                motion advanced to each without drawing the
+//                                ones between; stepped per frame, every one
 // and calls the exported functions below for the canvas's size and the
 // figures the tests read.
 #include "app/Check.h"
@@ -25,6 +28,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -114,9 +118,22 @@ void handFrame(std::int64_t k) {
            static_cast<int>(k), topDown.data(), static_cast<int>(bytes), width, height);
 }
 
+// The next frame the frame mode shows from frame k on: k itself when every
+// frame is drawn, else the next one handed to the page, or the last.
+std::int64_t nextShownFrame(const Run& r, const timeline::Demo& demo, std::int64_t k) {
+    if (demo.motion() != timeline::MotionMode::Grid) return k;
+    const std::int64_t handed = r.every > 0 ? (k + r.every - 1) / r.every * r.every : r.lastFrame;
+    return std::min(handed, r.lastFrame);
+}
+
 void frameModeTurn(app::Session& session) {
     Run& r = run();
     for (int i = 0; i < kFramesPerTurn; ++i) {
+        const std::int64_t shown = nextShownFrame(r, session.production().demo(), r.frames->frame());
+        if (shown > r.frames->frame()) {
+            session.production().demo().advanceTo(static_cast<float>(app::frameTime(shown, r.fps)));
+            while (r.frames->frame() < shown) r.frames->advance();
+        }
         const std::int64_t k = r.frames->frame();
         if (session.frameStep() < 0) return finish("end");
         ++r.drawn;

@@ -156,9 +156,10 @@ protected:
     // What a fresh start of the production in the folder draws first at t,
     // made by hand without any Production: the script loader into a new
     // Demo, the loading bar's projection and colour left behind.
-    std::vector<std::uint8_t> freshStartFrame(float t) {
+    std::vector<std::uint8_t> freshStartFrame(float t, timeline::MotionMode motion = timeline::kDefaultMotion) {
         fresh_ = std::make_unique<timeline::Demo>(timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
         fresh_->setAssets(folder.dir(), nullptr);
+        fresh_->setMotion(motion);
         testsupport::resetGlState();
         glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
         glHint(GL_POLYGON_SMOOTH_HINT, GL_DONT_CARE);
@@ -188,12 +189,16 @@ private:
 TEST_F(ProductionTest, ARebuildDrawsWhatAFreshStartDrawsAtTheSameTime) {
     // Targets before, between and after beats, behind and ahead of where the
     // old timeline has played to.
+    // In either motion mode.
     const float targets[] = {0.05f, 1.35f, 2.6f};
+    for (const timeline::MotionModeName& motion : timeline::kMotionModeNames)
     for (float target : targets) {
+        SCOPED_TRACE(motion.name);
         SCOPED_TRACE(target);
-        const std::vector<std::uint8_t> fresh = freshStartFrame(target);
+        const std::vector<std::uint8_t> fresh = freshStartFrame(target, motion.mode);
 
         Production production(folder.dir());
+        production.setMotion(motion.mode);
         ASSERT_EQ(production.load(), 1);
         play(production.demo(), 0.0f, 1.6f);
         const timeline::Demo* old = &production.demo();
