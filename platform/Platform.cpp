@@ -138,8 +138,8 @@ void debugOutput(const char* text) {
 
 void readerOutput(const char* text) {
     if (text == nullptr) return;
-    if (debugSink()) {
-        debugSink()(text);
+    if (state().debugSink) {
+        state().debugSink(text);
     } else {
         std::fputs(text, stdout);
     }
