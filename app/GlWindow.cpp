@@ -32,6 +32,28 @@ KeyPress gKeyPresses[kKeyPressCapacity];
 int gKeyPressFirst = 0;
 int gKeyPressCount = 0;
 
+// Mouse inputs not yet taken, the same way.
+constexpr int kMouseInputCapacity = 64;
+MouseInput gMouseInputs[kMouseInputCapacity];
+int gMouseInputFirst = 0;
+int gMouseInputCount = 0;
+
+void recordMouseInput(const MouseInput& input) {
+    MouseInput* last = gMouseInputCount > 0
+                           ? &gMouseInputs[(gMouseInputFirst + gMouseInputCount - 1) % kMouseInputCapacity]
+                           : nullptr;
+    if (input.kind == MouseKind::Move && last != nullptr && last->kind == MouseKind::Move) {
+        *last = input;
+        return;
+    }
+    if (gMouseInputCount == kMouseInputCapacity) {
+        gMouseInputFirst = (gMouseInputFirst + 1) % kMouseInputCapacity;
+        --gMouseInputCount;
+    }
+    gMouseInputs[(gMouseInputFirst + gMouseInputCount) % kMouseInputCapacity] = input;
+    ++gMouseInputCount;
+}
+
 void recordKeyPress(const KeyPress& press) {
     if (gKeyPressCount == kKeyPressCapacity) {
         gKeyPressFirst = (gKeyPressFirst + 1) % kKeyPressCapacity;
@@ -46,6 +68,19 @@ SDL_GLContext gContext = nullptr;
 bool gVideoStarted = false;
 bool gResized = false;
 bool gFullscreen = false;  // the window's fullscreen request, cleared on the windowed fallback
+
+// A window coordinate as drawable pixels (they differ on a high-DPI display).
+int toDrawable(int value, bool vertical) {
+    int windowW = 0, windowH = 0, drawableW = 0, drawableH = 0;
+    if (gWindow == nullptr) return value;
+    SDL_GetWindowSize(gWindow, &windowW, &windowH);
+    SDL_GL_GetDrawableSize(gWindow, &drawableW, &drawableH);
+    const int from = vertical ? windowH : windowW;
+    const int to = vertical ? drawableH : drawableW;
+    return from > 0 && to != from ? static_cast<int>(static_cast<long long>(value) * to / from) : value;
+}
+int drawableX(int x) { return toDrawable(x, false); }
+int drawableY(int y) { return toDrawable(y, true); }
 // Latched by pollOneEvent until the loop looks: a press and its release
 // between two frames leave keyDown as it was, the latch does not.
 bool gEscapePressed = false;
@@ -281,6 +316,21 @@ void clearKeyPresses() {
     gKeyPressCount = 0;
 }
 
+bool takeMouseInput(MouseInput& input) {
+    if (gMouseInputCount == 0) return false;
+    input = gMouseInputs[gMouseInputFirst];
+    gMouseInputFirst = (gMouseInputFirst + 1) % kMouseInputCapacity;
+    --gMouseInputCount;
+    return true;
+}
+
+void clearMouseInputs() {
+    gMouseInputFirst = 0;
+    gMouseInputCount = 0;
+}
+
+void showMouseCursor(bool show) { SDL_ShowCursor(show || !gFullscreen ? SDL_ENABLE : SDL_DISABLE); }
+
 EventResult pollOneEvent() {
     SDL_Event event;
     if (SDL_PollEvent(&event) == 0) return EventResult::None;
@@ -299,14 +349,33 @@ EventResult pollOneEvent() {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            // Alt combinations are system keys and do not reach the table.
-            if ((event.key.keysym.mod & KMOD_ALT) != 0) break;
             const int code = virtualKeyCode(event.key.keysym.sym);
+            const SDL_Keymod mod = static_cast<SDL_Keymod>(event.key.keysym.mod);
+            KeyPress press{code, (mod & KMOD_SHIFT) != 0, event.key.repeat != 0};
+            press.control = (mod & KMOD_CTRL) != 0;
+            press.alt = (mod & KMOD_ALT) != 0;
+            press.released = event.type == SDL_KEYUP;
+            if (code > 0) recordKeyPress(press);
+            // Alt combinations are system keys and do not reach the table.
+            if (press.alt) break;
             if (code > 0 && code < 256) keyDown[code] = event.type == SDL_KEYDOWN ? 1 : 0;
             if (code == kEscapeCode && event.type == SDL_KEYDOWN) gEscapePressed = true;
-            if (code > 0 && event.type == SDL_KEYDOWN) {
-                recordKeyPress({code, (event.key.keysym.mod & KMOD_SHIFT) != 0, event.key.repeat != 0});
-            }
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT) break;
+            recordMouseInput({event.type == SDL_MOUSEBUTTONDOWN ? MouseKind::Down : MouseKind::Up,
+                              drawableX(event.button.x), drawableY(event.button.y), 0});
+            break;
+        case SDL_MOUSEMOTION:
+            recordMouseInput({MouseKind::Move, drawableX(event.motion.x), drawableY(event.motion.y), 0});
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            if (notches != 0) recordMouseInput({MouseKind::Wheel, drawableX(x), drawableY(y), notches});
             break;
         }
         default: break;

@@ -449,8 +449,8 @@ TEST_F(AuthoringRun, TheStatusGoesOnWhilePausedAndTheRateCountsDrawnFrames) {
     testing::internal::CaptureStderr();
     for (int i = 0; i < 21; ++i) EXPECT_EQ(frame(0.1), 0);  // 2.1 s held, paused at 0.3
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "morun: paused at t 0.30 s | scenes: first | effects: blue\n"
-                   "morun: paused at t 0.30 s | scenes: first | effects: blue\n");
+    EXPECT_EQ(err, "morun: paused at t 0.30 s | scenes: first | effects: blue | cues: always\n"
+                   "morun: paused at t 0.30 s | scenes: first | effects: blue | cues: always\n");
 
     pushKey(SDLK_SPACE);
     EXPECT_EQ(frame(5.0), 1);  // resumed after a long hold
@@ -536,8 +536,8 @@ TEST_F(AuthoringRun, EscapeStillQuits) {
 }
 
 TEST_F(AuthoringRun, TheStatusNamesTimeScenesEffectsAndFrameRate) {
-    EXPECT_EQ(authoring->status(1.7, 59.6), "t 1.70 s | 60 fps | scenes: second | effects: red");
-    EXPECT_EQ(authoring->status(0.25, 12.0), "t 0.25 s | 12 fps | scenes: first | effects: blue");
+    EXPECT_EQ(authoring->status(1.7, 59.6), "t 1.70 s | 60 fps | scenes: second | effects: red | cues: always");
+    EXPECT_EQ(authoring->status(0.25, 12.0), "t 0.25 s | 12 fps | scenes: first | effects: blue | cues: always");
 
     // Once a second of the caller's time, with the frames counted meanwhile.
     frame();
