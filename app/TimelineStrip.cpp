@@ -26,11 +26,11 @@ constexpr Colour kEnvelope{0.5f, 0.85f, 0.55f, 0.9f};
 constexpr Colour kLoopRegion{0.3f, 1.0f, 0.4f, 0.12f};
 constexpr Colour kLoopRegionOn{0.3f, 1.0f, 0.4f, 0.28f};
 constexpr Colour kBeatLine{1.0f, 1.0f, 1.0f, 0.12f};
-constexpr Colour kBarLine{1.0f, 1.0f, 1.0f, 0.35f};
+constexpr Colour kBarLine{1.0f, 1.0f, 1.0f, 0.3f};
 constexpr Colour kPlayhead{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Colour kRecording{1.0f, 0.15f, 0.15f, 0.9f};
 constexpr double kLineWidth = 1.0;       // grid lines and the playhead, picture units
-constexpr double kFewestUnitsApart = 4.0;  // grid lines closer than this are left out
+constexpr double kFewestUnitsApart = 8.0;  // grid lines closer than this are left out
 constexpr double kRulerLabelApart = 48.0;  // the ruler's labels at least this far apart
 constexpr double kRulerSteps[] = {0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600};
 constexpr double kThinnestEvent = 1.0;   // an event of volume 0 still shows
