@@ -2,7 +2,6 @@
 
 #include "app/Session.h"
 #include "audio/Mp3Decoder.h"
-#include "audio/PcmTrack.h"
 #include "effects/Effect.h"
 #include "effects/EventSource.h"
 #include "scenes/Scene.h"
@@ -80,10 +79,7 @@ void Authoring::toggleStrip() {
     if (!stripOn_ || envelopeRead_) return;
     // The loudness is read once, the first time the strip shows.
     envelopeRead_ = true;
-    audio::PcmTrack track;
-    if (!hooks_.trackPath.empty() && audio::decodeMp3File(hooks_.trackPath.c_str(), track)) {
-        envelope_ = audio::loudnessEnvelope(track, kEnvelopeRate);
-    }
+    if (!hooks_.trackPath.empty()) audio::mp3LoudnessEnvelope(hooks_.trackPath.c_str(), kEnvelopeRate, envelope_);
 }
 
 void Authoring::selectList(int step) {

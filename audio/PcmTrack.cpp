@@ -82,24 +82,3 @@ bool convertTrack(const PcmTrack& in, int rate, int channels, PcmTrack& out) {
 }
 
 }  // namespace audio
-
-namespace audio {
-
-std::vector<float> loudnessEnvelope(const PcmTrack& track, int bucketsPerSecond) {
-    std::vector<float> envelope;
-    const std::int64_t frames = track.frameCount();
-    if (frames <= 0 || bucketsPerSecond <= 0 || track.sampleRate <= 0) return envelope;
-    const std::int64_t perBucket = std::max<std::int64_t>(1, track.sampleRate / bucketsPerSecond);
-    envelope.reserve(static_cast<std::size_t>((frames + perBucket - 1) / perBucket));
-    constexpr float kFullScale = 32768.0f;
-    const std::int16_t* sample = track.samples.data();
-    for (std::int64_t first = 0; first < frames; first += perBucket) {
-        const std::int64_t count = std::min(perBucket, frames - first) * track.channels;
-        int peak = 0;
-        for (std::int64_t i = 0; i < count; ++i, ++sample) peak = std::max(peak, *sample < 0 ? -*sample : +*sample);
-        envelope.push_back(static_cast<float>(peak) / kFullScale);
-    }
-    return envelope;
-}
-
-}  // namespace audio

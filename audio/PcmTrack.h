@@ -29,9 +29,4 @@ struct PcmTrack {
 // when the conversion cannot be set up (then `out` is left empty).
 bool convertTrack(const PcmTrack& in, int rate, int channels, PcmTrack& out);
 
-// The track's loudness envelope: for each 1 / bucketsPerSecond of it, the
-// largest sample magnitude of any channel, from 0 to 1 (the last bucket may
-// be shorter). Empty for an empty track or bucketsPerSecond <= 0.
-std::vector<float> loudnessEnvelope(const PcmTrack& track, int bucketsPerSecond);
-
 }  // namespace audio
