@@ -203,11 +203,11 @@ void Authoring::handleKey(const KeyPress& press) {
             break;
         case kKeyLoopStart:
             if (!press.repeat) markStart_ = mark;
-            redraw_ = stripOn_;
+            if (stripOn_) redraw_ = true;
             break;
         case kKeyLoopEnd:
             if (!press.repeat) markEnd_ = mark;
-            redraw_ = stripOn_;
+            if (stripOn_) redraw_ = true;
             break;
         case kKeyLoop:
             if (press.repeat) break;

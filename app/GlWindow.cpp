@@ -25,42 +25,46 @@ constexpr const char* kFallbackCaption = "Kest GL";
 constexpr const char* kFallbackQuestion =
     "The Requested Fullscreen Mode Is Not Supported By\nyour Video Card. Use Windowed Mode Instead?";
 
-// Key presses not yet taken, oldest first (a ring; the oldest is dropped
-// when it is full).
-constexpr int kKeyPressCapacity = 64;
-KeyPress gKeyPresses[kKeyPressCapacity];
-int gKeyPressFirst = 0;
-int gKeyPressCount = 0;
+// Inputs not yet taken, oldest first (a ring; the oldest is dropped when
+// it is full): the key presses, the mouse.
+template <typename Input>
+class InputRing {
+public:
+    void push(const Input& input) {
+        if (count_ == kCapacity) {
+            first_ = (first_ + 1) % kCapacity;
+            --count_;
+        }
+        items_[(first_ + count_) % kCapacity] = input;
+        ++count_;
+    }
+    Input* last() { return count_ > 0 ? &items_[(first_ + count_ - 1) % kCapacity] : nullptr; }
+    bool take(Input& input) {
+        if (count_ == 0) return false;
+        input = items_[first_];
+        first_ = (first_ + 1) % kCapacity;
+        --count_;
+        return true;
+    }
+    void clear() { first_ = count_ = 0; }
 
-// Mouse inputs not yet taken, the same way.
-constexpr int kMouseInputCapacity = 64;
-MouseInput gMouseInputs[kMouseInputCapacity];
-int gMouseInputFirst = 0;
-int gMouseInputCount = 0;
+private:
+    static constexpr int kCapacity = 64;
+    Input items_[kCapacity];
+    int first_ = 0;
+    int count_ = 0;
+};
+InputRing<KeyPress> gKeyPresses;
+InputRing<MouseInput> gMouseInputs;
 
 void recordMouseInput(const MouseInput& input) {
-    MouseInput* last = gMouseInputCount > 0
-                           ? &gMouseInputs[(gMouseInputFirst + gMouseInputCount - 1) % kMouseInputCapacity]
-                           : nullptr;
+    // Consecutive moves: only the last one counts.
+    MouseInput* last = gMouseInputs.last();
     if (input.kind == MouseKind::Move && last != nullptr && last->kind == MouseKind::Move) {
         *last = input;
         return;
     }
-    if (gMouseInputCount == kMouseInputCapacity) {
-        gMouseInputFirst = (gMouseInputFirst + 1) % kMouseInputCapacity;
-        --gMouseInputCount;
-    }
-    gMouseInputs[(gMouseInputFirst + gMouseInputCount) % kMouseInputCapacity] = input;
-    ++gMouseInputCount;
-}
-
-void recordKeyPress(const KeyPress& press) {
-    if (gKeyPressCount == kKeyPressCapacity) {
-        gKeyPressFirst = (gKeyPressFirst + 1) % kKeyPressCapacity;
-        --gKeyPressCount;
-    }
-    gKeyPresses[(gKeyPressFirst + gKeyPressCount) % kKeyPressCapacity] = press;
-    ++gKeyPressCount;
+    gMouseInputs.push(input);
 }
 
 SDL_Window* gWindow = nullptr;
@@ -303,31 +307,13 @@ int virtualKeyCode(int key) {
     return 0;
 }
 
-bool takeKeyPress(KeyPress& press) {
-    if (gKeyPressCount == 0) return false;
-    press = gKeyPresses[gKeyPressFirst];
-    gKeyPressFirst = (gKeyPressFirst + 1) % kKeyPressCapacity;
-    --gKeyPressCount;
-    return true;
-}
+bool takeKeyPress(KeyPress& press) { return gKeyPresses.take(press); }
 
-void clearKeyPresses() {
-    gKeyPressFirst = 0;
-    gKeyPressCount = 0;
-}
+void clearKeyPresses() { gKeyPresses.clear(); }
 
-bool takeMouseInput(MouseInput& input) {
-    if (gMouseInputCount == 0) return false;
-    input = gMouseInputs[gMouseInputFirst];
-    gMouseInputFirst = (gMouseInputFirst + 1) % kMouseInputCapacity;
-    --gMouseInputCount;
-    return true;
-}
+bool takeMouseInput(MouseInput& input) { return gMouseInputs.take(input); }
 
-void clearMouseInputs() {
-    gMouseInputFirst = 0;
-    gMouseInputCount = 0;
-}
+void clearMouseInputs() { gMouseInputs.clear(); }
 
 void showMouseCursor(bool show) { SDL_ShowCursor(show || !gFullscreen ? SDL_ENABLE : SDL_DISABLE); }
 
@@ -355,7 +341,7 @@ EventResult pollOneEvent() {
             press.control = (mod & KMOD_CTRL) != 0;
             press.alt = (mod & KMOD_ALT) != 0;
             press.released = event.type == SDL_KEYUP;
-            if (code > 0) recordKeyPress(press);
+            if (code > 0) gKeyPresses.push(press);
             // Alt combinations are system keys and do not reach the table.
             if (press.alt) break;
             if (code > 0 && code < 256) keyDown[code] = event.type == SDL_KEYDOWN ? 1 : 0;

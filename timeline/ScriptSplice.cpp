@@ -178,14 +178,21 @@ std::string span(double start, double length) {
     return text;
 }
 
-}  // namespace
-
-SpliceResult insertEvent(const std::string& text, std::size_t listIndex, double start, double length, double volume) {
+// The result's event rounded to the resolution, and the list found (an
+// error in the result when not).
+SpliceResult begin(const std::string& text, std::size_t listIndex, double start, double length, Lists& found) {
     SpliceResult result;
     result.start = rounded(start);
     result.length = rounded(length);
-    Lists found;
     result.error = findList(text, listIndex, found);
+    return result;
+}
+
+}  // namespace
+
+SpliceResult insertEvent(const std::string& text, std::size_t listIndex, double start, double length, double volume) {
+    Lists found;
+    SpliceResult result = begin(text, listIndex, start, length, found);
     if (!result.error.empty()) return result;
     if (!(result.length > 0.0)) {
         result.error = "an event of " + span(result.start, result.length) + " is too short to record";
@@ -231,11 +238,8 @@ SpliceResult insertEvent(const std::string& text, std::size_t listIndex, double 
 }
 
 SpliceResult removeEvent(const std::string& text, std::size_t listIndex, double start, double length) {
-    SpliceResult result;
-    result.start = rounded(start);
-    result.length = rounded(length);
     Lists found;
-    result.error = findList(text, listIndex, found);
+    SpliceResult result = begin(text, listIndex, start, length, found);
     if (!result.error.empty()) return result;
     for (const Element* event : found.events) {
         const double s = numberAttribute(text, *event, "start");
