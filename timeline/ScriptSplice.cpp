@@ -61,8 +61,10 @@ bool scanElements(const std::string& text, std::vector<Element>& elements, std::
             Element element;
             element.begin = i;
             std::size_t k = i + 1;
+            while (k < n && std::strchr(" \t\r\n", text[k]) != nullptr && text[k] != '\0') ++k;  // the parser allows "< e"
+            const std::size_t nameFrom = k;
             while (k < n && nameChar(text[k])) ++k;
-            element.name = text.substr(i + 1, k - i - 1);
+            element.name = text.substr(nameFrom, k - nameFrom);
             char quote = 0;
             for (; k < n && (quote != 0 || text[k] != '>'); ++k) {
                 if (quote != 0 && text[k] == quote) quote = 0;
@@ -136,6 +138,7 @@ bool ownLine(const std::string& text, std::size_t at, std::size_t& breakAt, std:
 }
 
 struct Lists {
+    Script records;  // the text as the loader reads it
     std::vector<Element> elements;
     const Element* list = nullptr;
     std::vector<const Element*> events;
@@ -143,8 +146,7 @@ struct Lists {
 
 // The list at listIndex of a well-formed script; empty error when found.
 std::string findList(const std::string& text, std::size_t listIndex, Lists& out) {
-    Script records;
-    if (readScriptText(text.data(), text.size(), records).status != ScriptStatus::Ok) {
+    if (readScriptText(text.data(), text.size(), out.records).status != ScriptStatus::Ok) {
         return "the script is not well-formed XML";
     }
     std::vector<int> roots;
@@ -188,6 +190,19 @@ SpliceResult begin(const std::string& text, std::size_t listIndex, double start,
     return result;
 }
 
+// Whether the loader reads the spliced text with `change` events more in the
+// list (else the reason in the result: nothing is written then).
+bool readsAs(const Lists& found, std::size_t listIndex, const std::string& out, int change, SpliceResult& result) {
+    Script after;
+    const std::size_t had = found.records.eventLists.at(listIndex).events.size();
+    if (readScriptText(out.data(), out.size(), after).status == ScriptStatus::Ok && listIndex < after.eventLists.size() &&
+        after.eventLists[listIndex].events.size() == had + change) {
+        return true;
+    }
+    result.error = "the list's markup is not one a line can be spliced into";
+    return false;
+}
+
 }  // namespace
 
 SpliceResult insertEvent(const std::string& text, std::size_t listIndex, double start, double length, double volume) {
@@ -209,7 +224,8 @@ SpliceResult insertEvent(const std::string& text, std::size_t listIndex, double 
         if (s <= result.start) ++before;
     }
     const Element& list = *found.list;
-    const std::string name = !found.events.empty() ? found.events.front()->name : kDefaultEventName;
+    const std::string name =
+        !found.events.empty() && !found.events.front()->name.empty() ? found.events.front()->name : kDefaultEventName;
     char tag[160];
     std::snprintf(tag, sizeof tag, "<%s start=\"%.3f\" length=\"%.3f\" vol=\"%.2f\"/>", name.c_str(), result.start,
                   result.length, volume);
@@ -232,6 +248,7 @@ SpliceResult insertEvent(const std::string& text, std::size_t listIndex, double 
         out.insert(list.tagEnd, own ? lineBreak + indent + kIndentStep + tag : std::string(tag));
     }
     correctCount(out, list, found.events.size() + 1);
+    if (!readsAs(found, listIndex, out, 1, result)) return result;
     result.text = std::move(out);
     result.ok = true;
     return result;
@@ -253,6 +270,7 @@ SpliceResult removeEvent(const std::string& text, std::size_t listIndex, double 
         std::string out = text;
         out.erase(from, event->end - from);
         correctCount(out, *found.list, found.events.size() - 1);
+        if (!readsAs(found, listIndex, out, -1, result)) return result;
         result.text = std::move(out);
         result.ok = true;
         return result;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -125,6 +126,46 @@ TEST(ScriptSplice, RefusesOverlapsShortEventsAndTextsWithoutTheList) {
     // Touching either neighbour is no overlap.
     EXPECT_TRUE(timeline::insertEvent(kScript, 0, 1.1, 1.9, 1.0).ok);
     EXPECT_FALSE(timeline::removeEvent(kScript, 0, 2.0, 0.5).ok);
+}
+
+// Texts mangled a byte at a time (cut, doubled, replaced by markup): an
+// insert into any of them either is refused with a reason or gives a
+// well-formed script whose list holds one event more.
+TEST(ScriptSplice, MangledTextsAreRefusedOrSplicedWhole) {
+    std::mt19937 random(39);
+    const std::string marks = "<>/=\"' \n!-?[]&e";
+    int spliced = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = kScript;
+        for (int change = 0; change < 1 + round % 3; ++change) {
+            const std::size_t at = random() % text.size();
+            switch (random() % 3) {
+                case 0: text.erase(at, 1 + random() % 8); break;
+                case 1: text.insert(at, text.substr(at, 1 + random() % 8)); break;
+                default: text[at] = marks[random() % marks.size()]; break;
+            }
+        }
+        const std::size_t list = random() % 6;
+        const timeline::SpliceResult result = timeline::insertEvent(text, list, 40.0 + round, 0.5, 1.0);
+        if (!result.ok) {
+            EXPECT_FALSE(result.error.empty());
+            continue;
+        }
+        ++spliced;
+        timeline::Script before, after;
+        ASSERT_EQ(timeline::readScriptText(text.data(), text.size(), before).status, timeline::ScriptStatus::Ok);
+        ASSERT_EQ(timeline::readScriptText(result.text.data(), result.text.size(), after).status,
+                  timeline::ScriptStatus::Ok)
+            << result.text;
+        ASSERT_LT(list, after.eventLists.size());
+        EXPECT_EQ(after.eventLists[list].events.size(), before.eventLists[list].events.size() + 1) << result.text;
+        const timeline::SpliceResult removed = timeline::removeEvent(result.text, list, result.start, result.length);
+        ASSERT_TRUE(removed.ok) << removed.error;
+        ASSERT_EQ(timeline::readScriptText(removed.text.data(), removed.text.size(), after).status,
+                  timeline::ScriptStatus::Ok);
+        EXPECT_EQ(after.eventLists[list].events.size(), before.eventLists[list].events.size());
+    }
+    EXPECT_GT(spliced, 100);  // the mangling left many texts to splice into
 }
 
 TEST(ScriptSplice, TheBundledScriptGetsOneLineAndGivesItBack) {
