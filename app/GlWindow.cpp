@@ -26,7 +26,7 @@ constexpr const char* kFallbackQuestion =
     "The Requested Fullscreen Mode Is Not Supported By\nyour Video Card. Use Windowed Mode Instead?";
 
 // Inputs not yet taken, oldest first (a ring; the oldest is dropped when
-// it is full): the key presses, the mouse.
+// it is full): the keys' presses and releases, the mouse.
 template <typename Input>
 class InputRing {
 public:
@@ -49,7 +49,7 @@ public:
     void clear() { first_ = count_ = 0; }
 
 private:
-    static constexpr int kCapacity = 64;
+    static constexpr int kCapacity = 128;
     Input items_[kCapacity];
     int first_ = 0;
     int count_ = 0;

@@ -115,8 +115,8 @@ struct KeyPress {
     bool alt = false;
     bool released = false;
 };
-// Takes the oldest key press not yet taken; false when there is none. The
-// last 64 presses are kept, older ones dropped.
+// Takes the oldest key press (or release) not yet taken; false when there
+// is none. The last 128 are kept, older ones dropped.
 bool takeKeyPress(KeyPress& press);
 // Forgets the presses not yet taken.
 void clearKeyPresses();
@@ -133,7 +133,7 @@ struct MouseInput {
     int wheel = 0;
 };
 // Takes the oldest mouse input not yet taken; false when there is none (the
-// last 64 are kept).
+// last 128 are kept).
 bool takeMouseInput(MouseInput& input);
 void clearMouseInputs();
 // Shows the mouse cursor over the window, or puts it back as the window has
