@@ -1,12 +1,14 @@
 #include "app/Authoring.h"
 
 #include "app/Session.h"
+#include "audio/Mp3Decoder.h"
 #include "effects/Effect.h"
 #include "render/EventSource.h"
 #include "scenes/Scene.h"
 #include "timeline/Demo.h"
 #include "timeline/Production.h"
 #include "timeline/ProductionFiles.h"
+#include "timeline/Script.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +36,9 @@ std::string nameOf(const char* name, const char* type) {
 ProductionHooks productionHooks(timeline::Production& production) {
     ProductionHooks hooks;
     hooks.rebuild = [&production] { production.rebuild(); };
+    hooks.script = [&production]() -> const timeline::Script& { return production.script(); };
+    hooks.scriptPath = production.path(timeline::kScriptFileName);
+    hooks.trackPath = production.path(timeline::kTrackFileName);
     hooks.changed = [&production](double now) { return production.changed(now); };
     hooks.reload = [&production] {
         const timeline::ReloadResult result = production.reload(stdout, stderr);
@@ -50,7 +55,59 @@ ProductionHooks productionHooks(timeline::Production& production) {
 }
 
 Authoring::Authoring(Session& session, AuthoringClock& clock, ProductionHooks hooks)
-    : session_(session), clock_(clock), hooks_(std::move(hooks)), markStart_(kLead), markEnd_(clock.length() + kLead) {}
+    : session_(session),
+      clock_(clock),
+      hooks_(std::move(hooks)),
+      markStart_(kLead),
+      markEnd_(clock.length() + kLead),
+      recorder_(hooks_.scriptPath) {
+    strip_.setWhole(clock.length() + kLead);
+}
+
+const timeline::Script& Authoring::script() const {
+    static const timeline::Script kNone;
+    return hooks_.script ? hooks_.script() : kNone;
+}
+
+timeline::Tempo Authoring::tempo() const { return timeline::tempoOf(script()); }
+
+void Authoring::toggleStrip() {
+    stripOn_ = !stripOn_;
+    showMouseCursor(stripOn_);
+    mouseDown_ = false;
+    redraw_ = true;
+    if (!stripOn_ || envelopeRead_) return;
+    // The loudness is read once, the first time the strip shows.
+    envelopeRead_ = true;
+    if (!hooks_.trackPath.empty()) audio::mp3LoudnessEnvelope(hooks_.trackPath.c_str(), kEnvelopeRate, envelope_);
+}
+
+void Authoring::selectList(int step) {
+    const std::size_t lists = script().eventLists.size();
+    if (lists == 0) return;
+    const long count = static_cast<long>(lists);
+    selectedList_ = static_cast<std::size_t>(((static_cast<long>(selectedList_ % lists) + step) % count + count) % count);
+    redraw_ = true;
+    showStatus(status(time(), framesPerSecond_));
+}
+
+void Authoring::finishRecording() {
+    if (!recorder_.recording()) return;
+    const std::vector<timeline::ScriptEventList>& lists = script().eventLists;
+    const std::string name = selectedList_ < lists.size() ? lists[selectedList_].name : std::string();
+    const std::string line = recorder_.release(time(), selectedList_, name);
+    std::fprintf(stderr, "morun: %s\n", line.c_str());
+    redraw_ = true;
+}
+
+void Authoring::loopRegion() {
+    if (loopTo() - loopFrom() < kShortestLoop) {
+        std::fprintf(stderr, "morun: the loop region %.3f-%.3f s is shorter than %.2f s: not looping\n", loopFrom(),
+                     loopTo(), kShortestLoop);
+        return;
+    }
+    looping_ = true;
+}
 
 double Authoring::time() { return clock_.seconds() + kLead; }
 
@@ -101,6 +158,16 @@ std::vector<double> Authoring::sceneStarts() const {
 
 void Authoring::handleKey(const KeyPress& press) {
     const double t = time();
+    if (press.released) {
+        if (press.key == kKeyRecord) finishRecording();
+        return;
+    }
+    // Alt goes only with the marks (onto the nearest beat).
+    if (press.alt && press.key != kKeyLoopStart && press.key != kKeyLoopEnd) return;
+    const timeline::Tempo beats = tempo();
+    const bool onBeats = press.control && beats.known();
+    const int beatsPerStep = press.shift ? timeline::kBeatsPerBar : 1;
+    const double mark = press.alt && beats.known() ? beats.nearestBeat(t) : t;
     switch (press.key) {
         case kKeyPause:
             if (press.repeat) break;
@@ -112,8 +179,12 @@ void Authoring::handleKey(const KeyPress& press) {
             // Paused, no frame follows to update the title: it says so now.
             showStatus(status(time(), framesPerSecond_));
             break;
-        case kKeyBack: seekSoon(t - (press.shift ? kLongSeekStep : kSeekStep)); break;
-        case kKeyForward: seekSoon(t + (press.shift ? kLongSeekStep : kSeekStep)); break;
+        case kKeyBack:
+            seekSoon(onBeats ? beats.stepFrom(t, -1, beatsPerStep) : t - (press.shift ? kLongSeekStep : kSeekStep));
+            break;
+        case kKeyForward:
+            seekSoon(onBeats ? beats.stepFrom(t, 1, beatsPerStep) : t + (press.shift ? kLongSeekStep : kSeekStep));
+            break;
         case kKeyNextScene: {
             const std::vector<double> starts = sceneStarts();
             const auto next = std::upper_bound(starts.begin(), starts.end(), t);
@@ -138,19 +209,28 @@ void Authoring::handleKey(const KeyPress& press) {
             clock_.resume();
             break;
         case kKeyLoopStart:
-            if (!press.repeat) markStart_ = t;
+            if (!press.repeat) markStart_ = mark;
+            if (stripOn_) redraw_ = true;
             break;
         case kKeyLoopEnd:
-            if (!press.repeat) markEnd_ = t;
+            if (!press.repeat) markEnd_ = mark;
+            if (stripOn_) redraw_ = true;
             break;
         case kKeyLoop:
             if (press.repeat) break;
-            if (!looping_ && loopTo() - loopFrom() < kShortestLoop) {
-                std::fprintf(stderr, "morun: the loop region %.3f-%.3f s is shorter than %.2f s: not looping\n",
-                             loopFrom(), loopTo(), kShortestLoop);
-                break;
-            }
-            looping_ = !looping_;
+            if (looping_) looping_ = false;
+            else loopRegion();
+            break;
+        case kKeyStrip:
+            if (!press.repeat) toggleStrip();
+            break;
+        case kKeyNextList: selectList(press.shift ? -1 : 1); break;
+        case kKeyRecord:
+            if (!press.repeat && !recorder_.recording()) recorder_.press(t);
+            break;
+        case kKeyUndo:
+            if (press.repeat || !press.control) break;
+            std::fprintf(stderr, "morun: %s\n", recorder_.undo().c_str());
             break;
         default: break;
     }
@@ -211,8 +291,10 @@ std::string Authoring::status(double t, double framesPerSecond) {
     }
     char head[96];
     // Paused, no frame is drawn: no frame rate.
-    if (clock_.paused()) std::snprintf(head, sizeof head, "%s at t %.2f s", kPausedText, t);
-    else std::snprintf(head, sizeof head, "t %.2f s | %.0f fps", t, framesPerSecond);
+    const timeline::Tempo beats = tempo();
+    const std::string bar = beats.known() ? " | bar " + beats.position(t) : std::string();
+    if (clock_.paused()) std::snprintf(head, sizeof head, "%s at t %.2f s%s", kPausedText, t, bar.c_str());
+    else std::snprintf(head, sizeof head, "t %.2f s%s | %.0f fps", t, bar.c_str(), framesPerSecond);
     std::string line = head;
     if (looping_) {
         char loop[64];
@@ -221,7 +303,75 @@ std::string Authoring::status(double t, double framesPerSecond) {
     }
     line += " | scenes: " + (scenes.empty() ? std::string("-") : scenes);
     line += " | effects: " + (effects.empty() ? std::string("-") : effects);
+    const std::vector<timeline::ScriptEventList>& lists = script().eventLists;
+    if (selectedList_ < lists.size()) line += " | cues: " + lists[selectedList_].name;
+    if (recorder_.recording()) line += " (recording)";
     return line;
+}
+
+void Authoring::handleMouse(const MouseInput& input, const gfx::Picture& picture) {
+    if (!stripOn_) return;
+    double x = 0.0, y = 0.0;
+    TimelineStrip::toUnits(picture, input.x, input.y, x, y);
+    const timeline::Script& records = script();
+    const std::size_t rows = records.scenes.size() + records.eventLists.size();
+    const bool over = TimelineStrip::inTimeArea(x, y, rows);
+    const double at = std::clamp(strip_.timeAt(x), strip_.from(), strip_.to());
+    const bool moved = std::abs(input.x - pressX_) >= std::max(1, picture.toPixels(kDragUnits));
+    switch (input.kind) {
+        case MouseKind::Wheel:
+            if (!over) break;
+            strip_.zoom(at, input.wheel);
+            redraw_ = true;
+            break;
+        case MouseKind::Down:
+            if (!over) break;
+            mouseDown_ = true;
+            dragging_ = false;
+            pressX_ = input.x;
+            pressT_ = at;
+            break;
+        case MouseKind::Move:
+            if (!mouseDown_ || !(dragging_ || moved)) break;
+            dragging_ = true;
+            markStart_ = pressT_;
+            markEnd_ = at;
+            redraw_ = true;
+            break;
+        case MouseKind::Up:
+            if (!mouseDown_) break;
+            mouseDown_ = false;
+            if (dragging_ || moved) {
+                markStart_ = pressT_;
+                markEnd_ = at;
+                loopRegion();
+                redraw_ = true;
+            } else {
+                seekTo(pressT_);
+            }
+            dragging_ = false;
+            break;
+    }
+}
+
+void Authoring::drawOverlay(const gfx::Picture& picture) {
+    if (!stripOn_) return;
+    const timeline::Script& records = script();
+    const timeline::Tempo beats = timeline::tempoOf(records);
+    selectedList_ = records.eventLists.empty() ? 0 : std::min(selectedList_, records.eventLists.size() - 1);
+    StripFrame frame;
+    frame.script = &records;
+    frame.tempo = &beats;
+    frame.envelope = &envelope_;
+    frame.envelopeFrom = kLead;
+    frame.t = time();
+    frame.loopFrom = loopFrom();
+    frame.loopTo = loopTo();
+    frame.looping = looping_;
+    frame.selectedList = selectedList_;
+    frame.recording = recorder_.recording();
+    frame.recordFrom = recorder_.pressedAt();
+    drawTimelineStrip(strip_, frame, picture);
 }
 
 void Authoring::showStatus(const std::string& line) {

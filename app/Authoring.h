@@ -5,6 +5,13 @@
 // window title and a status line on stderr once a second show t, the scenes
 // and effects active at t and the frame rate.
 //
+// T shows the timeline strip (app/TimelineStrip.h) and the mouse cursor: a
+// click on it seeks, a drag sets the loop region and loops it, the wheel
+// zooms. With the script's tempo, Ctrl+Left / Right seek a beat (a bar with
+// Shift) and Alt+[ / ] set a mark on the nearest beat. Tab / Shift+Tab
+// select the event list that Enter, held, records a cue into (written into
+// script.xml at once, app/CueRecorder.h); Ctrl+Z takes the last one back.
+//
 // Times here are the pictures' t (the clock's seconds + the lead). Every
 // seek clamps to the track: below 0 to its start, past its end to the end,
 // where the run holds, paused, instead of ending. A seek rebuilds the
@@ -17,8 +24,11 @@
 // meanwhile (drawn by the timeline as it was, at the new t).
 #pragma once
 
+#include "app/CueRecorder.h"
 #include "app/GlWindow.h"
 #include "app/PlaybackClock.h"
+#include "app/TimelineStrip.h"
+#include "timeline/Tempo.h"
 
 #include <functional>
 #include <string>
@@ -26,7 +36,8 @@
 
 namespace timeline {
 class Production;
-}
+struct Script;
+}  // namespace timeline
 
 namespace app {
 
@@ -42,6 +53,10 @@ constexpr int kKeyForward = 0x27;        // Right
 constexpr int kKeyLoop = 'L';
 constexpr int kKeyLoopStart = 0xDB;      // [
 constexpr int kKeyLoopEnd = 0xDD;        // ]
+constexpr int kKeyStrip = 'T';
+constexpr int kKeyNextList = 0x09;       // Tab (with Shift: the previous list)
+constexpr int kKeyRecord = 0x0D;         // Enter, held
+constexpr int kKeyUndo = 'Z';            // with Ctrl
 
 constexpr double kSeekStep = 1.0;        // Left / Right
 constexpr double kLongSeekStep = 10.0;   // with Shift
@@ -53,6 +68,8 @@ constexpr double kStatusInterval = 1.0;  // seconds between status lines (paused
 // A seek key rebuilds the timeline once no other has come for this long.
 constexpr double kSeekRest = 0.25;
 constexpr double kWatchInterval = 0.5;   // seconds between looks at the production's files
+// A press on the strip that moves this far (picture units) is a drag.
+constexpr double kDragUnits = 3.0;
 
 // How the authoring mode rebuilds the production.
 struct ProductionHooks {
@@ -65,6 +82,12 @@ struct ProductionHooks {
     // Reads the production again and builds it in place; false when it no
     // longer loads (the previous timeline keeps running, the reason printed).
     std::function<bool()> reload;
+    // The script's records as last read (the strip's rows, the tempo, the
+    // lists' names); the script's file the cues are written into; the track
+    // whose loudness the strip shows.
+    std::function<const timeline::Script&()> script;
+    std::string scriptPath;
+    std::string trackPath;
 };
 
 // The hooks onto the production the authoring mode runs: a seek rebuilds
@@ -77,8 +100,14 @@ class Authoring {
 public:
     Authoring(Session& session, AuthoringClock& clock, ProductionHooks hooks = {});
 
-    // One key press (Escape is the loop's: it ends the run).
+    // One key press or release (Escape is the loop's: it ends the run).
     void handleKey(const KeyPress& press);
+    // The mouse over `picture` (where the strip is drawn); only while the strip shows.
+    void handleMouse(const MouseInput& input, const gfx::Picture& picture);
+    // Draws the strip over the frame just drawn, when it shows.
+    void drawOverlay(const gfx::Picture& picture);
+    bool stripShown() const { return stripOn_; }
+    std::size_t selectedList() const { return selectedList_; }
     // Before each frame, with the caller's time in seconds: the rebuild for
     // the seek keys once they rest, a reload when the production changed,
     // the jump back at the loop region's end.
@@ -119,6 +148,13 @@ private:
     void rebuild(double t);
     // The current timeline's motion advanced to t (clamped to the track).
     void advanceMotion(double t);
+    const timeline::Script& script() const;
+    timeline::Tempo tempo() const;
+    void toggleStrip();
+    void selectList(int step);
+    void finishRecording();
+    // Starts looping the region, or says in one line why not.
+    void loopRegion();
     // A seek key: t moves now, the rebuild waits until the keys rest.
     void seekSoon(double t);
     void showStatus(const std::string& line);
@@ -143,6 +179,18 @@ private:
     bool seekKeySeen_ = false;  // since the last beforeFrame
     double lastSeekKey_ = 0.0;
     bool held_ = false;         // held without drawing since the last frame
+
+    TimelineStrip strip_;
+    bool stripOn_ = false;
+    bool envelopeRead_ = false;
+    std::vector<float> envelope_;
+    // A press on the strip: where (window x) and at which t; a drag once it moved.
+    bool mouseDown_ = false;
+    bool dragging_ = false;
+    int pressX_ = 0;
+    double pressT_ = 0.0;
+    std::size_t selectedList_ = 0;
+    CueRecorder recorder_;
 };
 
 }  // namespace app

@@ -20,8 +20,37 @@ constexpr const char* kFallbackCaption = "Kest GL";
 constexpr const char* kFallbackQuestion =
     "The Requested Fullscreen Mode Is Not Supported By\nyour Video Card. Use Windowed Mode Instead?";
 
-constexpr int kKeyPressCapacity = 64;
 constexpr int kEscapeCode = 27;
+
+// Inputs not yet taken, oldest first (a ring; the oldest is dropped when
+// it is full): the keys' presses and releases, the mouse.
+template <typename Input>
+class InputRing {
+public:
+    void push(const Input& input) {
+        if (count_ == kCapacity) {
+            first_ = (first_ + 1) % kCapacity;
+            --count_;
+        }
+        items_[(first_ + count_) % kCapacity] = input;
+        ++count_;
+    }
+    Input* last() { return count_ > 0 ? &items_[(first_ + count_ - 1) % kCapacity] : nullptr; }
+    bool take(Input& input) {
+        if (count_ == 0) return false;
+        input = items_[first_];
+        first_ = (first_ + 1) % kCapacity;
+        --count_;
+        return true;
+    }
+    void clear() { first_ = count_ = 0; }
+
+private:
+    static constexpr int kCapacity = 128;
+    Input items_[kCapacity];
+    int first_ = 0;
+    int count_ = 0;
+};
 
 // Everything the one window keeps between calls, in one record: the window
 // and its context, what the event handler saw (input and activity), and
@@ -34,11 +63,9 @@ struct WindowState {
     bool fullscreen = false;  // the window's fullscreen request, cleared on the windowed fallback
     bool active = true;       // false only while the window is minimised
     bool resized = false;     // a size change not yet taken
-    // Key presses not yet taken, oldest first (a ring; the oldest is dropped
-    // when it is full).
-    KeyPress keyPresses[kKeyPressCapacity];
-    int keyPressFirst = 0;
-    int keyPressCount = 0;
+    // Inputs not yet taken: the keys' presses and releases, the mouse.
+    InputRing<KeyPress> keyPresses;
+    InputRing<MouseInput> mouseInputs;
     // Latched by pollOneEvent until the loop looks: a press and its release
     // between two frames are not lost.
     bool escapePressed = false;
@@ -46,14 +73,28 @@ struct WindowState {
 };
 WindowState gWin;
 
-void recordKeyPress(const KeyPress& press) {
-    if (gWin.keyPressCount == kKeyPressCapacity) {
-        gWin.keyPressFirst = (gWin.keyPressFirst + 1) % kKeyPressCapacity;
-        --gWin.keyPressCount;
+void recordMouseInput(const MouseInput& input) {
+    // Consecutive moves: only the last one counts.
+    MouseInput* last = gWin.mouseInputs.last();
+    if (input.kind == MouseKind::Move && last != nullptr && last->kind == MouseKind::Move) {
+        *last = input;
+        return;
     }
-    gWin.keyPresses[(gWin.keyPressFirst + gWin.keyPressCount) % kKeyPressCapacity] = press;
-    ++gWin.keyPressCount;
+    gWin.mouseInputs.push(input);
 }
+
+// A window coordinate as drawable pixels (they differ on a high-DPI display).
+int toDrawable(int value, bool vertical) {
+    int windowW = 0, windowH = 0, drawableW = 0, drawableH = 0;
+    if (gWin.window == nullptr) return value;
+    SDL_GetWindowSize(gWin.window, &windowW, &windowH);
+    SDL_GL_GetDrawableSize(gWin.window, &drawableW, &drawableH);
+    const int from = vertical ? windowH : windowW;
+    const int to = vertical ? drawableH : drawableW;
+    return from > 0 && to != from ? static_cast<int>(static_cast<long long>(value) * to / from) : value;
+}
+int drawableX(int x) { return toDrawable(x, false); }
+int drawableY(int y) { return toDrawable(y, true); }
 
 void report(const char* text) {
     platform::showMessageBox(kErrorCaption, text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
@@ -272,18 +313,15 @@ int virtualKeyCode(int key) {
     return 0;
 }
 
-bool takeKeyPress(KeyPress& press) {
-    if (gWin.keyPressCount == 0) return false;
-    press = gWin.keyPresses[gWin.keyPressFirst];
-    gWin.keyPressFirst = (gWin.keyPressFirst + 1) % kKeyPressCapacity;
-    --gWin.keyPressCount;
-    return true;
-}
+bool takeKeyPress(KeyPress& press) { return gWin.keyPresses.take(press); }
 
-void clearKeyPresses() {
-    gWin.keyPressFirst = 0;
-    gWin.keyPressCount = 0;
-}
+void clearKeyPresses() { gWin.keyPresses.clear(); }
+
+bool takeMouseInput(MouseInput& input) { return gWin.mouseInputs.take(input); }
+
+void clearMouseInputs() { gWin.mouseInputs.clear(); }
+
+void showMouseCursor(bool show) { SDL_ShowCursor(show || !gWin.fullscreen ? SDL_ENABLE : SDL_DISABLE); }
 
 EventResult pollOneEvent() {
     SDL_Event event;
@@ -303,13 +341,32 @@ EventResult pollOneEvent() {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            // Alt combinations are system keys and do not reach the table.
-            if ((event.key.keysym.mod & KMOD_ALT) != 0) break;
             const int code = virtualKeyCode(event.key.keysym.sym);
+            const SDL_Keymod mod = static_cast<SDL_Keymod>(event.key.keysym.mod);
+            KeyPress press{code, (mod & KMOD_SHIFT) != 0, event.key.repeat != 0};
+            press.control = (mod & KMOD_CTRL) != 0;
+            press.alt = (mod & KMOD_ALT) != 0;
+            press.released = event.type == SDL_KEYUP;
+            if (code > 0) gWin.keyPresses.push(press);
+            // Alt combinations are system keys and end nothing.
+            if (press.alt) break;
             if (code == kEscapeCode && event.type == SDL_KEYDOWN) gWin.escapePressed = true;
-            if (code > 0 && event.type == SDL_KEYDOWN) {
-                recordKeyPress({code, (event.key.keysym.mod & KMOD_SHIFT) != 0, event.key.repeat != 0});
-            }
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT) break;
+            recordMouseInput({event.type == SDL_MOUSEBUTTONDOWN ? MouseKind::Down : MouseKind::Up,
+                              drawableX(event.button.x), drawableY(event.button.y), 0});
+            break;
+        case SDL_MOUSEMOTION:
+            recordMouseInput({MouseKind::Move, drawableX(event.motion.x), drawableY(event.motion.y), 0});
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            if (notches != 0) recordMouseInput({MouseKind::Wheel, drawableX(x), drawableY(y), notches});
             break;
         }
         default: break;

@@ -102,16 +102,40 @@ bool usableDisplaySize(int& width, int& height);
 int virtualKeyCode(int sdlKeycode);
 
 // One key press as pollOneEvent saw it (virtual-key code, Shift held, a
-// repeat of a held key), for the keys that act once per press.
+// repeat of a held key), for the keys that act once per press; and the
+// releases, for a key held to mark a span. Control and Alt combinations
+// come here too (Alt ones never reach keyDown).
 struct KeyPress {
     int key = 0;
     bool shift = false;
     bool repeat = false;
+    bool control = false;
+    bool alt = false;
+    bool released = false;
 };
-// Takes the oldest key press not yet taken; false when there is none. The
-// last 64 presses are kept, older ones dropped.
+// Takes the oldest key press (or release) not yet taken; false when there
+// is none. The last 128 are kept, older ones dropped.
 bool takeKeyPress(KeyPress& press);
 // Forgets the presses not yet taken.
 void clearKeyPresses();
+
+// The mouse as pollOneEvent saw it: the left button going down or up, the
+// pointer moving (consecutive moves merged into the last), the wheel
+// (notches away from the user are positive). Positions in drawable pixels
+// from its top-left corner.
+enum class MouseKind { Down, Up, Move, Wheel };
+struct MouseInput {
+    MouseKind kind = MouseKind::Move;
+    int x = 0;
+    int y = 0;
+    int wheel = 0;
+};
+// Takes the oldest mouse input not yet taken; false when there is none (the
+// last 128 are kept).
+bool takeMouseInput(MouseInput& input);
+void clearMouseInputs();
+// Shows the mouse cursor over the window, or puts it back as the window has
+// it (hidden in fullscreen, shown in a window).
+void showMouseCursor(bool show);
 
 }  // namespace app

@@ -101,6 +101,10 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
     std::int64_t frames = 0;
     std::int64_t turns = 0;
     bool shot = false;  // the test hooks' screenshot
+    // Where the picture is shown: the strip goes over it.
+    auto shownPicture = [&]() -> const gfx::Picture& {
+        return presentation != nullptr && presentation->scalingUp() ? presentation->output() : session.demo().picture();
+    };
     for (;;) {
         const EventResult event = pollOneEvent();
         if (event == EventResult::Quit) break;
@@ -121,6 +125,7 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
         }
         if (authoring != nullptr) {
             for (KeyPress press; takeKeyPress(press);) authoring->handleKey(press);
+            for (MouseInput input; takeMouseInput(input);) authoring->handleMouse(input, shownPicture());
             if (endRequested()) break;
             authoring->beforeFrame(now());
             // Paused, the last picture stays on screen until something changes.
@@ -136,6 +141,9 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
         if (endRequested()) break;
         if (presentation != nullptr) presentation->afterFrame(session.demo());
         if (authoring != nullptr) {
+            // Over the frame, never in it: a capture or a low-resolution
+            // copy has already taken the picture.
+            authoring->drawOverlay(shownPicture());
             const std::string line = authoring->afterFrame(now());
             if (!line.empty()) std::fprintf(stderr, "morun: %s\n", line.c_str());
         }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -327,6 +328,31 @@ bool decodeMp3File(const char* path, PcmTrack& out, std::string* error) {
     std::vector<std::uint8_t> bytes;
     if (!readMp3File(path, bytes, error)) return false;
     return decodeMp3(bytes.data(), bytes.size(), out, error);
+}
+
+bool mp3LoudnessEnvelope(const char* path, int bucketsPerSecond, std::vector<float>& out, std::string* error) {
+    out.clear();
+    std::vector<std::uint8_t> bytes;
+    Mp3Stream stream;
+    if (bucketsPerSecond <= 0 || !readMp3File(path, bytes, error) || !stream.open(bytes.data(), bytes.size(), error)) {
+        return false;
+    }
+    const std::int64_t perBucket = std::max<std::int64_t>(1, stream.sampleRate() / bucketsPerSecond);
+    const std::int64_t longest = static_cast<std::int64_t>(kMaxTrackSeconds * bucketsPerSecond);
+    std::vector<std::int16_t> block(static_cast<std::size_t>(perBucket * stream.channels()));
+    constexpr float kFullScale = 32768.0f;
+    for (std::int64_t frames; static_cast<std::int64_t>(out.size()) <= longest &&
+                              (frames = stream.read(block.data(), perBucket)) > 0;) {
+        int peak = 0;
+        for (std::int64_t i = 0; i < frames * stream.channels(); ++i) peak = std::max(peak, std::abs(static_cast<int>(block[i])));
+        out.push_back(static_cast<float>(peak) / kFullScale);
+    }
+    if (static_cast<std::int64_t>(out.size()) > longest) {
+        out.clear();
+        if (error != nullptr) *error = "longer than the longest track accepted";
+        return false;
+    }
+    return !out.empty();
 }
 
 }  // namespace audio

@@ -87,4 +87,12 @@ bool decodeMp3(const std::uint8_t* data, std::size_t size, PcmTrack& out,
 // Reads `path` (refusing files above kMaxMp3FileBytes) and decodes it as above.
 bool decodeMp3File(const char* path, PcmTrack& out, std::string* error = nullptr);
 
+// The track's loudness envelope, decoded block by block (never held whole):
+// for each 1 / bucketsPerSecond of it, the largest sample magnitude of any
+// channel, from 0 to 1 (the last bucket may be shorter). False, with `out`
+// empty, when the file does not decode or bucketsPerSecond <= 0; the same
+// refusals as decodeMp3File.
+bool mp3LoudnessEnvelope(const char* path, int bucketsPerSecond, std::vector<float>& out,
+                         std::string* error = nullptr);
+
 }  // namespace audio

@@ -294,6 +294,7 @@ private:
             scriptError(0, "no <script> element: the program shows no scenes");
             return;
         }
+        checkTempo(script);
         if (!script.hasEventLists) scriptWarning(0, "no <eventlists> element: no effect is ever on");
         else checkCount(script.eventListsLine, script.declaredLists, script.eventLists.size(), "event lists");
         checkEventLists(script.eventLists);
@@ -305,6 +306,21 @@ private:
         checkCount(script.scenesLine, script.declaredScenes, script.scenes.size(), "scenes");
         for (const ScriptScene& scene : script.scenes) checkScene(scene, script);
         checkRenderTexturesDrawnByScenes(script);
+    }
+
+    // The tempo only the authoring mode reads: a bpm above 0, a beat-offset
+    // not below 0 (the first beat's t), each wholly a number.
+    void checkTempo(const Script& script) {
+        for (const NumberText& number : script.tempoNumbers) {
+            const bool bpm = std::string(number.attribute) == kBpmAttribute;
+            const std::string head = std::string(number.attribute) + "=" + quoted(number.text);
+            if (!isNumberText(number.text)) {
+                scriptError(script.scriptLine, head + " is not a number: the authoring mode shows no beats");
+            } else if (bpm ? !(number.value > 0.0f) : number.value < 0.0f) {
+                scriptError(script.scriptLine, head + (bpm ? " is not a positive number" : " is negative") +
+                                                   ": the authoring mode shows no beats");
+            }
+        }
     }
 
     void checkCount(int line, const DeclaredCount& declared, std::size_t present, const char* what,

@@ -134,6 +134,8 @@ public:
     // script or an asset changed and a reload is due.
     bool changed(double now) { return watcher_.changed(now); }
 
+    // The script's records as last read (empty before the first load).
+    const Script& script() const { return script_; }
     const ProductionWatcher& watcher() const { return watcher_; }
     const gfx::AssetCache& cache() const { return cache_; }
     // Wall-clock seconds the last build took (for figures, never for tests).

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace timeline {
 namespace {
@@ -104,6 +105,14 @@ void readDocument(const tinyxml2::XMLDocument& document, Script& out) {
     const XMLElement* script = document.FirstChildElement("script");
     if (script == nullptr) return;
     out.hasScript = true;
+    out.scriptLine = script->GetLineNum();
+    for (const auto& [name, value] : {std::pair<const char*, double*>{kBpmAttribute, &out.bpm},
+                                      std::pair<const char*, double*>{kBeatOffsetAttribute, &out.beatOffset}}) {
+        const char* text = script->Attribute(name);
+        if (text == nullptr) continue;
+        *value = std::strtod(text, nullptr);
+        out.tempoNumbers.push_back(NumberText{name, cut(text), static_cast<float>(*value)});
+    }
 
     if (const XMLElement* lists = script->FirstChildElement("eventlists")) {
         out.hasEventLists = true;

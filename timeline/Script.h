@@ -18,6 +18,10 @@
 
 namespace timeline {
 
+// The root element's tempo attributes.
+constexpr const char* kBpmAttribute = "bpm";
+constexpr const char* kBeatOffsetAttribute = "beat-offset";
+
 // A declared `num` attribute: its value as the loader reads it (C atoi), its
 // text, and whether the attribute was there at all.
 struct DeclaredCount {
@@ -98,6 +102,13 @@ struct ScriptScene {
 
 struct Script {
     bool hasScript = false;  // a `script` element
+    int scriptLine = 0;
+    // The root's optional tempo, read only by the authoring mode: `bpm`
+    // (beats a minute) and `beat-offset` (t of the first beat, default 0),
+    // as written (those present) and as numbers (0 when absent).
+    std::vector<NumberText> tempoNumbers;
+    double bpm = 0.0;
+    double beatOffset = 0.0;
     bool hasEventLists = false;
     int eventListsLine = 0;
     DeclaredCount declaredLists;

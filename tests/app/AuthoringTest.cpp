@@ -18,10 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -382,6 +384,71 @@ TEST_F(AuthoringRun, AnEditedScriptIsReloadedInPlaceAndABrokenOneRefused) {
     EXPECT_EQ(centre(), kBlue);
 }
 
+// With a tempo on the script's root (120 BPM, beat 0 at t 0.2): Ctrl+arrows
+// step along the beats (bars with Shift), Alt puts a mark on the nearest
+// beat, the status line counts bars; Tab walks the event lists both ways.
+TEST_F(AuthoringRun, BeatKeysFollowTheScriptsTempoAndTabSelectsTheList) {
+    std::string withTempo = kScript;
+    withTempo.replace(0, std::strlen("<script>"), "<script bpm=\"120\" beat-offset=\"0.2\">");
+    writeScript(withTempo);
+    testing::internal::CaptureStderr();
+    frame(kWatchStep);
+    testing::internal::GetCapturedStderr();
+    pushKey(SDLK_SPACE);
+    frame();
+    const double start = t();  // paused: t stays
+    struct Step {
+        SDL_Keycode key;
+        Uint16 mod;
+        double expected;  // t after it, relative to beat 0
+    };
+    const double beat0 = 0.2;
+    const Step steps[] = {
+        {SDLK_RIGHT, KMOD_LCTRL, 0.5},  {SDLK_RIGHT, KMOD_LCTRL, 1.0},  {SDLK_LEFT, KMOD_RCTRL, 0.5},
+        {SDLK_RIGHT, KMOD_LCTRL | KMOD_LSHIFT, 2.0},  {SDLK_LEFT, KMOD_LCTRL | KMOD_LSHIFT, 0.0},
+        {SDLK_RIGHT, KMOD_NONE, 1.0},  // without Ctrl: a second, as ever
+    };
+    EXPECT_GE(start, beat0);
+    for (const Step& step : steps) {
+        pushKey(step.key, step.mod);
+        frame();
+        EXPECT_NEAR(t(), beat0 + step.expected, 1e-5) << step.expected;
+    }
+    EXPECT_NE(authoring->status(beat0 + 2.3, 60.0).find("at t 2.50 s | bar 2.1.3 | "), std::string::npos)
+        << authoring->status(beat0 + 2.3, 60.0);
+
+    // Alt+[ / Alt+] at t 1.2 and 2.0 (half a beat from either side): marks on the beats.
+    authoring->seekTo(beat0 + 0.9);
+    pushKey(SDLK_LEFTBRACKET, KMOD_LALT);
+    frame();
+    authoring->seekTo(beat0 + 1.8);
+    pushKey(SDLK_RIGHTBRACKET, KMOD_RALT);
+    frame();
+    EXPECT_NEAR(authoring->loopFrom(), beat0 + 1.0, 1e-9);
+    EXPECT_NEAR(authoring->loopTo(), beat0 + 2.0, 1e-9);
+    pushKey(SDLK_PAGEDOWN, KMOD_LALT);  // Alt with any other key does nothing
+    frame();
+    EXPECT_NEAR(t(), beat0 + 1.8, 1e-5);
+
+    // The first list at start; Tab, Shift+Tab, round the two lists.
+    EXPECT_EQ(authoring->selectedList(), 0u);
+    for (const auto& [mod, expected] : {std::pair<Uint16, std::size_t>{KMOD_NONE, 1}, {KMOD_NONE, 0},
+                                        {KMOD_LSHIFT, 1}, {KMOD_LSHIFT, 0}}) {
+        pushKey(SDLK_TAB, mod);
+        frame();
+        EXPECT_EQ(authoring->selectedList(), expected);
+    }
+    pushKey(SDLK_TAB);
+    frame();
+    EXPECT_NE(authoring->status(1.0, 60.0).find(" | cues: early"), std::string::npos);
+
+    pushKey(SDLK_SPACE);
+    writeScript(kScript);
+    testing::internal::CaptureStderr();
+    frame(kWatchStep);
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F(AuthoringRun, PageKeysJumpBetweenSceneStarts) {
     frame();
     pushKey(SDLK_PAGEDOWN);
@@ -459,8 +526,8 @@ TEST_F(AuthoringRun, TheStatusGoesOnWhilePausedAndTheRateCountsDrawnFrames) {
     testing::internal::CaptureStderr();
     for (int i = 0; i < 21; ++i) EXPECT_EQ(frame(0.1), 0);  // 2.1 s held, paused at 0.3
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "morun: paused at t 0.30 s | scenes: first | effects: blue\n"
-                   "morun: paused at t 0.30 s | scenes: first | effects: blue\n");
+    EXPECT_EQ(err, "morun: paused at t 0.30 s | scenes: first | effects: blue | cues: always\n"
+                   "morun: paused at t 0.30 s | scenes: first | effects: blue | cues: always\n");
 
     pushKey(SDLK_SPACE);
     EXPECT_EQ(frame(5.0), 1);  // resumed after a long hold
@@ -546,8 +613,8 @@ TEST_F(AuthoringRun, EscapeStillQuits) {
 }
 
 TEST_F(AuthoringRun, TheStatusNamesTimeScenesEffectsAndFrameRate) {
-    EXPECT_EQ(authoring->status(1.7, 59.6), "t 1.70 s | 60 fps | scenes: second | effects: red");
-    EXPECT_EQ(authoring->status(0.25, 12.0), "t 0.25 s | 12 fps | scenes: first | effects: blue");
+    EXPECT_EQ(authoring->status(1.7, 59.6), "t 1.70 s | 60 fps | scenes: second | effects: red | cues: always");
+    EXPECT_EQ(authoring->status(0.25, 12.0), "t 0.25 s | 12 fps | scenes: first | effects: blue | cues: always");
 
     // Once a second of the caller's time, with the frames counted meanwhile.
     frame();

@@ -277,3 +277,34 @@ TEST(Mp3Stream, RefusesWhatTheWholeFileDecodeRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The envelope of the tone: silence for its first second, the tone (peak
+// about half scale) after its onset; each bucket the peak of the whole
+// decode's samples in that hundredth of a second.
+TEST(Mp3LoudnessEnvelope, IsThePeakOfEachBucketOfTheWholeDecode) {
+    const std::string path = testsupport::fixturePath("audio/tone3s.mp3");
+    std::vector<float> envelope;
+    ASSERT_TRUE(audio::mp3LoudnessEnvelope(path.c_str(), 100, envelope));
+    PcmTrack whole;
+    ASSERT_TRUE(audio::decodeMp3File(path.c_str(), whole));
+    constexpr std::int64_t kPerBucket = 441;
+    ASSERT_EQ(static_cast<std::int64_t>(envelope.size()), (whole.frameCount() + kPerBucket - 1) / kPerBucket);
+    for (std::size_t b = 0; b < envelope.size(); ++b) {
+        int peak = 0;
+        const std::size_t from = b * kPerBucket * 2, to = std::min(whole.samples.size(), (b + 1) * kPerBucket * 2);
+        for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(static_cast<int>(whole.samples[i])));
+        ASSERT_FLOAT_EQ(envelope[b], peak / 32768.0f) << b;
+    }
+    EXPECT_LT(envelope[50], 0.01f);
+    EXPECT_GT(envelope[200], kHalfAmplitude / 32768.0f);
+
+    std::string error;
+    EXPECT_FALSE(audio::mp3LoudnessEnvelope(testsupport::fixturePath("audio/no-such.mp3").c_str(), 100, envelope, &error));
+    EXPECT_TRUE(envelope.empty());
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(audio::mp3LoudnessEnvelope(path.c_str(), 0, envelope));
+}
+
+}  // namespace

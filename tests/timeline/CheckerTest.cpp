@@ -409,6 +409,37 @@ TEST(Checker, NumbersThatAreNotWhollyNumbersSayWhatTheProgramReads) {
     }
 }
 
+// The tempo on the root: only the authoring mode reads it, and only a
+// positive bpm and a beat-offset not below 0 give it beats.
+TEST(Checker, TheRootsTempoIsAPositiveNumber) {
+    struct Case {
+        const char* attributes;
+        std::vector<Expected> findings;
+    };
+    const Case cases[] = {
+        {"bpm=\"135\"", {}},
+        {"bpm=\" 92.5 \" beat-offset=\"0.040\"", {}},
+        {"beat-offset=\"0\"", {}},  // an offset without a tempo: nothing to show, nothing wrong
+        {"bpm=\"1.5e2\" beat-offset=\"3\"", {}},
+        {"bpm=\"0\"", {{1, E, "bpm=\"0\" is not a positive number: the authoring mode shows no beats"}}},
+        {"bpm=\"-120\"", {{1, E, "bpm=\"-120\" is not a positive number"}}},
+        {"bpm=\"fast\"", {{1, E, "bpm=\"fast\" is not a number: the authoring mode shows no beats"}}},
+        {"bpm=\"135bpm\"", {{1, E, "bpm=\"135bpm\" is not a number"}}},
+        {"bpm=\"\"", {{1, E, "bpm=\"\" is not a number"}}},
+        {"bpm=\"120\" beat-offset=\"-0.5\"", {{1, E, "beat-offset=\"-0.5\" is negative"}}},
+        {"bpm=\"120\" beat-offset=\"1:04\"", {{1, E, "beat-offset=\"1:04\" is not a number"}}},
+        {"bpm=\"x\" beat-offset=\"y\"", {{1, E, "bpm=\"x\""}, {1, E, "beat-offset=\"y\""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        Folder folder;
+        std::string text = script("<s name=\"a\" type=\"Scene01\" start=\"0\" length=\"3\"/>\n");
+        text.replace(0, std::strlen("<script>"), std::string("<script ") + c.attributes + ">");
+        folder.write("script.xml", text);
+        expectFindings(folder, c.findings);
+    }
+}
+
 TEST(Checker, UnknownNamesSuggestTheNearestKnownOne) {
     Folder folder;
     folder.write("script.xml",

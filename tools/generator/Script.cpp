@@ -184,7 +184,9 @@ void makeScript(std::vector<OutputFile>& out) {
     x.line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     x.line(0, "<!-- morun | nurom: the timeline. Written by morun_generate; times are seconds on the picture clock"
               " (music position + 0.2), 135 BPM. -->");
-    x.line(0, "<script>");
+    // The tempo the authoring mode draws its beat and bar lines with: beat 0
+    // of the grid is the first beat.
+    x.line(0, "<script bpm=\"%g\" beat-offset=\"%.3f\">", kBpm, beatTime(0));
     const std::vector<List> lists = eventLists();
     x.line(1, "<eventlists num=\"%zu\">", lists.size());
     for (const List& list : lists) {
