@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "app/Presentation.h"
 #include "app/Session.h"
+#include "audio/MusicPlayer.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
@@ -17,10 +18,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace app {
 namespace {
@@ -68,10 +71,40 @@ void reportWindow() {
                  picture.drawableHeight(), picture.width(), picture.height(), picture.x(), picture.y());
 }
 
-// The display's refresh rate (0 when it does not say).
-double refreshRate() {
-    SDL_DisplayMode mode;
-    return SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0.0;
+// --list-audio-devices, --list-displays: one per line on stdout.
+int listStage(const Options& options) {
+    if (options.listAudioDevices) {
+        for (const std::string& name : audio::outputDeviceNames()) std::printf("%s\n", name.c_str());
+    }
+    if (options.listDisplays) {
+        for (const std::string& line : displayDescriptions()) std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
+
+// The sound device and the display asked for are there; else one line
+// names what is (the run ends with exit code 2).
+bool stageAvailable(const Options& options) {
+    if (!options.audioDevice.empty()) {
+        const std::vector<std::string> names = audio::outputDeviceNames();
+        if (std::find(names.begin(), names.end(), options.audioDevice) == names.end()) {
+            std::string there;
+            for (const std::string& name : names) there += (there.empty() ? "" : ", ") + ("\"" + name + "\"");
+            std::fprintf(stderr, "morun: no sound device \"%s\"; there %s\n", options.audioDevice.c_str(),
+                         there.empty() ? "are none" : ("are: " + there).c_str());
+            return false;
+        }
+        audio::musicPlayer().setDeviceName(options.audioDevice);
+    }
+    if (options.display >= 0) {
+        const int count = displayCount();
+        if (options.display >= count) {
+            std::fprintf(stderr, "morun: no display %d; there %s %d (see --list-displays)\n", options.display,
+                         count == 1 ? "is" : "are", count);
+            return false;
+        }
+    }
+    return true;
 }
 
 // The live run in its window, which is closed (the display given back)
@@ -84,10 +117,11 @@ bool runLive(const Options& options, timeline::Production& production, const Loo
     settings.fullscreen = !options.windowed;
     settings.desktopFullscreen = !options.modeSwitch;
     settings.resizable = options.windowed;
+    settings.display = std::max(options.display, 0);
     int width = theDemo->getWidth();
     int height = theDemo->getHeight();
     int displayWidth = 0, displayHeight = 0;
-    if (options.windowed && usableDisplaySize(displayWidth, displayHeight) &&
+    if (options.windowed && usableDisplaySize(displayWidth, displayHeight, settings.display) &&
         displayWidth >= kWindowScale * width && displayHeight >= kWindowScale * height) {
         width *= kWindowScale;
         height *= kWindowScale;
@@ -97,12 +131,15 @@ bool runLive(const Options& options, timeline::Production& production, const Loo
     Presentation presentation(options.lowRes);
     presentation.fit(false);
     reportWindow();
-    FrameStats frameStats(refreshRate(), options.verbose, !options.lowRes);
+    FrameStats frameStats(displayRefreshRate(), options.verbose, !options.lowRes);
     LoopSettings loop;
     loop.presentation = &presentation;
     loop.frameStats = &frameStats;
     loop.authoring = options.dev;
     loop.test = testHooks;
+    loop.restartAtEnd = options.loop;
+    programSession().setPictureDelay(options.avOffsetMs / 1000.0);
+    programSession().setRestarting(options.loop);
     // The authoring mode rebuilds the production's timeline (seeks,
     // reloads), without loading bars or pauses.
     if (options.dev) {
@@ -121,6 +158,7 @@ int run(int argc, char** argv, const LoopTestHooks& testHooks) {
         case ParseResult::ExitUsage: return 2;
         case ParseResult::Run: break;
     }
+    if (options.listing()) return listStage(options);
     if (options.check) return runCheck(options.checkDir.empty() ? playedFolder(options) : options.checkDir);
     if (theDemo == nullptr) {
         std::fprintf(stderr, "morun: out of memory\n");
@@ -129,6 +167,7 @@ int run(int argc, char** argv, const LoopTestHooks& testHooks) {
     platform::setVerboseDebug(options.debugOutput);
     platform::setVerbose(options.verbose);
     if (options.dataGiven && !dataFolderUsable(options.dataDir)) return 1;
+    if (!stageAvailable(options)) return 2;
     timeline::Production& production = programProduction();
     production.setFolder(playedFolder(options));
     if (platform::verbose()) {

@@ -7,6 +7,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace app {
 
 std::uint8_t keyDown[256] = {};
@@ -70,11 +73,11 @@ void reportShutdown(const char* text) {
 }
 
 // The display's exact mode of width x height at 4 bytes per pixel, if listed.
-bool findFullscreenMode(int width, int height, SDL_DisplayMode& found) {
-    const int count = SDL_GetNumDisplayModes(0);
+bool findFullscreenMode(int display, int width, int height, SDL_DisplayMode& found) {
+    const int count = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
         if (mode.w == width && mode.h == height && SDL_BYTESPERPIXEL(mode.format) == 4) {
             found = mode;
             return true;
@@ -86,8 +89,8 @@ bool findFullscreenMode(int width, int height, SDL_DisplayMode& found) {
 // A mode switch's display mode of width x height; where the display has
 // none, the question whether to open a window instead (the fullscreen
 // request dropped). False when the answer ends the program.
-bool chooseFullscreenMode(int width, int height, SDL_DisplayMode& mode) {
-    if (findFullscreenMode(width, height, mode)) return true;
+bool chooseFullscreenMode(int display, int width, int height, SDL_DisplayMode& mode) {
+    if (findFullscreenMode(display, width, height, mode)) return true;
     const platform::MessageAnswer answer = platform::showMessageBox(
         kFallbackCaption, kFallbackQuestion, platform::MessageButtons::YesNo, platform::MessageIcon::Warning);
     if (answer == platform::MessageAnswer::Yes) {
@@ -99,19 +102,21 @@ bool chooseFullscreenMode(int width, int height, SDL_DisplayMode& mode) {
     return false;
 }
 
+bool startVideo() {
+    if (!gVideoStarted && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) gVideoStarted = true;
+    return gVideoStarted;
+}
+
 bool openWindow(int width, int height, const WindowSettings& settings) {
     gFullscreen = settings.fullscreen;
-    if (!gVideoStarted) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            report("Failed To Register The Window Class.");
-            return false;
-        }
-        gVideoStarted = true;
+    if (!startVideo()) {
+        report("Failed To Register The Window Class.");
+        return false;
     }
 
     const bool modeSwitch = gFullscreen && !settings.desktopFullscreen;
     SDL_DisplayMode mode = {};
-    if (modeSwitch && !chooseFullscreenMode(width, height, mode)) return false;
+    if (modeSwitch && !chooseFullscreenMode(settings.display, width, height, mode)) return false;
 
     requestGlAttributes();
 
@@ -121,9 +126,9 @@ bool openWindow(int width, int height, const WindowSettings& settings) {
         flags |= settings.desktopFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
         SDL_ShowCursor(SDL_DISABLE);
     }
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    int x = SDL_WINDOWPOS_CENTERED_DISPLAY(settings.display), y = SDL_WINDOWPOS_CENTERED_DISPLAY(settings.display);
     SDL_Rect desktop;
-    if (gFullscreen && settings.desktopFullscreen && SDL_GetDisplayBounds(0, &desktop) == 0) {
+    if (gFullscreen && settings.desktopFullscreen && SDL_GetDisplayBounds(settings.display, &desktop) == 0) {
         // Made at the desktop's size and place from the start: without a
         // window manager to honour the fullscreen request, it still covers
         // the display.
@@ -194,17 +199,36 @@ bool takeWindowResized() {
     return resized;
 }
 
-bool usableDisplaySize(int& width, int& height) {
-    if (!gVideoStarted) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        gVideoStarted = true;
-    }
-    const int display = gWindow != nullptr ? SDL_GetWindowDisplayIndex(gWindow) : 0;
+bool usableDisplaySize(int& width, int& height, int display) {
+    if (!startVideo()) return false;
+    if (gWindow != nullptr) display = SDL_GetWindowDisplayIndex(gWindow);
     SDL_Rect bounds;
     if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &bounds) != 0) return false;
     width = bounds.w;
     height = bounds.h;
     return true;
+}
+
+int displayCount() { return startVideo() ? std::max(SDL_GetNumVideoDisplays(), 0) : 0; }
+
+std::vector<std::string> displayDescriptions() {
+    std::vector<std::string> lines;
+    for (int i = 0, count = displayCount(); i < count; ++i) {
+        const char* name = SDL_GetDisplayName(i);
+        SDL_Rect bounds{};
+        SDL_GetDisplayBounds(i, &bounds);
+        char line[256];
+        std::snprintf(line, sizeof line, "%d: %s, %dx%d at (%d, %d)", i, name != nullptr ? name : "?", bounds.w,
+                      bounds.h, bounds.x, bounds.y);
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+double displayRefreshRate() {
+    const int display = gWindow != nullptr ? SDL_GetWindowDisplayIndex(gWindow) : 0;
+    SDL_DisplayMode mode;
+    return SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 ? mode.refresh_rate : 0.0;
 }
 
 bool hasGlWindow() { return gWindow != nullptr; }

@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <string>
@@ -57,7 +58,9 @@ void Session::setClock(std::unique_ptr<PlaybackClock> clock) {
     if (clock) clock_ = std::move(clock);
 }
 
-float Session::pictureTime() { return static_cast<float>(clock_->seconds() + timeline::kPictureClockLead); }
+float Session::pictureTime() {
+    return static_cast<float>(std::max(clock_->seconds() + timeline::kPictureClockLead - pictureDelay_, 0.0));
+}
 
 // Without a sound device the production plays in silence for the length of
 // the track, on the steady clock. False when the track does not decode.
@@ -116,8 +119,8 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
         }
     }
     progress.cancel = endRequested;
-    // Only the authoring mode builds again (seeks, reloads).
-    production_.setKeepFiles(mode == StartMode::Authoring);
+    // Only the authoring mode and a run that starts again build again.
+    production_.setKeepFiles(mode == StartMode::Authoring || restarting_);
     production_.load(progress);  // a missing or malformed script leaves the timeline empty
     const double trackBegin = platform::monotonicSeconds();
     times_.script = trackBegin - scriptBegin;
@@ -157,14 +160,33 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
     }
     times_.track = platform::monotonicSeconds() - trackBegin;
 
+    drawFullBar(hooks);
+    if (mode == StartMode::Live) pauseAnswering(kStartPauseMs);
+    started_ = true;
+    return result;
+}
+
+void Session::drawFullBar(const StartUpHooks& hooks) {
     if (hooks.bar) {
         hooks.bar(kFullBar);
     } else {
         drawLoadingBar(kFullBar);
     }
-    if (mode == StartMode::Live) pauseAnswering(kStartPauseMs);
-    started_ = true;
-    return result;
+}
+
+int Session::restart(const StartUpHooks& hooks) {
+    timeline::BuildProgress progress;
+    progress.bar = hooks.bar ? hooks.bar : drawLoadingBar;
+    progress.cancel = endRequested;
+    const bool pauses = platform::pausesEnabled();
+    platform::setPausesEnabled(false);
+    production_.load(progress);
+    if (!endRequested()) drawFullBar(hooks);
+    platform::setPausesEnabled(pauses);
+    if (endRequested()) return -1;
+    clock_->restart();
+    ++restarts_;
+    return 1;
 }
 
 int Session::frameStep() {

@@ -107,7 +107,7 @@ int MusicPlayer::initDevice() {
     SDL_AudioSpec have{};
     // No allowed changes: the callback always sees 44100 Hz stereo S16 and SDL
     // converts for the device. The device opens paused.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device_ = SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &want, &have, 0);
     if (device_ == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         sdlAudioInitialised_ = false;
@@ -292,6 +292,17 @@ double MusicPlayer::trackSeconds() const {
 MusicPlayer& musicPlayer() {
     static MusicPlayer player;
     return player;
+}
+
+std::vector<std::string> outputDeviceNames() {
+    std::vector<std::string> names;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
+    for (int i = 0, count = SDL_GetNumAudioDevices(0); i < count; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, 0);
+        if (name != nullptr) names.emplace_back(name);
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return names;
 }
 
 }  // namespace audio

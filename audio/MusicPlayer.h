@@ -67,7 +67,10 @@ public:
     MusicPlayer(const MusicPlayer&) = delete;
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
-    // Opens the default output device at 44100 Hz stereo, paused. 0 on
+    // The output device initDevice opens: one of outputDeviceNames(), or
+    // empty for the system's default.
+    void setDeviceName(std::string name) { deviceName_ = std::move(name); }
+    // Opens the output device at 44100 Hz stereo, paused. 0 on
     // success (started is reset to 0; an already open device is kept), -1
     // when there is no device.
     int initDevice();
@@ -180,6 +183,7 @@ private:
     bool prefetchKeep_ = false;  // the probe decodes the whole track
     Probe prefetched_;
 
+    std::string deviceName_;
     std::uint32_t device_ = 0;     // SDL audio device id, 0 when closed
     bool sdlAudioInitialised_ = false;
     int started_ = 0;
@@ -207,5 +211,9 @@ private:
 
 // The program's one player (a static instance).
 MusicPlayer& musicPlayer();
+
+// The names of the output devices SDL's sound driver offers (none when it
+// cannot start), as setDeviceName takes them.
+std::vector<std::string> outputDeviceNames();
 
 }  // namespace audio
