@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/Calibration.h"
 #include "app/Capture.h"
 #include "app/Check.h"
 #include "app/FrameStats.h"
@@ -159,6 +160,11 @@ int run(int argc, char** argv, const LoopTestHooks& testHooks) {
         case ParseResult::Run: break;
     }
     if (options.listing()) return listStage(options);
+    if (options.calibrate) {
+        if (!stageAvailable(options)) return 2;
+        platform::catchInterrupts();
+        return runCalibration(options);
+    }
     if (options.check) return runCheck(options.checkDir.empty() ? playedFolder(options) : options.checkDir);
     if (theDemo == nullptr) {
         std::fprintf(stderr, "morun: out of memory\n");

@@ -141,6 +141,10 @@ const OptionRow kOptions[] = {
          return false;
      },
      nullptr},
+    {"--calibrate", nullptr, Value::None,
+     "a sync test (a flash and a click each beat): + / - move the\n"
+     "offset by 5 ms, Escape prints the --av-offset to use",
+     nullptr, setFlag<&Options::calibrate>, nullptr},
     {"--audio-device", "NAME", Value::Text, "play through the sound device NAME (see --list-audio-devices)",
      "a device name", setText<&Options::audioDevice>, nullptr},
     {"--list-audio-devices", nullptr, Value::None, "the sound devices' names, one per line", nullptr,
@@ -289,8 +293,11 @@ ParseResult checkCombinations(const Options& options, const Given& given) {
         return fail("cannot be combined with --check, --capture or --video",
                     "--av-offset / --audio-device / --display / --loop");
     }
-    if (options.loop && options.dev) {
-        return fail("cannot be combined with --dev", "--loop");
+    if (options.loop && (options.dev || options.calibrate)) {
+        return fail("cannot be combined with --dev or --calibrate", "--loop");
+    }
+    if (options.calibrate && (options.dev || options.check || options.capturing())) {
+        return fail("cannot be combined with --dev, --check, --capture or --video", "--calibrate");
     }
     if (options.overwrite && !options.capturing()) {
         return fail("needs --capture or --video", "--overwrite");

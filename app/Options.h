@@ -23,6 +23,7 @@ struct Options {
     std::string audioDevice;     // an SDL output device's name; empty: the system's default
     int display = -1;            // the display to cover (or open the window on); < 0: the first
     bool loop = false;           // at the track's end the production starts again
+    bool calibrate = false;      // the built-in sync test instead of a production
     bool listAudioDevices = false;
     bool listDisplays = false;
     // Headless, deterministic rendering.

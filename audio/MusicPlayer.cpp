@@ -170,6 +170,22 @@ std::uint32_t MusicPlayer::createStream(const char* fileName) {
         frames = converted.frameCount();
         source = std::make_unique<PcmSource>(std::move(converted));
     }
+    return openSource(std::move(source), frames);
+}
+
+std::uint32_t MusicPlayer::createStream(PcmTrack track) {
+    if (device_ == 0 || track.frameCount() == 0) return 0;
+    PcmTrack converted;
+    if (track.sampleRate == kDeviceRate && track.channels == kDeviceChannels) {
+        converted = std::move(track);
+    } else if (!convertTrack(track, kDeviceRate, kDeviceChannels, converted) || converted.frameCount() == 0) {
+        return 0;
+    }
+    const std::int64_t frames = converted.frameCount();
+    return openSource(std::make_unique<PcmSource>(std::move(converted)), frames);
+}
+
+std::uint32_t MusicPlayer::openSource(std::unique_ptr<TrackSource> source, std::int64_t frames) {
     // Playing stops until the next playStream; the callback is never waited
     // for (it only sees the feeder's ring).
     feeder_.setSource(std::move(source), frames);

@@ -82,6 +82,9 @@ public:
     // handle, or 0 (stream left as it was) for a missing, unreadable, empty or
     // non-MP3 file, and when no device is open.
     std::uint32_t createStream(const char* fileName);
+    // Makes samples made by the program the stream to play (converted to
+    // the device format where they differ); 0 as above.
+    std::uint32_t createStream(PcmTrack track);
     // 1 once startPlayback was called, else 0.
     int isStarted() const { return started_; }
     // Starts the device's output (silence until playStream); marks the player
@@ -161,6 +164,8 @@ private:
     bool readAnchor(ClockAnchor& anchor) const;
 
     void joinPrefetch();
+    // Plays `source` of `frames` frames from the next request: the stream's handle.
+    std::uint32_t openSource(std::unique_ptr<TrackSource> source, std::int64_t frames);
     // The track frame after the last one handed to the device for the
     // current request (its start frame when none was), capped at the end.
     std::int64_t framesHandedOut() const;

@@ -282,8 +282,9 @@ TEST(Options, TheStageOptionsTakeTheirRangeAndOnlyTheLiveRun) {
     EXPECT_EQ(o.display, 1);
     EXPECT_TRUE(o.loop);
     Options high;
-    ASSERT_EQ(parse({"--av-offset", "500"}, high), ParseResult::Run);
+    ASSERT_EQ(parse({"--av-offset", "500", "--calibrate"}, high), ParseResult::Run);
     EXPECT_EQ(high.avOffsetMs, 500);
+    EXPECT_TRUE(high.calibrate);
     Options lists;
     ASSERT_EQ(parse({"--list-audio-devices", "--list-displays"}, lists), ParseResult::Run);
     EXPECT_TRUE(lists.listing());
@@ -305,6 +306,9 @@ TEST(Options, TheStageOptionsTakeTheirRangeAndOnlyTheLiveRun) {
         {{"--av-offset", "10", "--video", "v.mp4"}, nullptr},
         {{"--check", "--display", "0"}, nullptr},
         {{"--loop", "--dev"}, nullptr},
+        {{"--calibrate", "--loop"}, nullptr},
+        {{"--calibrate", "--dev"}, nullptr},
+        {{"--calibrate", "--capture", "x"}, nullptr},
     };
     for (const Bad& c : cases) {
         Options bad;
