@@ -133,9 +133,13 @@ bool runLive(const Options& options, timeline::Production& production, const Loo
     presentation.fit(false);
     reportWindow();
     FrameStats frameStats(displayRefreshRate(), options.verbose, !options.lowRes);
+    // Each frame drawn for the moment it is shown; not in the authoring
+    // mode, whose seeks land exactly on their target.
+    DisplayForecast forecast(displayRefreshRate());
     LoopSettings loop;
     loop.presentation = &presentation;
     loop.frameStats = &frameStats;
+    if (!options.dev) loop.forecast = &forecast;
     loop.authoring = options.dev;
     loop.test = testHooks;
     loop.restartAtEnd = options.loop;

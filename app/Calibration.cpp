@@ -1,11 +1,13 @@
 #include "app/Calibration.h"
 
+#include "app/FrameStats.h"
 #include "app/GlWindow.h"
 #include "app/Options.h"
 #include "app/PlaybackClock.h"
 #include "audio/ClickTrack.h"
 #include "audio/MusicPlayer.h"
 #include "platform/Gl.h"
+#include "platform/Platform.h"
 #include "platform/System.h"
 
 #include <SDL.h>
@@ -155,6 +157,7 @@ int runCalibration(const Options& options) {
     int width = 0, height = 0;
     glDrawableSize(width, height);
     gfx::Picture picture = gfx::Picture::fit(width, height);
+    DisplayForecast forecast(displayRefreshRate());
     std::unique_ptr<PlaybackClock> clock = makeMusicClock();
     clock->start();
     int offsetMs = options.avOffsetMs;
@@ -176,8 +179,11 @@ int runCalibration(const Options& options) {
             reportOffset(offsetMs);
         }
         if (clock->ended()) clock->restart();
-        drawCalibrationFrame(picture, clock->seconds() - offsetMs / 1000.0, offsetMs);
+        const double frameStart = platform::monotonicSeconds();
+        // Drawn for the moment it is shown, as the live run's frames are.
+        drawCalibrationFrame(picture, clock->seconds() + forecast.lead() - offsetMs / 1000.0, offsetMs);
         swapGlBuffers();
+        forecast.add(platform::monotonicSeconds() - frameStart);
     }
     player.freeAudio();
     std::printf("use --av-offset %d\n", offsetMs);

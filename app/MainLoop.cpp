@@ -154,6 +154,8 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
                 continue;
             }
         }
+        const double frameStart = now();
+        if (settings.forecast != nullptr) session.setDisplayLead(settings.forecast->lead());
         if (presentation != nullptr) presentation->beforeFrame();
         if (windowActive && session.frameStep() < 0) {
             if (!settings.restartAtEnd || !session.clock().ended() || endRequested()) break;
@@ -169,8 +171,10 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
         }
         runTestHooks(settings.test, session, ++frames, shot);
         swapGlBuffers();
+        const double frameEnd = now();
+        if (settings.forecast != nullptr) settings.forecast->add(frameEnd - frameStart);
         if (settings.frameStats != nullptr) {
-            for (const std::string& line : settings.frameStats->afterFrame(now())) {
+            for (const std::string& line : settings.frameStats->afterFrame(frameEnd)) {
                 std::fprintf(stderr, "morun: %s\n", line.c_str());
             }
         }

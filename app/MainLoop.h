@@ -11,6 +11,7 @@
 
 namespace app {
 
+class DisplayForecast;
 class FrameStats;
 class Presentation;
 class Session;
@@ -47,6 +48,9 @@ struct LoopSettings {
     std::function<double()> now;
     // Says what the frame rate is (optional): its lines go to stderr.
     FrameStats* frameStats = nullptr;
+    // Forecasts each frame's display from the frames before (optional): the
+    // session draws the frame for that moment.
+    DisplayForecast* forecast = nullptr;
     // --loop: at the track's end the session starts again instead of
     // ending (with --verbose one line each time: what the process holds).
     bool restartAtEnd = false;

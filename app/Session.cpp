@@ -59,7 +59,13 @@ void Session::setClock(std::unique_ptr<PlaybackClock> clock) {
 }
 
 float Session::pictureTime() {
-    return static_cast<float>(std::max(clock_->seconds() + timeline::kPictureClockLead - pictureDelay_, 0.0));
+    const double base = clock_->seconds() + timeline::kPictureClockLead - pictureDelay_;
+    double t = base + displayLead_;
+    // A seek or a new start moves the clock back, and t with it.
+    if (base >= lastBase_) t = std::max(t, lastTime_);
+    lastBase_ = base;
+    lastTime_ = t;
+    return static_cast<float>(std::max(t, 0.0));
 }
 
 // Without a sound device the production plays in silence for the length of

@@ -85,12 +85,16 @@ public:
     // The pictures are shown this much later than the sound (negative:
     // earlier): pictureTime() is that much behind the clock, never below 0.
     void setPictureDelay(double seconds) { pictureDelay_ = seconds; }
+    // The live run's forecast of when the next frame is shown, from its
+    // start (DisplayForecast): its t is the heard position at that moment.
+    // While the clock runs on, t never goes back for a smaller forecast.
+    void setDisplayLead(double seconds) { displayLead_ = seconds; }
 
     // The pictures' time source (the music's clock until replaced).
     void setClock(std::unique_ptr<PlaybackClock> clock);
     PlaybackClock& clock() { return *clock_; }
-    // t of the pictures: the clock's seconds + the lead - the picture
-    // delay, as a 32-bit float.
+    // t of the pictures: the clock's seconds + the lead + the display lead
+    // - the picture delay, as a 32-bit float.
     float pictureTime();
 
     // One frame: starts the clock on the first call, draws the scheduled
@@ -110,6 +114,9 @@ private:
     bool withSound_ = false;
     double trackSeconds_ = 0.0;
     double pictureDelay_ = 0.0;
+    double displayLead_ = 0.0;
+    double lastBase_ = 0.0;  // the last t without the display lead
+    double lastTime_ = 0.0;  // and with it
     bool restarting_ = false;
     long restarts_ = 0;
     audio::PcmTrack samples_;

@@ -315,6 +315,36 @@ TEST(PictureDelay, ThePicturesTimeIsTheClocksLessTheOffset) {
     }
 }
 
+// The display lead: t is the heard position when the frame will be seen.
+// A smaller forecast never takes t back while the clock runs on; a seek back
+// takes it back at once.
+TEST(PictureDelay, TheDisplayLeadMovesTOnButNeverBack) {
+    timeline::Production production;
+    app::Session session(production);
+    double now = 0.0;
+    std::unique_ptr<app::AuthoringClock> owned = app::makeSilentAuthoringClock(100.0, [&now] { return now; });
+    app::AuthoringClock& clock = *owned;
+    session.setClock(std::move(owned));
+    clock.start();
+    struct Step {
+        double now, lead, seekTo;  // seekTo < 0: none
+        double t;
+    };
+    const Step steps[] = {
+        {1.000, 0.000, -1, 1.200},
+        {1.016, 0.030, -1, 1.246},
+        {1.020, 0.010, -1, 1.246},  // the forecast fell by more than the clock moved: t holds
+        {1.040, 0.010, -1, 1.250},
+        {1.050, 0.010, 0.5, 0.710},  // a seek back
+    };
+    for (const Step& s : steps) {
+        now = s.now;
+        if (s.seekTo >= 0) clock.seek(s.seekTo);
+        session.setDisplayLead(s.lead);
+        EXPECT_NEAR(session.pictureTime(), s.t, 1e-5) << "at " << s.now;
+    }
+}
+
 TEST(SteadyClock, TheTrackIsMeasuredAsThePlayerMeasuresIt) {
     double seconds = 0.0;
     ASSERT_TRUE(app::measureTrack(testsupport::fixturePath("audio/tone3s.mp3"), seconds));
