@@ -149,7 +149,8 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
             withSound_ = true;
             if (platform::verbose()) {
                 const char* driver = SDL_GetCurrentAudioDriver();
-                std::fprintf(stderr, "morun: sound through %s\n", driver != nullptr ? driver : "?");
+                std::fprintf(stderr, "morun: sound through %s, %.1f ms reckoned from a callback to the speaker\n",
+                             driver != nullptr ? driver : "?", player.latencySeconds() * 1000.0);
             }
             if (mode == StartMode::Authoring) clock_ = makeMusicAuthoringClock();
         } else if (!startSilently(music, mode)) {

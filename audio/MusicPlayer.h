@@ -1,5 +1,6 @@
 // The music player and the program's clock: plays the production's one MP3
-// track once, from its start, on the default output device (SDL2 audio), and
+// track once, from its start, on the default output device or one named
+// (SDL2 audio), and
 // reports the playing position that every picture is drawn for.
 //
 // Calling order of the program: initDevice, createStream during start-up
@@ -140,6 +141,10 @@ public:
     // was opened, and the player can be opened again afterwards.
     int freeAudio();
 
+    // The time from a callback to the speaker reckoned for the open device
+    // (outputLatencyFrames), in seconds.
+    double latencySeconds() const { return static_cast<double>(latencyFrames_) / kDeviceRate; }
+
     // Length of the open stream in seconds (0 without one).
     double trackSeconds() const;
 
@@ -216,6 +221,12 @@ private:
 
 // The program's one player (a static instance).
 MusicPlayer& musicPlayer();
+
+// SDL2 does not say how long the sound takes from the callback to the
+// speaker: the frames between the first one handed out to a callback and
+// the one heard as it runs, as reckoned for SDL's sound `driver` with
+// buffers of `bufferFrames` (per driver in MusicPlayer.cpp).
+std::int64_t outputLatencyFrames(const char* driver, int bufferFrames);
 
 // The names of the output devices SDL's sound driver offers (none when it
 // cannot start), as setDeviceName takes them.
