@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/Calibration.h"
 #include "capture/Capture.h"
 #include "app/Check.h"
 #include "app/FrameStats.h"
@@ -8,6 +9,7 @@
 #include "app/Options.h"
 #include "app/Presentation.h"
 #include "app/Session.h"
+#include "audio/MusicPlayer.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
@@ -17,10 +19,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace app {
 namespace {
@@ -68,10 +72,40 @@ void reportWindow(const timeline::Demo& demo) {
                  picture.drawableHeight(), picture.width(), picture.height(), picture.x(), picture.y());
 }
 
-// The display's refresh rate (0 when it does not say).
-double refreshRate() {
-    SDL_DisplayMode mode;
-    return SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0.0;
+// --list-audio-devices, --list-displays: one per line on stdout.
+int listStage(const Options& options) {
+    if (options.listAudioDevices) {
+        for (const std::string& name : audio::outputDeviceNames()) std::printf("%s\n", name.c_str());
+    }
+    if (options.listDisplays) {
+        for (const std::string& line : displayDescriptions()) std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
+
+// The sound device and the display asked for are there; else one line
+// names what is (the run ends with exit code 2).
+bool stageAvailable(const Options& options) {
+    if (!options.audioDevice.empty()) {
+        const std::vector<std::string> names = audio::outputDeviceNames();
+        if (std::find(names.begin(), names.end(), options.audioDevice) == names.end()) {
+            std::string there;
+            for (const std::string& name : names) there += (there.empty() ? "" : ", ") + ("\"" + name + "\"");
+            std::fprintf(stderr, "morun: no sound device \"%s\"; there %s\n", options.audioDevice.c_str(),
+                         there.empty() ? "are none" : ("are: " + there).c_str());
+            return false;
+        }
+        audio::musicPlayer().setDeviceName(options.audioDevice);
+    }
+    if (options.display >= 0) {
+        const int count = displayCount();
+        if (options.display >= count) {
+            std::fprintf(stderr, "morun: no display %d; there %s %d (see --list-displays)\n", options.display,
+                         count == 1 ? "is" : "are", count);
+            return false;
+        }
+    }
+    return true;
 }
 
 // The live run of `session` in its window, which is closed (the display
@@ -84,10 +118,11 @@ bool runLive(const Options& options, Session& session, const LoopTestHooks& test
     settings.fullscreen = !options.windowed;
     settings.desktopFullscreen = !options.modeSwitch;
     settings.resizable = options.windowed;
+    settings.display = std::max(options.display, 0);
     int width = session.demo().getWidth();
     int height = session.demo().getHeight();
     int displayWidth = 0, displayHeight = 0;
-    if (options.windowed && usableDisplaySize(displayWidth, displayHeight) &&
+    if (options.windowed && usableDisplaySize(displayWidth, displayHeight, settings.display) &&
         displayWidth >= kWindowScale * width && displayHeight >= kWindowScale * height) {
         width *= kWindowScale;
         height *= kWindowScale;
@@ -97,12 +132,19 @@ bool runLive(const Options& options, Session& session, const LoopTestHooks& test
     Presentation presentation(options.lowRes);
     presentation.fit(session.demo(), false);
     reportWindow(session.demo());
-    FrameStats frameStats(refreshRate(), options.verbose, !options.lowRes);
+    FrameStats frameStats(displayRefreshRate(), options.verbose, !options.lowRes);
+    // Each frame drawn for the moment it is shown; not in the authoring
+    // mode, whose seeks land exactly on their target.
+    DisplayForecast forecast(displayRefreshRate());
     LoopSettings loop;
     loop.presentation = &presentation;
     loop.frameStats = &frameStats;
+    if (!options.dev) loop.forecast = &forecast;
     loop.authoring = options.dev;
     loop.test = testHooks;
+    loop.restartAtEnd = options.loop;
+    session.setPictureDelay(options.avOffsetMs / 1000.0);
+    session.setRestarting(options.loop);
     // The authoring mode rebuilds the production's timeline (seeks,
     // reloads), without loading bars or pauses.
     if (options.dev) {
@@ -121,10 +163,17 @@ int run(int argc, char** argv, const LoopTestHooks& testHooks) {
         case ParseResult::ExitUsage: return 2;
         case ParseResult::Run: break;
     }
+    if (options.listing()) return listStage(options);
+    if (options.calibrate) {
+        if (!stageAvailable(options)) return 2;
+        platform::catchInterrupts();
+        return runCalibration(options);
+    }
     if (options.check) return runCheck(options.checkDir.empty() ? playedFolder(options) : options.checkDir);
     platform::setVerboseDebug(options.debugOutput);
     platform::setVerbose(options.verbose);
     if (options.dataGiven && !dataFolderUsable(options.dataDir)) return 1;
+    if (!stageAvailable(options)) return 2;
     // The run's production and its session live here, for the whole run.
     timeline::Production production(playedFolder(options));
     production.setMotion(options.motion);

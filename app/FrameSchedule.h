@@ -30,6 +30,7 @@ public:
     bool started() const override { return started_; }
     double seconds() override { return static_cast<double>(k_) / fps_; }
     bool ended() override { return k_ >= frames_; }
+    void restart() override { k_ = 0; }
     void advance() { ++k_; }
     std::int64_t frame() const { return k_; }
 

@@ -63,4 +63,18 @@ std::vector<std::string> FrameStats::afterFrame(double now) {
     return lines;
 }
 
+DisplayForecast::DisplayForecast(double refreshHz)
+    : limit_(kForecastRefreshes / (refreshHz > 0.0 ? refreshHz : kAssumedRefreshHz)) {}
+
+void DisplayForecast::add(double seconds) {
+    recent_[static_cast<std::size_t>(next_)] = std::max(seconds, 0.0);
+    next_ = (next_ + 1) % kForecastFrames;
+    count_ = std::min(count_ + 1, kForecastFrames);
+    std::array<double, kForecastFrames> sorted = recent_;
+    const auto end = sorted.begin() + count_;
+    const auto middle = sorted.begin() + count_ / 2;
+    std::nth_element(sorted.begin(), middle, end);
+    lead_ = std::min(*middle, limit_);
+}
+
 }  // namespace app

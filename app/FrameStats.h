@@ -4,6 +4,7 @@
 // (and that --low-res helps).
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,35 @@ private:
     std::vector<double> window_;  // frame times since the last rate line
     std::vector<double> start_;   // frame times of the first seconds
     bool slowChecked_ = false;
+};
+
+// When a live frame reaches the screen, forecast from the frames before it:
+// a frame is seen when its drawing and its swap are done, so its t is the
+// heard position at its start plus lead(), the median of the last
+// kForecastFrames frames' start-to-swap-end times (a single slow frame does
+// not move it), at most kForecastRefreshes refresh intervals (a run of slow
+// frames shows late whatever it is drawn for; past that, chasing them would
+// only jolt the motion). With vsync the swap returns at the refresh that
+// shows the frame, so the same figure is the next refresh. Xvfb and other
+// displays without a refresh show each swap at once.
+class DisplayForecast {
+public:
+    static constexpr int kForecastFrames = 8;
+    static constexpr double kForecastRefreshes = 2.0;
+
+    // `refreshHz` <= 0: the display does not say (60 Hz is assumed).
+    explicit DisplayForecast(double refreshHz);
+    // Seconds from a frame's start to its display; 0 before any frame.
+    double lead() const { return lead_; }
+    // One frame: the seconds from its start (its t read) to its swap's end.
+    void add(double seconds);
+
+private:
+    double limit_;
+    std::array<double, kForecastFrames> recent_{};
+    int count_ = 0;  // frames added, up to kForecastFrames
+    int next_ = 0;   // the slot the next frame takes
+    double lead_ = 0.0;
 };
 
 }  // namespace app

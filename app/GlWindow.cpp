@@ -6,6 +6,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace app {
 namespace {
 
@@ -114,11 +117,11 @@ void reportShutdown(const char* text) {
 }
 
 // The display's exact mode of width x height at 4 bytes per pixel, if listed.
-bool findFullscreenMode(int width, int height, SDL_DisplayMode& found) {
-    const int count = SDL_GetNumDisplayModes(0);
+bool findFullscreenMode(int display, int width, int height, SDL_DisplayMode& found) {
+    const int count = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
         if (mode.w == width && mode.h == height && SDL_BYTESPERPIXEL(mode.format) == 4) {
             found = mode;
             return true;
@@ -130,8 +133,8 @@ bool findFullscreenMode(int width, int height, SDL_DisplayMode& found) {
 // A mode switch's display mode of width x height; where the display has
 // none, the question whether to open a window instead (the fullscreen
 // request dropped). False when the answer ends the program.
-bool chooseFullscreenMode(int width, int height, SDL_DisplayMode& mode) {
-    if (findFullscreenMode(width, height, mode)) return true;
+bool chooseFullscreenMode(int display, int width, int height, SDL_DisplayMode& mode) {
+    if (findFullscreenMode(display, width, height, mode)) return true;
     const platform::MessageAnswer answer = platform::showMessageBox(
         kFallbackCaption, kFallbackQuestion, platform::MessageButtons::YesNo, platform::MessageIcon::Warning);
     if (answer == platform::MessageAnswer::Yes) {
@@ -143,19 +146,21 @@ bool chooseFullscreenMode(int width, int height, SDL_DisplayMode& mode) {
     return false;
 }
 
+bool startVideo() {
+    if (!gWin.videoStarted && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) gWin.videoStarted = true;
+    return gWin.videoStarted;
+}
+
 bool openWindow(int width, int height, const WindowSettings& settings) {
     gWin.fullscreen = settings.fullscreen;
-    if (!gWin.videoStarted) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            report("Failed To Register The Window Class.");
-            return false;
-        }
-        gWin.videoStarted = true;
+    if (!startVideo()) {
+        report("Failed To Register The Window Class.");
+        return false;
     }
 
     const bool modeSwitch = gWin.fullscreen && !settings.desktopFullscreen;
     SDL_DisplayMode mode = {};
-    if (modeSwitch && !chooseFullscreenMode(width, height, mode)) return false;
+    if (modeSwitch && !chooseFullscreenMode(settings.display, width, height, mode)) return false;
 
     requestGlAttributes();
 
@@ -165,9 +170,9 @@ bool openWindow(int width, int height, const WindowSettings& settings) {
         flags |= settings.desktopFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
         SDL_ShowCursor(SDL_DISABLE);
     }
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    int x = SDL_WINDOWPOS_CENTERED_DISPLAY(settings.display), y = SDL_WINDOWPOS_CENTERED_DISPLAY(settings.display);
     SDL_Rect desktop;
-    if (gWin.fullscreen && settings.desktopFullscreen && SDL_GetDisplayBounds(0, &desktop) == 0) {
+    if (gWin.fullscreen && settings.desktopFullscreen && SDL_GetDisplayBounds(settings.display, &desktop) == 0) {
         // Made at the desktop's size and place from the start: without a
         // window manager to honour the fullscreen request, it still covers
         // the display.
@@ -237,17 +242,36 @@ bool takeWindowResized() {
     return resized;
 }
 
-bool usableDisplaySize(int& width, int& height) {
-    if (!gWin.videoStarted) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        gWin.videoStarted = true;
-    }
-    const int display = gWin.window != nullptr ? SDL_GetWindowDisplayIndex(gWin.window) : 0;
+bool usableDisplaySize(int& width, int& height, int display) {
+    if (!startVideo()) return false;
+    if (gWin.window != nullptr) display = SDL_GetWindowDisplayIndex(gWin.window);
     SDL_Rect bounds;
     if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &bounds) != 0) return false;
     width = bounds.w;
     height = bounds.h;
     return true;
+}
+
+int displayCount() { return startVideo() ? std::max(SDL_GetNumVideoDisplays(), 0) : 0; }
+
+std::vector<std::string> displayDescriptions() {
+    std::vector<std::string> lines;
+    for (int i = 0, count = displayCount(); i < count; ++i) {
+        const char* name = SDL_GetDisplayName(i);
+        SDL_Rect bounds{};
+        SDL_GetDisplayBounds(i, &bounds);
+        char line[256];
+        std::snprintf(line, sizeof line, "%d: %s, %dx%d at (%d, %d)", i, name != nullptr ? name : "?", bounds.w,
+                      bounds.h, bounds.x, bounds.y);
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+double displayRefreshRate() {
+    const int display = gWin.window != nullptr ? SDL_GetWindowDisplayIndex(gWin.window) : 0;
+    SDL_DisplayMode mode;
+    return SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 ? mode.refresh_rate : 0.0;
 }
 
 bool hasGlWindow() { return gWin.window != nullptr; }
@@ -308,6 +332,11 @@ int virtualKeyCode(int key) {
         default: break;
     }
     if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
+    // + is = shifted on some layouts, a key of its own on others.
+    if (key == SDLK_EQUALS || key == SDLK_PLUS) return 0xBB;  // VK_OEM_PLUS
+    if (key == SDLK_MINUS) return 0xBD;                        // VK_OEM_MINUS
+    if (key == SDLK_KP_PLUS) return 0x6B;                      // VK_ADD
+    if (key == SDLK_KP_MINUS) return 0x6D;                     // VK_SUBTRACT
     if (key == SDLK_LEFTBRACKET) return 0xDB;   // VK_OEM_4
     if (key == SDLK_RIGHTBRACKET) return 0xDD;  // VK_OEM_6
     return 0;

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace app {
 
@@ -25,6 +27,7 @@ struct WindowSettings {
     // to width x height.
     bool desktopFullscreen = false;
     bool resizable = false;  // a window the user may resize
+    int display = 0;         // the display it covers or opens on (SDL's index)
 };
 
 // A window never shown, whose swaps never wait for the display (the
@@ -94,9 +97,15 @@ void resizeGlWindow(int width, int height);
 void glDrawableSize(int& width, int& height);
 // True once after the window's size changed (an event handled by pollOneEvent).
 bool takeWindowResized();
-// The largest usable window size on the window's (or the first) display;
-// false when SDL can't tell.
-bool usableDisplaySize(int& width, int& height);
+// The largest usable window size on the window's display (without a
+// window: on `display`); false when SDL can't tell.
+bool usableDisplaySize(int& width, int& height, int display = 0);
+// The displays SDL knows (0 when it can't start its video), and one line
+// for each: its number, name, position and size.
+int displayCount();
+std::vector<std::string> displayDescriptions();
+// The refresh rate of the window's display in Hz (0 when it does not say).
+double displayRefreshRate();
 
 // Windows virtual-key code of an SDL key, 0 when it has none.
 int virtualKeyCode(int sdlKeycode);

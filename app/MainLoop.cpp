@@ -6,6 +6,7 @@
 #include "app/Presentation.h"
 #include "app/Session.h"
 #include "audio/MusicPlayer.h"
+#include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "timeline/Demo.h"
@@ -53,6 +54,28 @@ void runTestHooks(const LoopTestHooks& hooks, Session& session, std::int64_t fra
     if (!writePng(hooks.screenshot, flipped.data(), width, height)) {
         std::fprintf(stderr, "morun: cannot write %s\n", hooks.screenshot.c_str());
     }
+}
+
+// The GL textures in use: the names below a fresh one that name a texture.
+int texturesInUse() {
+    GLuint probe = 0;
+    glGenTextures(1, &probe);
+    int count = 0;
+    for (GLuint name = 1; name < probe; ++name) count += glIsTexture(name) == GL_TRUE ? 1 : 0;
+    glDeleteTextures(1, &probe);
+    return count;
+}
+
+// --loop --verbose: what the process holds as the production starts again,
+// which stays the same however many times it does.
+void reportRestart(long restarts) {
+    if (!platform::verbose()) return;
+    const platform::ProcessResources held = platform::processResources();
+    constexpr double kMegabyte = 1024.0 * 1024.0;
+    std::fprintf(stderr,
+                 "morun: loop %ld: resident %.1f MB, heap %.3f MB, %d open files, %d threads, %d GL textures\n",
+                 restarts + 1, static_cast<double>(held.residentBytes) / kMegabyte,
+                 static_cast<double>(held.heapBytes) / kMegabyte, held.openFiles, held.threads, texturesInUse());
 }
 
 }  // namespace
@@ -136,8 +159,15 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
                 continue;
             }
         }
+        const double frameStart = now();
+        if (settings.forecast != nullptr) session.setDisplayLead(settings.forecast->lead());
         if (presentation != nullptr) presentation->beforeFrame(session.demo());
-        if (glWindowActive() && session.frameStep() < 0) break;
+        if (glWindowActive() && session.frameStep() < 0) {
+            if (!settings.restartAtEnd || !session.clock().ended() || endRequested()) break;
+            if (session.restart(settings.startUp) < 0) break;
+            reportRestart(session.restarts());
+            continue;
+        }
         if (endRequested()) break;
         if (presentation != nullptr) presentation->afterFrame(session.demo());
         if (authoring != nullptr) {
@@ -149,8 +179,10 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
         }
         runTestHooks(settings.test, session, ++frames, shot);
         swapGlBuffers();
+        const double frameEnd = now();
+        if (settings.forecast != nullptr) settings.forecast->add(frameEnd - frameStart);
         if (settings.frameStats != nullptr) {
-            for (const std::string& line : settings.frameStats->afterFrame(now())) {
+            for (const std::string& line : settings.frameStats->afterFrame(frameEnd)) {
                 std::fprintf(stderr, "morun: %s\n", line.c_str());
             }
         }

@@ -11,6 +11,7 @@
 
 namespace app {
 
+class DisplayForecast;
 class FrameStats;
 class Presentation;
 class Session;
@@ -47,13 +48,20 @@ struct LoopSettings {
     std::function<double()> now;
     // Says what the frame rate is (optional): its lines go to stderr.
     FrameStats* frameStats = nullptr;
+    // Forecasts each frame's display from the frames before (optional): the
+    // session draws the frame for that moment.
+    DisplayForecast* forecast = nullptr;
+    // --loop: at the track's end the session starts again instead of
+    // ending (with --verbose one line each time: what the process holds).
+    bool restartAtEnd = false;
     // Ends the loop after this many idle turns (tests); < 0: no limit.
     std::int64_t turnLimit = -1;
     LoopTestHooks test;
 };
 
 // Runs the loop until Escape, a close request, an interrupt, the end of the
-// music (not in the authoring mode, which holds at the end), a cancelled GL
+// music (not in the authoring mode, which holds at the end, nor with
+// restartAtEnd, which starts again), a cancelled GL
 // error report or the turn limit. Starts the session on the first idle turn
 // unless it was started before; an Escape press, a close request or an
 // interrupt during start-up ends the loop before the first frame. Every

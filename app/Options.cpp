@@ -15,6 +15,7 @@ namespace {
 constexpr int kMaxFps = 1000;
 constexpr int kMaxEvery = 1000000;
 constexpr long kMaxSizeText = 1000000;  // a parse bound; the GL's limits come later
+constexpr int kMaxDisplay = 1000;       // a parse bound; the displays there are counted at start-up
 
 // "WxH" with two positive whole numbers.
 bool parseSize(const char* text, int& width, int& height) {
@@ -135,6 +136,37 @@ const OptionRow kOptions[] = {
      "Page Up/Down previous/next scene, [ ] loop region, L loop,\n"
      "Home restart; status in the title, reload on file changes",
      nullptr, setFlag<&Options::dev>, nullptr},
+    {"--av-offset", "MS", Value::Number,
+     "show the pictures MS milliseconds later than the sound (-500 to\n"
+     "500; negative: earlier), for a room whose sound comes late",
+     "a time in milliseconds",
+     [](Options& o, const char* value) {
+         if (parseInt(value, -kMaxAvOffsetMs, kMaxAvOffsetMs, o.avOffsetMs)) return true;
+         std::fprintf(stderr, "morun: bad --av-offset %s: a whole number of milliseconds from %d to %d\n", value,
+                      -kMaxAvOffsetMs, kMaxAvOffsetMs);
+         return false;
+     },
+     nullptr},
+    {"--calibrate", nullptr, Value::None,
+     "a sync test (a flash and a click each beat): + / - move the\n"
+     "offset by 5 ms, Escape prints the --av-offset to use",
+     nullptr, setFlag<&Options::calibrate>, nullptr},
+    {"--audio-device", "NAME", Value::Text, "play through the sound device NAME (see --list-audio-devices)",
+     "a device name", setText<&Options::audioDevice>, nullptr},
+    {"--list-audio-devices", nullptr, Value::None, "the sound devices' names, one per line", nullptr,
+     setFlag<&Options::listAudioDevices>, nullptr},
+    {"--display", "N", Value::Number, "fullscreen (or the window) on display N (see --list-displays)",
+     "a display number",
+     [](Options& o, const char* value) {
+         if (parseInt(value, 0, kMaxDisplay, o.display)) return true;
+         std::fprintf(stderr, "morun: bad --display %s: a display number from 0 (see --list-displays)\n", value);
+         return false;
+     },
+     nullptr},
+    {"--list-displays", nullptr, Value::None, "the displays, one per line: number, name, size", nullptr,
+     setFlag<&Options::listDisplays>, nullptr},
+    {"--loop", nullptr, Value::None, "at the track's end start again from the beginning, until quit",
+     nullptr, setFlag<&Options::loop>, nullptr},
     {"--capture", "DIR", Value::Text, "headless render: frame k at t = 0.2 + k / FPS as DIR/NNNNNN.png", "a folder",
      setText<&Options::captureDir>, nullptr},
     {"--video", "FILE", Value::Text, "the same frames and the track encoded by ffmpeg into FILE", "a file name",
@@ -182,7 +214,8 @@ const OptionRow kOptions[] = {
 constexpr std::size_t kOptionCount = std::size(kOptions);
 
 // The usage's layout: the option and its value in a column of this width
-// after two spaces, then one space and the help; at most 80 columns a line.
+// after two spaces, then one space and the help (below a longer one); at
+// most 80 columns a line.
 constexpr int kOptionColumn = 14;
 constexpr const char* kUsageHead = "usage: morun [options]        (Escape quits; so does Ctrl-C)\n";
 
@@ -199,6 +232,8 @@ std::string buildUsage() {
     for (const ListedOption& row : listedOptions()) {
         std::string option = row.name;
         if (row.value != nullptr) option += std::string(" ") + row.value;
+        // A name too long for the column has its text on the lines below.
+        if (option.size() > kOptionColumn) option += "\n" + std::string(2 + kOptionColumn, ' ');
         option.resize(std::max<std::size_t>(option.size(), kOptionColumn), ' ');
         usage += "  " + option + " ";
         for (const char* line = row.help; *line != '\0';) {
@@ -257,6 +292,17 @@ ParseResult checkCombinations(const Options& options, const Given& given) {
     }
     if (options.dev && (options.check || options.capturing())) {
         return fail("cannot be combined with --check, --capture or --video", "--dev");
+    }
+    const bool stage = given("--av-offset") || given("--audio-device") || given("--display") || options.loop;
+    if (stage && (options.check || options.capturing())) {
+        return fail("cannot be combined with --check, --capture or --video",
+                    "--av-offset / --audio-device / --display / --loop");
+    }
+    if (options.loop && (options.dev || options.calibrate)) {
+        return fail("cannot be combined with --dev or --calibrate", "--loop");
+    }
+    if (options.calibrate && (options.dev || options.check || options.capturing())) {
+        return fail("cannot be combined with --dev, --check, --capture or --video", "--calibrate");
     }
     if (options.overwrite && !options.capturing()) {
         return fail("needs --capture or --video", "--overwrite");

@@ -22,6 +22,14 @@ struct Options {
     bool verbose = false;      // the program's own lines: folder, GL, sizes, sound, frame rate
     bool debugOutput = false;  // the readers' debug output to stderr
     bool dev = false;         // the authoring mode: keys, status line, reloads
+    // The live run's stage: where its sound and picture go.
+    int avOffsetMs = 0;          // pictures later than the sound by this much (negative: earlier)
+    std::string audioDevice;     // an SDL output device's name; empty: the system's default
+    int display = -1;            // the display to cover (or open the window on); < 0: the first
+    bool loop = false;           // at the track's end the production starts again
+    bool calibrate = false;      // the built-in sync test instead of a production
+    bool listAudioDevices = false;
+    bool listDisplays = false;
     // Headless, deterministic rendering.
     std::string captureDir;  // --capture DIR: PNG frames
     std::string videoFile;   // --video FILE: frames and the track piped to ffmpeg
@@ -40,6 +48,7 @@ struct Options {
     bool version = false;
 
     bool capturing() const { return !captureDir.empty() || !videoFile.empty(); }
+    bool listing() const { return listAudioDevices || listDisplays; }
 };
 
 enum class ParseResult { Run, ExitOk, ExitUsage };
@@ -59,5 +68,8 @@ struct ListedOption {
     const char* help;
 };
 std::vector<ListedOption> listedOptions();
+
+// The range --av-offset takes, in milliseconds.
+constexpr int kMaxAvOffsetMs = 500;
 
 }  // namespace app

@@ -22,6 +22,7 @@ public:
     bool started() const override { return audio::musicPlayer().isStarted() != 0; }
     double seconds() override { return audio::musicPlayer().getPosition(); }
     bool ended() override { return audio::musicPlayer().hasEnded(); }
+    void restart() override { audio::musicPlayer().playStream(); }
 };
 
 class SilentAuthoringClock : public AuthoringClock {
@@ -85,6 +86,7 @@ public:
     bool started() const override { return clock_.started(); }
     double seconds() override { return clock_.seconds(); }
     bool ended() override { return clock_.started() && clock_.seconds() >= clock_.length(); }
+    void restart() override { clock_.restart(); }
 
 private:
     SilentAuthoringClock clock_;

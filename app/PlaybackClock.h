@@ -19,6 +19,8 @@ public:
     virtual double seconds() = 0;
     // True once the whole track has been played.
     virtual bool ended() = 0;
+    // Plays again from the start (--loop, after the end): seconds() from 0.
+    virtual void restart() = 0;
 };
 
 // The music player's stream (audio::musicPlayer()): start plays it from its
@@ -43,6 +45,10 @@ public:
     virtual void seek(double seconds) = 0;
     virtual double length() const = 0;
     bool ended() override { return false; }
+    void restart() override {
+        seek(0.0);
+        resume();
+    }
 };
 
 // The silent authoring clock (no sound device): the steady clock of

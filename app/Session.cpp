@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <string>
@@ -47,7 +48,15 @@ void Session::setClock(std::unique_ptr<PlaybackClock> clock) {
     if (clock) clock_ = std::move(clock);
 }
 
-float Session::pictureTime() { return static_cast<float>(clock_->seconds() + timeline::kPictureClockLead); }
+float Session::pictureTime() {
+    const double base = clock_->seconds() + timeline::kPictureClockLead - pictureDelay_;
+    double t = base + displayLead_;
+    // A seek or a new start moves the clock back, and t with it.
+    if (base >= lastBase_) t = std::max(t, lastTime_);
+    lastBase_ = base;
+    lastTime_ = t;
+    return static_cast<float>(std::max(t, 0.0));
+}
 
 // Without a sound device the production plays in silence for the length of
 // the track, on the steady clock. False when the track does not decode.
@@ -108,8 +117,8 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
         }
     }
     progress.cancel = endRequested;
-    // Only the authoring mode builds again (seeks, reloads).
-    production_.setKeepFiles(mode == StartMode::Authoring);
+    // Only the authoring mode and a run that starts again build again.
+    production_.setKeepFiles(mode == StartMode::Authoring || restarting_);
     production_.load(progress);  // a missing or malformed script leaves the timeline empty
     const double trackBegin = platform::monotonicSeconds();
     times_.script = trackBegin - scriptBegin;
@@ -132,7 +141,8 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
             withSound_ = true;
             if (platform::verbose()) {
                 const char* driver = SDL_GetCurrentAudioDriver();
-                std::fprintf(stderr, "morun: sound through %s\n", driver != nullptr ? driver : "?");
+                std::fprintf(stderr, "morun: sound through %s, %.1f ms reckoned from a callback to the speaker\n",
+                             driver != nullptr ? driver : "?", player.latencySeconds() * 1000.0);
             }
             if (mode == StartMode::Authoring) clock_ = makeMusicAuthoringClock();
         } else if (!startSilently(music, mode)) {
@@ -149,14 +159,34 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
     }
     times_.track = platform::monotonicSeconds() - trackBegin;
 
-    if (hooks.bar) {
-        hooks.bar(kFullBar);
-    } else {
-        bar(kFullBar);
-    }
+    drawFullBar(hooks);
     if (mode == StartMode::Live) pauseAnswering(kStartPauseMs);
     started_ = true;
     return result;
+}
+
+void Session::drawFullBar(const StartUpHooks& hooks) {
+    if (hooks.bar) {
+        hooks.bar(kFullBar);
+    } else {
+        drawLoadingBar(production_.demo(), kFullBar);
+    }
+}
+
+int Session::restart(const StartUpHooks& hooks) {
+    timeline::BuildProgress progress;
+    // Each bar draws through the timeline being built.
+    progress.bar = hooks.bar ? hooks.bar : [this](float percent) { drawLoadingBar(production_.demo(), percent); };
+    progress.cancel = endRequested;
+    const bool pauses = platform::pausesEnabled();
+    platform::setPausesEnabled(false);
+    production_.load(progress);
+    if (!endRequested()) drawFullBar(hooks);
+    platform::setPausesEnabled(pauses);
+    if (endRequested()) return -1;
+    clock_->restart();
+    ++restarts_;
+    return 1;
 }
 
 int Session::frameStep() {

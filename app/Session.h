@@ -74,10 +74,31 @@ public:
     // The production's current timeline (replaced by every build).
     timeline::Demo& demo();
 
+    // Starts the production again from the beginning (--loop, after the
+    // track's end): a fresh timeline built as start-up builds it, its
+    // loading bars drawn without their pauses, and the clock from 0 on the
+    // same sound device (or the silent clock). 1, or -1 when the run was
+    // asked to end meanwhile.
+    int restart(const StartUpHooks& hooks = {});
+    // How many times restart() ran.
+    long restarts() const { return restarts_; }
+    // Runs that start again build from the decoded files kept in memory
+    // (before startUp).
+    void setRestarting(bool restarting) { restarting_ = restarting; }
+
+    // The pictures are shown this much later than the sound (negative:
+    // earlier): pictureTime() is that much behind the clock, never below 0.
+    void setPictureDelay(double seconds) { pictureDelay_ = seconds; }
+    // The live run's forecast of when the next frame is shown, from its
+    // start (DisplayForecast): its t is the heard position at that moment.
+    // While the clock runs on, t never goes back for a smaller forecast.
+    void setDisplayLead(double seconds) { displayLead_ = seconds; }
+
     // The pictures' time source (the music's clock until replaced).
     void setClock(std::unique_ptr<PlaybackClock> clock);
     PlaybackClock& clock() { return *clock_; }
-    // t of the pictures: the clock's seconds + the lead, as a 32-bit float.
+    // t of the pictures: the clock's seconds + the lead + the display lead
+    // - the picture delay, as a 32-bit float.
     float pictureTime();
 
     // One frame: starts the clock on the first call, draws the scheduled
@@ -88,6 +109,7 @@ public:
 
 private:
     bool startSilently(const std::string& music, StartMode mode);
+    void drawFullBar(const StartUpHooks& hooks);
 
     timeline::Production& production_;
     std::unique_ptr<PlaybackClock> clock_;
@@ -95,6 +117,12 @@ private:
     bool endedWhileLoading_ = false;
     bool withSound_ = false;
     double trackSeconds_ = 0.0;
+    double pictureDelay_ = 0.0;
+    double displayLead_ = 0.0;
+    double lastBase_ = 0.0;  // the last t without the display lead
+    double lastTime_ = 0.0;  // and with it
+    bool restarting_ = false;
+    long restarts_ = 0;
     audio::PcmTrack samples_;
     StartUpTimes times_;
 };

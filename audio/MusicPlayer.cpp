@@ -16,15 +16,6 @@ namespace audio {
 
 namespace {
 
-// Buffers queued in the output beyond the one being filled. SDL2 does not
-// report the device's latency, so it is reckoned here: SDL's dummy driver
-// plays each buffer right after its callback returns; real drivers (ALSA,
-// PulseAudio, PipeWire) keep about one more buffer queued. Reckoning too much
-// keeps the pictures a little behind the sound, never ahead of it.
-std::int64_t queuedBuffers(const char* driver) {
-    return (driver != nullptr && std::strcmp(driver, "dummy") == 0) ? 0 : 1;
-}
-
 }  // namespace
 
 MusicPlayer::~MusicPlayer() {
@@ -107,13 +98,13 @@ int MusicPlayer::initDevice() {
     SDL_AudioSpec have{};
     // No allowed changes: the callback always sees 44100 Hz stereo S16 and SDL
     // converts for the device. The device opens paused.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device_ = SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &want, &have, 0);
     if (device_ == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         sdlAudioInitialised_ = false;
         return -1;
     }
-    latencyFrames_ = static_cast<std::int64_t>(have.samples) * (1 + queuedBuffers(SDL_GetCurrentAudioDriver()));
+    latencyFrames_ = outputLatencyFrames(SDL_GetCurrentAudioDriver(), have.samples);
     follower_.setParams(ClockParams{kDeviceRate, latencyFrames_, trackFrames_});
     started_ = 0;
     return 0;
@@ -170,6 +161,22 @@ std::uint32_t MusicPlayer::createStream(const char* fileName) {
         frames = converted.frameCount();
         source = std::make_unique<PcmSource>(std::move(converted));
     }
+    return openSource(std::move(source), frames);
+}
+
+std::uint32_t MusicPlayer::createStream(PcmTrack track) {
+    if (device_ == 0 || track.frameCount() == 0) return 0;
+    PcmTrack converted;
+    if (track.sampleRate == kDeviceRate && track.channels == kDeviceChannels) {
+        converted = std::move(track);
+    } else if (!convertTrack(track, kDeviceRate, kDeviceChannels, converted) || converted.frameCount() == 0) {
+        return 0;
+    }
+    const std::int64_t frames = converted.frameCount();
+    return openSource(std::make_unique<PcmSource>(std::move(converted)), frames);
+}
+
+std::uint32_t MusicPlayer::openSource(std::unique_ptr<TrackSource> source, std::int64_t frames) {
     // Playing stops until the next playStream; the callback is never waited
     // for (it only sees the feeder's ring).
     feeder_.setSource(std::move(source), frames);
@@ -292,6 +299,39 @@ double MusicPlayer::trackSeconds() const {
 MusicPlayer& musicPlayer() {
     static MusicPlayer player;
     return player;
+}
+
+std::int64_t outputLatencyFrames(const char* driver, int bufferFrames) {
+    const std::string name = driver != nullptr ? driver : "";
+    // SDL's dummy driver plays each buffer right after its callback returns.
+    if (name == "dummy") return bufferFrames;
+    // PulseAudio (and PipeWire's PulseAudio server, which SDL reaches
+    // through the same driver): SDL asks the server for a target length of
+    // one buffer with adjusted latency, and the server keeps three quarters
+    // of it queued. Measured on a PulseAudio 16 null sink with 1024-frame
+    // buffers: `pactl list sink-inputs` showed a constant buffer latency of
+    // 17.4 ms (768 frames) and a sink latency of 0.06 to 1.0 ms, and a
+    // recording of the window and the sink's monitor with one clock showed
+    // the pictures 5.7 ms after the sound when a whole second buffer (46.4
+    // ms in all) was reckoned: 41 ms is the server's. Half a millisecond
+    // stands for the sink.
+    constexpr std::int64_t kPulseSinkFrames = MusicPlayer::kDeviceRate / 2000;
+    if (name == "pulseaudio") return bufferFrames + bufferFrames * 3 / 4 + kPulseSinkFrames;
+    // ALSA, PipeWire's own driver and the rest: about one more buffer queued
+    // (not measured here). Reckoning too much keeps the pictures a little
+    // behind the sound, never ahead of it.
+    return 2 * static_cast<std::int64_t>(bufferFrames);
+}
+
+std::vector<std::string> outputDeviceNames() {
+    std::vector<std::string> names;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
+    for (int i = 0, count = SDL_GetNumAudioDevices(0); i < count; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, 0);
+        if (name != nullptr) names.emplace_back(name);
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return names;
 }
 
 }  // namespace audio

@@ -1,5 +1,6 @@
 // The music player and the program's clock: plays the production's one MP3
-// track once, from its start, on the default output device (SDL2 audio), and
+// track once, from its start, on the default output device or one named
+// (SDL2 audio), and
 // reports the playing position that every picture is drawn for.
 //
 // Calling order of the program: initDevice, createStream during start-up
@@ -67,7 +68,10 @@ public:
     MusicPlayer(const MusicPlayer&) = delete;
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
-    // Opens the default output device at 44100 Hz stereo, paused. 0 on
+    // The output device initDevice opens: one of outputDeviceNames(), or
+    // empty for the system's default.
+    void setDeviceName(std::string name) { deviceName_ = std::move(name); }
+    // Opens the output device at 44100 Hz stereo, paused. 0 on
     // success (started is reset to 0; an already open device is kept), -1
     // when there is no device.
     int initDevice();
@@ -79,6 +83,9 @@ public:
     // handle, or 0 (stream left as it was) for a missing, unreadable, empty or
     // non-MP3 file, and when no device is open.
     std::uint32_t createStream(const char* fileName);
+    // Makes samples made by the program the stream to play (converted to
+    // the device format where they differ); 0 as above.
+    std::uint32_t createStream(PcmTrack track);
     // 1 once startPlayback was called, else 0.
     int isStarted() const { return started_; }
     // Starts the device's output (silence until playStream); marks the player
@@ -134,6 +141,10 @@ public:
     // was opened, and the player can be opened again afterwards.
     int freeAudio();
 
+    // The time from a callback to the speaker reckoned for the open device
+    // (outputLatencyFrames), in seconds.
+    double latencySeconds() const { return static_cast<double>(latencyFrames_) / kDeviceRate; }
+
     // Length of the open stream in seconds (0 without one).
     double trackSeconds() const;
 
@@ -158,6 +169,8 @@ private:
     bool readAnchor(ClockAnchor& anchor) const;
 
     void joinPrefetch();
+    // Plays `source` of `frames` frames from the next request: the stream's handle.
+    std::uint32_t openSource(std::unique_ptr<TrackSource> source, std::int64_t frames);
     // The track frame after the last one handed to the device for the
     // current request (its start frame when none was), capped at the end.
     std::int64_t framesHandedOut() const;
@@ -180,6 +193,7 @@ private:
     bool prefetchKeep_ = false;  // the probe decodes the whole track
     Probe prefetched_;
 
+    std::string deviceName_;
     std::uint32_t device_ = 0;     // SDL audio device id, 0 when closed
     bool sdlAudioInitialised_ = false;
     int started_ = 0;
@@ -207,5 +221,15 @@ private:
 
 // The program's one player (a static instance).
 MusicPlayer& musicPlayer();
+
+// SDL2 does not say how long the sound takes from the callback to the
+// speaker: the frames between the first one handed out to a callback and
+// the one heard as it runs, as reckoned for SDL's sound `driver` with
+// buffers of `bufferFrames` (per driver in MusicPlayer.cpp).
+std::int64_t outputLatencyFrames(const char* driver, int bufferFrames);
+
+// The names of the output devices SDL's sound driver offers (none when it
+// cannot start), as setDeviceName takes them.
+std::vector<std::string> outputDeviceNames();
 
 }  // namespace audio

@@ -117,6 +117,18 @@ bool fileModifiedTime(const char* path, std::int64_t& modified, std::uint64_t& s
 // the system does not say).
 std::uint64_t peakResidentBytes();
 
+// What this process holds now (each 0 where the system does not say): the
+// memory resident, the C library's heap in use (every allocation the GL
+// driver's included, and none of the pages the allocator keeps free), the
+// open files (handles on Windows) and the threads.
+struct ProcessResources {
+    std::uint64_t residentBytes = 0;
+    std::uint64_t heapBytes = 0;
+    int openFiles = 0;
+    int threads = 0;
+};
+ProcessResources processResources();
+
 // A program started from an argument vector, without a shell (no argument can
 // change what runs), whose standard input is a binary pipe from this process.
 class ChildProcess {

@@ -1,6 +1,7 @@
 #include "platform/System.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <csignal>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -186,6 +187,36 @@ std::uint64_t peakResidentBytes() {
     }
     std::fclose(f);
     return kb * 1024;
+}
+
+namespace {
+// The entries of a folder of /proc, "." and ".." left out (0 without it).
+int countEntries(const char* folder) {
+    std::error_code error;
+    int count = 0;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) ++count;
+    return count;
+}
+}  // namespace
+
+ProcessResources processResources() {
+    ProcessResources resources;
+    // statm's second field: the resident pages.
+    if (std::FILE* f = std::fopen("/proc/self/statm", "rb")) {
+        unsigned long long size = 0, resident = 0;
+        if (std::fscanf(f, "%llu %llu", &size, &resident) == 2) {
+            resources.residentBytes = resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+        }
+        std::fclose(f);
+    }
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    const struct mallinfo2 heap = ::mallinfo2();
+    resources.heapBytes = heap.uordblks + heap.hblkhd;  // small blocks in use, and the mapped large ones
+#endif
+    // The folder being listed holds one descriptor of its own meanwhile.
+    resources.openFiles = std::max(countEntries("/proc/self/fd") - 1, 0);
+    resources.threads = countEntries("/proc/self/task");
+    return resources;
 }
 
 ChildProcess::~ChildProcess() {

@@ -58,3 +58,31 @@ TEST(FrameStats, ASlowStartNamesLowResOnce) {
     std::vector<double> none;
     EXPECT_EQ(app::medianOf(none), 0.0);
 }
+
+// The forecast is the median of the last eight frames, so one slow frame
+// does not move it, capped at two refresh intervals.
+TEST(DisplayForecast, TheMedianOfTheLastFramesAtMostTwoRefreshes) {
+    struct Case {
+        const char* what;
+        std::vector<double> frames;  // seconds, oldest first
+        double refreshHz;
+        double lead;
+    };
+    const Case cases[] = {
+        {"no frame yet", {}, 60.0, 0.0},
+        {"one frame", {0.012}, 60.0, 0.012},
+        {"steady", {0.010, 0.010, 0.010, 0.010, 0.010}, 60.0, 0.010},
+        {"one slow frame", {0.010, 0.010, 0.010, 0.175, 0.010, 0.010, 0.010, 0.010}, 60.0, 0.010},
+        {"slow frames, capped", {0.1, 0.1, 0.1, 0.1}, 60.0, 2.0 / 60.0},
+        {"a faster display caps lower", {0.03, 0.03, 0.03}, 144.0, 2.0 / 144.0},
+        {"no refresh rate: 60 Hz", {0.05, 0.05}, 0.0, 2.0 / 60.0},
+        {"only the last eight count", {0.03, 0.03, 0.03, 0.03, 0.03, 0.03, 0.03, 0.03,
+                                        0.004, 0.004, 0.004, 0.004, 0.004, 0.004, 0.004, 0.004}, 60.0, 0.004},
+        {"a clock step back counts as nothing", {-0.5}, 60.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        app::DisplayForecast forecast(c.refreshHz);
+        for (double seconds : c.frames) forecast.add(seconds);
+        EXPECT_DOUBLE_EQ(forecast.lead(), c.lead) << c.what;
+    }
+}

@@ -269,3 +269,68 @@ TEST(Options, TheReadmesTableListsTheUsagesOptions) {
     ASSERT_FALSE(usageNames.empty());
     EXPECT_EQ(optionNames(table), usageNames);
 }
+
+// The live run's stage: the offset's range, a display number, and the
+// options that mean nothing to the headless modes or the checker. A bad
+// value is one line, without the usage.
+TEST(Options, TheStageOptionsTakeTheirRangeAndOnlyTheLiveRun) {
+    Options o;
+    ASSERT_EQ(parse({"--av-offset", "-500", "--audio-device", "USB Audio", "--display", "1", "--loop"}, o),
+              ParseResult::Run);
+    EXPECT_EQ(o.avOffsetMs, -500);
+    EXPECT_EQ(o.audioDevice, "USB Audio");
+    EXPECT_EQ(o.display, 1);
+    EXPECT_TRUE(o.loop);
+    Options high;
+    ASSERT_EQ(parse({"--av-offset", "500", "--calibrate"}, high), ParseResult::Run);
+    EXPECT_EQ(high.avOffsetMs, 500);
+    EXPECT_TRUE(high.calibrate);
+    Options lists;
+    ASSERT_EQ(parse({"--list-audio-devices", "--list-displays"}, lists), ParseResult::Run);
+    EXPECT_TRUE(lists.listing());
+
+    struct Bad {
+        std::vector<const char*> args;
+        const char* line;  // the first line on stderr; null: only the exit
+    };
+    const Bad cases[] = {
+        {{"--av-offset", "501"}, "morun: bad --av-offset 501: a whole number of milliseconds from -500 to 500"},
+        {{"--av-offset", "-501"}, nullptr},
+        {{"--av-offset", "35ms"}, nullptr},
+        {{"--av-offset", "2.5"}, nullptr},
+        {{"--av-offset", ""}, nullptr},
+        {{"--display", "-1"}, "morun: bad --display -1: a display number from 0 (see --list-displays)"},
+        {{"--display", "one"}, nullptr},
+        {{"--audio-device", ""}, "morun: --audio-device needs a device name"},
+        {{"--loop", "--capture", "x"}, nullptr},
+        {{"--av-offset", "10", "--video", "v.mp4"}, nullptr},
+        {{"--check", "--display", "0"}, nullptr},
+        {{"--loop", "--dev"}, nullptr},
+        {{"--calibrate", "--loop"}, nullptr},
+        {{"--calibrate", "--dev"}, nullptr},
+        {{"--calibrate", "--capture", "x"}, nullptr},
+    };
+    for (const Bad& c : cases) {
+        Options bad;
+        EXPECT_EQ(parse(c.args, bad), ParseResult::ExitUsage) << c.args.front() << " " << c.args[1];
+        if (c.line == nullptr) continue;
+        EXPECT_EQ(firstErrorLine(c.args), c.line);
+    }
+    // A value outside the range is one line, not the usage.
+    std::vector<const char*> args = {"morun", "--av-offset", "900"};
+    Options one;
+    testing::internal::CaptureStderr();
+    app::parseOptions(static_cast<int>(args.size()), args.data(), one);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+// Names too long for the usage's column have their text on the line below,
+// at the column.
+TEST(Options, ALongOptionNameHasItsTextBelowIt) {
+    const std::string usage = app::usageText();
+    const std::size_t at = usage.find("  --list-audio-devices\n");
+    ASSERT_NE(at, std::string::npos) << usage;
+    const std::size_t next = usage.find('\n', at) + 1;
+    EXPECT_EQ(usage.substr(next, 18), std::string(17, ' ') + "t") << usage.substr(next, 40);
+}

@@ -1,6 +1,8 @@
 // The program as a user runs it: the production checker's output and exit
 // code, and a live run on a machine without a sound device.
 #include "app/PlaybackClock.h"
+#include "app/Session.h"
+#include "timeline/Production.h"
 
 #include "platform/System.h"
 #include "support/GlTest.h"
@@ -238,6 +240,37 @@ TEST(ProgramWithoutSound, VerboseNamesTheFolderTheGlAndTheSizes) {
     EXPECT_EQ(run.err.find("starting scene on "), std::string::npos) << run.err;
 }
 
+// The sound devices and the displays as SDL's dummy sound driver (one
+// device) and its offscreen video driver (one display) have them; a name or
+// a number that is not there is one line naming what is, and exit code 2,
+// before any window opens.
+TEST(ProgramStage, ListsTheDevicesAndDisplaysAndRefusesOnesNotThere) {
+    const Environment dummy = {{"SDL_AUDIODRIVER", "dummy"}, {"SDL_VIDEODRIVER", std::string(platform::hiddenGlVideoDriver())}};
+    Program run;
+    ASSERT_EQ(run({"--list-audio-devices"}, dummy), 0) << run.err;
+    const std::vector<std::string> devices = lines(run.out);
+    ASSERT_EQ(devices.size(), 1u) << run.out;
+    EXPECT_FALSE(devices.front().empty());
+    ASSERT_EQ(run({"--list-displays"}, dummy), 0) << run.err;
+    ASSERT_EQ(lines(run.out).size(), 1u) << run.out;
+    EXPECT_EQ(lines(run.out).front().rfind("0: ", 0), 0u) << run.out;
+
+    fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), run.data() / "tevino.mp3");
+    EXPECT_EQ(run({"--windowed", "--data", run.data().string(), "--audio-device", "No Such Device"}, dummy), 2);
+    EXPECT_EQ(lines(run.err), std::vector<std::string>{"morun: no sound device \"No Such Device\"; there are: \"" +
+                                                       devices.front() + "\""});
+    EXPECT_EQ(run({"--windowed", "--data", run.data().string(), "--display", "1"}, dummy), 2);
+    EXPECT_EQ(lines(run.err), std::vector<std::string>{"morun: no display 1; there is 1 (see --list-displays)"});
+
+    // The device that is there, and display 0, play the 3 s track to its end;
+    // pictures 500 ms late still end with the sound.
+    EXPECT_EQ(run({"--windowed", "--data", run.data().string(), "--audio-device", devices.front(), "--display", "0",
+                   "--av-offset", "500"},
+                  dummy),
+              0)
+        << run.err;
+}
+
 TEST(SteadyClock, RunsFromStartToTheTrackLengthAndThenEnds) {
     double now = 100.0;
     std::unique_ptr<app::PlaybackClock> clock = app::makeSteadyClock(3.0, [&now] { return now; });
@@ -260,6 +293,56 @@ TEST(SteadyClock, RunsFromStartToTheTrackLengthAndThenEnds) {
     now = 500.0;  // held at the length
     EXPECT_DOUBLE_EQ(clock->seconds(), 3.0);
     EXPECT_TRUE(clock->ended());
+}
+
+// --av-offset: the pictures run behind the clock (ahead of it for a negative
+// offset), never before the production's start.
+TEST(PictureDelay, ThePicturesTimeIsTheClocksLessTheOffset) {
+    timeline::Production production;
+    app::Session session(production);
+    double now = 10.0;
+    session.setClock(app::makeSteadyClock(100.0, [&now] { return now; }));
+    session.clock().start();
+    struct Case {
+        double delay, clock, t;
+    };
+    // In the clock's order: it never goes back.
+    for (const Case& c : {Case{0.5, 0.0, 0.0}, Case{0.5, 0.1, 0.0}, Case{0.5, 0.4, 0.1}, Case{0.0, 1.0, 1.2},
+                          Case{0.035, 1.0, 1.165}, Case{-0.1, 1.0, 1.3}}) {
+        now = 10.0 + c.clock;
+        session.setPictureDelay(c.delay);
+        EXPECT_NEAR(session.pictureTime(), c.t, 1e-5) << c.delay << " at " << c.clock;
+    }
+}
+
+// The display lead: t is the heard position when the frame will be seen.
+// A smaller forecast never takes t back while the clock runs on; a seek back
+// takes it back at once.
+TEST(PictureDelay, TheDisplayLeadMovesTOnButNeverBack) {
+    timeline::Production production;
+    app::Session session(production);
+    double now = 0.0;
+    std::unique_ptr<app::AuthoringClock> owned = app::makeSilentAuthoringClock(100.0, [&now] { return now; });
+    app::AuthoringClock& clock = *owned;
+    session.setClock(std::move(owned));
+    clock.start();
+    struct Step {
+        double now, lead, seekTo;  // seekTo < 0: none
+        double t;
+    };
+    const Step steps[] = {
+        {1.000, 0.000, -1, 1.200},
+        {1.016, 0.030, -1, 1.246},
+        {1.020, 0.010, -1, 1.246},  // the forecast fell by more than the clock moved: t holds
+        {1.040, 0.010, -1, 1.250},
+        {1.050, 0.010, 0.5, 0.710},  // a seek back
+    };
+    for (const Step& s : steps) {
+        now = s.now;
+        if (s.seekTo >= 0) clock.seek(s.seekTo);
+        session.setDisplayLead(s.lead);
+        EXPECT_NEAR(session.pictureTime(), s.t, 1e-5) << "at " << s.now;
+    }
 }
 
 TEST(SteadyClock, TheTrackIsMeasuredAsThePlayerMeasuresIt) {
