@@ -3,10 +3,15 @@
 // serves the built folder on 127.0.0.1, and checks
 //   - frames of the bundled production every 20 s against the native
 //     capture of the same frames (mean absolute difference per channel),
+//     nothing drawn over them,
 //   - a wide-line fixture: its lines as wide as the native capture's,
-//   - a production that fails to load: one line in the page,
-//   - the sound: the AudioContext runs and the pictures' t follows the
-//     track's position on its clock.
+//   - productions with findings: they play, their findings in a note,
+//   - the sound: the AudioContext runs, the music follows the click, the
+//     pictures' t is the heard position plus the lead,
+//   - the backing store at pixel ratios 1, 2 and 3; a good load (the bar's
+//     bytes, no failed request, the size); the failures' lines,
+//   - the player: pause, a seek and a link to a moment (against the native
+//     capture), the arrow keys, the controls, replay, touch, fullscreen.
 // Prints the figures, one line per check, and `N passed, N failed`.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -214,6 +219,9 @@ async function main() {
   fs.mkdirSync(broken, { recursive: true });
   fs.writeFileSync(path.join(broken, 'script.xml'), '<script><scenes num="1"><scene');
   fs.copyFileSync(path.join(root, 'data/tevino.mp3'), path.join(broken, 'tevino.mp3'));
+  const missingPicture = path.join(fixtures, 'missing-picture');
+  fs.cpSync(path.join(root, 'data'), missingPicture, { recursive: true });
+  fs.rmSync(path.join(missingPicture, 'tobal.tga'));
 
   const nativeFrames = path.join(work, 'native');
   capture(nativeFrames, ['--fps', String(FPS), '--every', String(EVERY), '--end', String(LAST_FRAME / FPS + 0.3)]);
@@ -278,18 +286,22 @@ async function main() {
             `ink ratio ${ratio.toFixed(3)} (web / native), mean abs difference ${d.map((v) => v.toFixed(2)).join(' ')}`);
       await page.close();
     }
-    // 3. A production whose script does not parse plays as the desktop
-    // plays it (the track over nothing), its findings in a note named as
-    // the folder was given.
-    {
-      const page = await openPage(browser, `${base}?data=fixtures/broken`, 640, 480);
+    // 3. Productions with findings play as the desktop plays them (a
+    // script that does not parse: the track over nothing; a missing
+    // picture: drawn untextured), their findings in a note named as the
+    // folder was given.
+    for (const [name, finding] of [
+      ['broken', /^fixtures\/broken\/script\.xml:1: error: not well-formed XML/],
+      ['missing-picture', /^fixtures\/missing-picture\/script\.xml:\d+: error: .* fixtures\/missing-picture\/tobal\.tga: missing/],
+    ]) {
+      const page = await openPage(browser, `${base}?data=fixtures/${name}`, 640, 480);
       const state = await waitState(page, ['check', 'ready', 'end'], 5 * 60 * 1000);
       const findings = await page.evaluate(() => !document.getElementById('findings').hidden &&
                                            document.getElementById('findings-text').textContent);
       if (state === 'ready') await page.click('#overlay');
       const final = await waitState(page, ['check', 'playing', 'end'], 5 * 60 * 1000);
-      check('a broken production plays with its findings in a note', final === 'playing' &&
-            /^fixtures\/broken\/script\.xml:1: error: /.test(findings || ''), `${final}; note: ${findings}`);
+      check(`a production with findings (${name}) plays, its findings in a note`, final === 'playing' &&
+            finding.test(findings || ''), `${final}; note: ${findings}`);
       await page.close();
     }
     // 4. The sound: the AudioContext runs, the music follows the click, and
