@@ -236,7 +236,8 @@ pack_production() {
 # production, and the shipped libraries' licences.
 pack() {
   local out=$dist/morun-web lic
-  rm -rf "$out"
+  # Only what this makes is replaced: a production folder put beside it stays.
+  rm -rf "$out/data" "$out/licences"
   mkdir -p "$out/licences"
   cp "$root/web/index.html" "$root/web/sound.js" "$build/morun.js" "$build/morun.wasm" "$out/"
   pack_production "$root/data" "$out/data" data >"$out/packed.json"

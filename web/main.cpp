@@ -373,10 +373,19 @@ EMSCRIPTEN_KEEPALIVE int morun_web_unpack(const char* packed, const char* out) {
     return std::fclose(file) == 0 && written ? 1 : 0;
 }
 
-// The canvas's new size in pixels (the page keeps it 4:3).
+// The canvas's new size in pixels (the page keeps it 4:3). A new size
+// clears the canvas: a run that holds draws its picture again.
 EMSCRIPTEN_KEEPALIVE void morun_web_resize(int width, int height) {
     app::resizeGlWindow(width, height);
     refit();
+    if (run().frameMode) return;
+    const Phase phase = run().live.phase;
+    if (phase == Phase::Loaded || phase == Phase::FullBar) {
+        app::drawLoadingBar(kFullBar);
+    } else if (phase == Phase::Paused) {
+        app::programSession().frameStep();
+    }
+    makeOpaque();
 }
 
 // The click: the full bar's second, then the production from track

@@ -6,10 +6,13 @@
 // is the heard one: the audio clock's time now at the output (the
 // context's output timestamp, or its current time minus its output latency
 // where the browser has no timestamp), less the time the source started,
-// plus the track position it started from.
+// plus the track position it started from. Without Web Audio the
+// production plays in silence on the page's clock.
 //   load(samples, frames, channels, rate)  interleaved 16-bit samples
 //   play(from), pause(), resume(), seek(to)  track seconds
 //   position()  heard track seconds, never decreasing between seeks
+const SAMPLE_SCALE = 32768;  // a 16-bit sample to the buffer's -1..1
+
 function makeSound() {
   const sound = {
     context: null,
@@ -24,6 +27,7 @@ function makeSound() {
     resumeFrom: 0,  // the track position after the last sample sent out
 
     load(samples, frames, channels, rate) {
+      this.length = frames / rate;
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return false;
       try {
@@ -34,16 +38,23 @@ function makeSound() {
       const buffer = this.context.createBuffer(channels, Math.max(1, frames), rate);
       for (let c = 0; c < channels; c++) {
         const out = buffer.getChannelData(c);
-        for (let i = 0, j = c; i < frames; i++, j += channels) out[i] = samples[j] / 32768;
+        for (let i = 0, j = c; i < frames; i++, j += channels) out[i] = samples[j] / SAMPLE_SCALE;
       }
       this.buffer = buffer;
-      this.length = frames / rate;
       return true;
+    },
+
+    // The clock the sound is sent out on: the context's, or the page's
+    // where the browser has no Web Audio (the production then plays in
+    // silence, as the desktop does without a sound device).
+    now() {
+      return this.context ? this.context.currentTime : performance.now() / 1000;
     },
 
     // The context time being heard now.
     heardTime() {
       const context = this.context;
+      if (!context) return this.now();
       const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
       if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) {
         return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
@@ -62,11 +73,11 @@ function makeSound() {
     startSource(from) {
       this.stopSource();
       this.offset = from;
+      this.startedAt = this.now();
       if (!this.context || from >= this.length) return;
       const source = this.context.createBufferSource();
       source.buffer = this.buffer;
       source.connect(this.context.destination);
-      this.startedAt = this.context.currentTime;
       this.offset = from;
       source.start(this.startedAt, from);
       this.source = source;
@@ -80,17 +91,17 @@ function makeSound() {
     },
 
     position() {
-      if (this.paused || !this.context) return this.held;
+      if (this.paused) return this.held;
       const p = Math.min(this.length, Math.max(this.floor, this.offset + this.heardTime() - this.startedAt));
       this.floor = p;
       return p;
     },
 
     pause() {
-      if (this.paused || !this.context) return;
+      if (this.paused) return;
       this.held = this.position();
       // Playing on from the last sample sent out: none lost or repeated.
-      this.resumeFrom = Math.min(this.length, Math.max(this.held, this.offset + this.context.currentTime - this.startedAt));
+      this.resumeFrom = Math.min(this.length, Math.max(this.held, this.offset + this.now() - this.startedAt));
       this.paused = true;
       this.stopSource();
     },

@@ -7,11 +7,13 @@
 //   - a wide-line fixture: its lines as wide as the native capture's,
 //   - productions with findings: they play, their findings in a note,
 //   - the sound: the AudioContext runs, the music follows the click, the
-//     pictures' t is the heard position plus the lead,
+//     pictures' t is the heard position plus the lead; without Web Audio
+//     it plays in silence,
 //   - the backing store at pixel ratios 1, 2 and 3; a good load (the bar's
 //     bytes, no failed request, the size); the failures' lines,
 //   - the player: pause, a seek and a link to a moment (against the native
-//     capture), the arrow keys, the controls, replay, touch, fullscreen.
+//     capture), a held picture at a new size, the arrow keys, the controls,
+//     replay, touch, fullscreen.
 // Prints the figures, one line per check, and `N passed, N failed`.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -354,6 +356,21 @@ async function main() {
             `${ms(after.gaps.map((g) => g[1] - CLOCK_LEAD))})`);
       await page.close();
     }
+    // A browser without Web Audio plays in silence on the page's clock.
+    {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 640, height: 480 });
+      await page.evaluateOnNewDocument(() => { window.AudioContext = undefined; window.webkitAudioContext = undefined; });
+      await page.goto(base);
+      await waitState(page, ['ready', 'check'], 5 * 60 * 1000);
+      await page.click('#overlay');
+      await waitState(page, ['playing'], 60 * 1000);
+      const from = await page.evaluate(() => Module._morun_web_position());
+      await new Promise((r) => setTimeout(r, 1000));
+      const to = await page.evaluate(() => Module._morun_web_position());
+      check('without Web Audio it plays in silence', to - from > 0.5, `position ${from.toFixed(2)} -> ${to.toFixed(2)} s in 1 s`);
+      await page.close();
+    }
     // 5. The backing store: the CSS size times the device pixel ratio,
     // capped at 1440 x 1080 unless ?quality=full.
     {
@@ -467,6 +484,17 @@ async function main() {
       const [seekOk, seekDetail] = matches(seeked);
       check('a seek lands on the native capture\'s frame', seekOk && await position(page) === SEEK_SECONDS,
             `to ${SEEK_SECONDS} s: frame ${seekFrame}, ${seekDetail}`);
+
+      // A new window size clears the canvas: the held picture is drawn again.
+      await page.setViewport({ width: 800, height: 600 });
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const shot = path.join(work, 'web-resized.png');
+      await page.screenshot({ path: shot });
+      const brightness = (image) => ink(image) / (image.width * image.height);
+      const resized = seeked ? brightness(readPng(shot)) / brightness(rgbOf(seeked)) : 0;
+      check('a paused picture is drawn again at a new size', resized > 0.5 && resized < 2,
+            `brightness ${resized.toFixed(2)} of the frame before`);
+      await page.setViewport({ width: 640, height: 480 });
 
       await page.click('#link');
       await page.waitForFunction(() => window.morunLastLink, { timeout: 10 * 1000 });
