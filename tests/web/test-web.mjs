@@ -155,13 +155,20 @@ const fixtures = path.join(work, 'fixtures');
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.xml': 'text/xml' };
 // Every request the server answered since the last clear: path, status, bytes.
 const requests = [];
-// /no-program/ is the site without its morun.wasm (a program that does not load).
+// /no-program/ is the site without its morun.wasm (a program that does not
+// load); /gated/ the site whose track stops halfway until `gate.open()`.
 const NO_PROGRAM = '/no-program/';
+const GATED = '/gated/';
+const gate = { opened: Promise.resolve(), open: () => {} };
+function closeGate() {
+  gate.opened = new Promise((resolve) => { gate.open = resolve; });
+}
 function serve() {
   const server = http.createServer((req, res) => {
     let url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const noProgram = url.startsWith(NO_PROGRAM);
+    const noProgram = url.startsWith(NO_PROGRAM), gated = url.startsWith(GATED);
     if (noProgram) url = '/' + url.slice(NO_PROGRAM.length);
+    if (gated) url = '/' + url.slice(GATED.length);
     const file = url.startsWith('/fixtures/') ? path.join(fixtures, url.slice('/fixtures/'.length))
                                               : path.join(site, url === '/' ? 'index.html' : url);
     const answer = (status, data) => {
@@ -169,7 +176,10 @@ function serve() {
       if (!data) { res.writeHead(status); res.end(); return; }
       res.writeHead(status, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
                               'Content-Length': data.length });
-      res.end(data);
+      if (!gated || path.extname(file) !== '.mp3') { res.end(data); return; }
+      const half = data.length >> 1;
+      res.write(data.subarray(0, half));
+      gate.opened.then(() => res.end(data.subarray(half)));
     };
     if (!file.startsWith(site) && !file.startsWith(fixtures)) return answer(403);
     if (noProgram && url === '/morun.wasm') return answer(404);
@@ -403,6 +413,24 @@ async function main() {
             bar.total > 0 && bar.loaded === bar.total && failedRequests.length === 0 && bytes < PAGE_BYTES,
             `bar ${bar.loaded} of ${bar.total} bytes ("${bar.text}"); ${requests.length} requests, ` +
             `${(bytes / 1e6).toFixed(2)} MB in all (target ${PAGE_BYTES / 1e6}); failed: ${failedRequests.join(', ') || 'none'}`);
+    }
+    // The bar shows the bytes while the files arrive (the track held
+    // halfway), and a click then starts the production once it is loaded.
+    {
+      closeGate();
+      const page = await openPage(browser, base + GATED.slice(1), 640, 480);
+      await page.waitForFunction(() => window.morunProgress.total > 0 &&
+                                 window.morunProgress.loaded < window.morunProgress.total, { timeout: 60 * 1000 });
+      const during = await page.evaluate(() => ({ ...window.morunProgress, state: window.morunState,
+        bar: document.getElementById('progress-bar').style.width, text: document.getElementById('bytes').textContent }));
+      await page.click('#overlay');
+      gate.open();
+      const state = await waitState(page, ['playing', 'check'], 5 * 60 * 1000);
+      check('the bar shows the bytes during the download; a click then starts once loaded',
+            during.state === 'loading' && /^\d+\.\d of \d+\.\d MB$/.test(during.text) && parseFloat(during.bar) < 100 &&
+            state === 'playing', `during: ${during.loaded} of ${during.total} bytes, "${during.text}", bar ${during.bar}; ` +
+            `after the click: ${state}`);
+      await page.close();
     }
     // 7. Failures, each a line on the page: no WebGL (nothing downloaded),
     // a program that does not load, a missing folder (its script asked for
