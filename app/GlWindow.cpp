@@ -1,6 +1,7 @@
 #include "app/GlWindow.h"
 
 #include "platform/Gl.h"
+#include "platform/PixelDensity.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
 
@@ -164,7 +165,8 @@ bool openWindow(int width, int height, const WindowSettings& settings) {
 
     requestGlAttributes();
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    Uint32 flags = SDL_WINDOW_OPENGL | (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    if (platform::windowAsksHighDpi()) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (gWin.fullscreen) {
         flags |= settings.desktopFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;

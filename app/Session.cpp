@@ -93,7 +93,10 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
         player.prefetch(music.c_str());
     } else {
         const bool withSamples = mode == StartMode::FramesAndSound;
-        decoding = std::async(std::launch::async, [this, &info, &music, withSamples]() {
+        // Without threads (the web build) the decode runs on this thread
+        // when its result is asked for, after the script and the assets.
+        const std::launch policy = platform::threadsAvailable() ? std::launch::async : std::launch::deferred;
+        decoding = std::async(policy, [this, &info, &music, withSamples]() {
             if (withSamples) {
                 if (!audio::decodeMp3File(music.c_str(), samples_)) return false;
                 info = audio::Mp3Info{samples_.sampleRate, samples_.channels, samples_.frameCount()};

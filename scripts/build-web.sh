@@ -107,10 +107,6 @@ write_mpg123_config() {  # write_mpg123_config VERSION
 EOF_CONFIG
 }
 
-# The stamp of a built library holds this script's checksum: a library built
-# by an earlier recipe is built again.
-recipe=$(sha256sum "$root/scripts/build-web.sh" | cut -d' ' -f1)
-
 build_dep() {  # build_dep NAME: builds once, then a stamp file skips it
   local name=$1 stamp=$cache/stamps/$1 src start b=$cache/build/$1
   [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ] && return 0
@@ -217,14 +213,34 @@ build_program() {
   log "program built in $(( $(date +%s) - start )) s"
 }
 
+# pack_production FROM TO NAME: copies the production folder FROM to TO
+# with its pictures and models gzipped (NAME.gz; the page unpacks them with
+# the program's zlib, so any static server sends them small), and prints
+# the list the page reads to know which: {"NAME": ["file", ...]}. The
+# script (the page's first request) and the track (MP3 does not shrink)
+# stay as they are.
+pack_production() {
+  local from=$1 to=$2 name=$3 f base list=""
+  mkdir -p "$to"
+  for f in "$from"/*; do
+    base=$(basename "$f")
+    case $base in
+      *.mp3|*.xml) cp "$f" "$to/$base" ;;
+      *) gzip -9 -n -c "$f" >"$to/$base.gz"; list="$list${list:+, }\"$base\"" ;;
+    esac
+  done
+  echo "{\"$name\": [$list]}"
+}
+
 # The folder a static web server serves: the page, the program, the
 # production, and the shipped libraries' licences.
 pack() {
   local out=$dist/morun-web lic
-  rm -rf "$out"
+  # Only what this makes is replaced: a production folder put beside it stays.
+  rm -rf "$out/data" "$out/licences"
   mkdir -p "$out/licences"
-  cp "$root/web/index.html" "$build/morun.js" "$build/morun.wasm" "$out/"
-  cp -r "$root/data" "$out/data"
+  cp "$root/web/index.html" "$root/web/sound.js" "$build/morun.js" "$build/morun.wasm" "$out/"
+  pack_production "$root/data" "$out/data" data >"$out/packed.json"
   cp "$root/THIRD-PARTY-NOTICES.txt" "$out/licences/morun-third-party-notices.txt"
   for lic in libsdl2/LICENSE.txt:SDL2.txt mpg123/COPYING:mpg123.txt tinyxml2/LICENSE.txt:tinyxml2.txt \
              libpng1.6/LICENSE:libpng.txt zlib/LICENSE:zlib.txt; do
@@ -232,6 +248,13 @@ pack() {
   done
   log "packed $out ($(du -sh "$out" | cut -f1); serve it with: python3 -m http.server -d dist/morun-web)"
 }
+
+# The stamp of a built library holds the checksum of the libraries' recipe
+# (the functions that build them and their flags): a library built by an
+# earlier recipe is built again, a change to the rest of this script
+# (the program, the packing) rebuilds none.
+recipe=$({ declare -f compile_objects archive write_mpg123_config build_dep; echo "${cflags[*]}"; } |
+  sha256sum | cut -d' ' -f1)
 
 case "${1:-all}" in
   deps) build_deps ;;

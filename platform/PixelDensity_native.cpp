@@ -1,0 +1,7 @@
+#include "platform/PixelDensity.h"
+
+namespace platform {
+
+bool windowAsksHighDpi() { return true; }
+
+}  // namespace platform
