@@ -118,8 +118,7 @@ shown_before=$(strip_mean)
 
 # T shows the strip: the region darkens under it.
 xdotool key t
-wait_for blue_below 200 ||
-    fail "the strip did not show"
+wait_for blue_below 200 || fail "the strip did not show"
 shown=$(strip_mean)
 [ "$(blue_of "$shown")" -lt 150 ] || fail "the strip's region is still blue: $shown"
 echo "ok: T shows the strip (region mean $shown_before -> $shown)"
@@ -216,8 +215,7 @@ echo "ok: Ctrl+Z restores script.xml"
 
 # T again hides the strip: the region is the picture's blue again.
 xdotool key t
-wait_for blue_at_least 250 ||
-    fail "the strip did not hide"
+wait_for blue_at_least 250 || fail "the strip did not hide"
 hidden=$(strip_mean)
 [ "$hidden" = "$shown_before" ] || fail "the strip's region after T again is $hidden, $shown_before before"
 echo "ok: T again hides the strip"
