@@ -187,18 +187,17 @@ bool Demo::copiesFrameAt(float t) const {
     return false;
 }
 
-void Demo::advanceTo(float t) {
-    if (motion_ != MotionMode::Grid) return;
+int Demo::advanceTo(float t) {
+    if (motion_ != MotionMode::Grid) return 0;
     const std::int64_t target = gridStepsBefore(t);
-    if (target <= nextGridStep_) return;
-    // Drawn: the last frames before t; the frames up to the last copy made
-    // before them (its texture may still be shown at t or later); and each
-    // scene's last frame before them, for the drawing state a scene leaves
-    // behind for later frames (shading, line width, bound texture).
-    const std::int64_t lastFrom = std::max(nextGridStep_, target - kFeedbackSteps);
+    if (target <= nextGridStep_) return 0;
+    // Drawn: the last frame that copied itself for later frames, with the
+    // frames before it whose copies it shows again, and each scene's last
+    // frame, for the drawing state a scene leaves behind for later frames
+    // (shading, bound texture). Every other frame only steps.
     std::int64_t lastCopy = -1;
     std::vector<std::int64_t> lastOn(scenes_.size(), -1);
-    for (std::int64_t k = nextGridStep_; k < lastFrom; ++k) {
+    for (std::int64_t k = nextGridStep_; k < target; ++k) {
         const float tk = gridTime(k);
         for (std::size_t i = 0; i < scenes_.size(); ++i) {
             if (!sceneOn(i, tk)) continue;
@@ -208,14 +207,15 @@ void Demo::advanceTo(float t) {
     }
     const std::int64_t copyFrom = lastCopy - kFeedbackSteps;
     const auto drawn = [&](std::int64_t k) {
-        if (k >= lastFrom || (k > copyFrom && k <= lastCopy)) return true;
-        return std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end();
+        return (k >= copyFrom && k <= lastCopy) || std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end();
     };
+    int frames = 0;
     while (nextGridStep_ < target) {
         const std::int64_t k = nextGridStep_;
         const float tk = gridTime(k);
         if (drawn(k)) {
             render(tk);  // the frame of a 60 fps run: this one step, then the drawing
+            ++frames;
             continue;
         }
         stepScenes(tk);
@@ -224,6 +224,7 @@ void Demo::advanceTo(float t) {
         }
         ++nextGridStep_;
     }
+    return frames;
 }
 
 void Demo::pushOverlay(float w, float h) {
