@@ -133,49 +133,39 @@ int Demo::render(float t) {
         if (due - nextGridStep_ >= 2 && copiesFrameAt(gridTime(due - 2))) {
             const float before = gridTime(due - 2);
             runState_.setFrameSteps(takeGridSteps(before));
-            drawScenes(before);
+            drawFrame(before, &scenes::Scene::draw);
         }
         runState_.setFrameSteps(takeGridSteps(t));
-        return drawScenes(t);
+        return drawFrame(t, &scenes::Scene::draw);
     }
     runState_.setFrameSteps(1);
-    picture_.beginFrame();
-    int drawn = 0;
-    for (std::size_t i = 0; i < scenes_.size(); ++i) {
-        if (sceneOn(i, t)) {
-            scenes_[i]->render(t);
-            ++drawn;
-        }
-    }
-    picture_.endFrame();
-    return drawn;
+    return drawFrame(t, &scenes::Scene::render);
 }
 
-void Demo::stepScenes(float t) {
+int Demo::eachSceneOn(float t, void (scenes::Scene::*call)(float)) {
+    int count = 0;
     for (std::size_t i = 0; i < scenes_.size(); ++i) {
-        if (sceneOn(i, t)) scenes_[i]->step(t);
+        if (sceneOn(i, t)) {
+            (scenes_[i].get()->*call)(t);
+            ++count;
+        }
     }
+    return count;
 }
 
 int Demo::takeGridSteps(float t) {
     int taken = 0;
     for (float next = gridTime(nextGridStep_); next <= t; next = gridTime(nextGridStep_)) {
-        stepScenes(next);
+        eachSceneOn(next, &scenes::Scene::step);
         ++nextGridStep_;
         ++taken;
     }
     return taken;
 }
 
-int Demo::drawScenes(float t) {
+int Demo::drawFrame(float t, void (scenes::Scene::*draw)(float)) {
     picture_.beginFrame();
-    int drawn = 0;
-    for (std::size_t i = 0; i < scenes_.size(); ++i) {
-        if (sceneOn(i, t)) {
-            scenes_[i]->draw(t);
-            ++drawn;
-        }
-    }
+    const int drawn = eachSceneOn(t, draw);
     picture_.endFrame();
     return drawn;
 }
@@ -218,10 +208,8 @@ int Demo::advanceTo(float t) {
             ++frames;
             continue;
         }
-        stepScenes(tk);
-        for (std::size_t i = 0; i < scenes_.size(); ++i) {
-            if (sceneOn(i, tk)) scenes_[i]->followCues(tk);
-        }
+        eachSceneOn(tk, &scenes::Scene::step);
+        eachSceneOn(tk, &scenes::Scene::followCues);
         ++nextGridStep_;
     }
     return frames;

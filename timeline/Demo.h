@@ -128,12 +128,13 @@ public:
 
 private:
     bool sceneOn(std::size_t i, double t) const;
-    // One motion step at t of every scene on at t.
-    void stepScenes(float t);
-    // The grid steps up to t not yet taken; how many.
+    // Calls `call`(t) on every scene on at t, in script order; how many.
+    int eachSceneOn(float t, void (scenes::Scene::*call)(float));
+    // The grid steps up to t not yet taken (each by the scenes on at its
+    // own time); how many.
     int takeGridSteps(float t);
-    // Draws the scenes on at t from their motion as it stands.
-    int drawScenes(float t);
+    // One frame: the bars cleared, `draw` of each scene on at t.
+    int drawFrame(float t, void (scenes::Scene::*draw)(float));
     // Whether a frame at t copies itself for later frames.
     bool copiesFrameAt(float t) const;
 

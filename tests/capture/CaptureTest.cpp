@@ -660,15 +660,6 @@ void makeMotionProduction(const Production& p) {
     }
 }
 
-std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::uint8_t b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 }  // namespace
 
 // A capture that starts later writes the frames the whole capture writes
@@ -726,7 +717,7 @@ TEST(Capture, SixtyFpsAndPerFrameMotionKeepTheirPictures) {
             Image image;
             ASSERT_TRUE(readPng(out / name, image)) << name;
             char line[64];
-            std::snprintf(line, sizeof line, "0x%016llxull,\n", static_cast<unsigned long long>(fnv1a(image.rgba)));
+            std::snprintf(line, sizeof line, "0x%016llxull,\n", static_cast<unsigned long long>(testsupport::fnv1a(image.rgba)));
             got += line;
         }
         std::string want;
