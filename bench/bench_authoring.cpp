@@ -8,7 +8,9 @@
 //        (default: the source tree's data/, 20 presses, 50 ms apart)
 //
 // The steady rate is taken playing at the burst's targets (t = 0.2, 10.2,
-// ...), a few frames at each, so both figures draw the same stretches.
+// ...), a few frames at each, so both figures draw the same stretches. Then
+// seeks every 10 s of the production, each timed to its first frame, and the
+// cost of advancing the motion without drawing.
 #include "app/Authoring.h"
 #include "app/GlWindow.h"
 #include "app/MainLoop.h"
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +37,7 @@ constexpr int kHeight = 480;
 constexpr double kBurstFrom = 0.2;     // t where the burst starts
 constexpr double kLongStep = 10.0;     // s: Shift+Right
 constexpr int kFramesPerTarget = 10;   // frames timed at each target for the steady rate
+constexpr double kSeekEvery = 10.0;    // s between the seek-latency targets
 
 void pushShiftRight() {
     SDL_Event event = {};
@@ -137,6 +141,45 @@ int main(int argc, char** argv) {
     }
     const double span = lastPress + interval - started;
     const double burst = static_cast<double>(frames) / span;
+    // Seeks across the production: the rebuild and the motion advanced to
+    // the target without drawing (but the frames its trail copies and the
+    // scenes' drawing state need), timed apart; then the same seek through
+    // the authoring mode, timed to its first frame.
+    std::vector<double> latencies;
+    double advancing = 0.0, drawnFrames = 0.0, steps = 0.0, drawing = 0.0, timedFrames = 0.0;
+    productionHooks.rebuild = [&] { production.rebuild(); };
+    app::Authoring seeker(session, clock, productionHooks);
+    clock.resume();  // the burst ended held at the track's end
+    for (double target = kSeekEvery; target <= session.trackSeconds(); target += kSeekEvery) {
+        const double from = platform::monotonicSeconds();
+        production.rebuild();
+        const double built = platform::monotonicSeconds();
+        drawnFrames += theDemo->advanceTo(static_cast<float>(target));
+        const double advanced = platform::monotonicSeconds();
+        advancing += advanced - built;
+        steps += static_cast<double>(theDemo->gridStepsTaken());
+        // What frames of this stretch cost to draw (one step each).
+        for (int f = 0; f < kFramesPerTarget; ++f) theDemo->render(timeline::gridTime(theDemo->gridStepsTaken()));
+        drawing += platform::monotonicSeconds() - advanced;
+        timedFrames += kFramesPerTarget;
+
+        const double seekFrom = platform::monotonicSeconds();
+        seeker.seekTo(target);
+        app::runLoop(session, loop);
+        latencies.push_back(platform::monotonicSeconds() - seekFrom);
+        if (static_cast<int>(target) % 50 == 0) {
+            std::printf("seek to t = %.0f s: %.3f s to its first frame (a rebuild alone: %.3f s)\n", target,
+                        latencies.back(), built - from);
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const double frameSeconds = drawing / timedFrames;
+    std::printf("seek latency over %zu targets %.0f s apart: p50 %.3f s, max %.3f s\n", latencies.size(), kSeekEvery,
+                latencies[latencies.size() / 2], latencies.back());
+    std::printf("advancing without drawing: %.0f grid steps in %.3f s, %.0f frames drawn among them (trail copies, "
+                "scenes' drawing state; %.2f ms a frame there): about %.4f ms per step beside them\n",
+                steps, advancing, drawnFrames, frameSeconds * 1000.0,
+                (advancing - drawnFrames * frameSeconds) / steps * 1000.0);
     std::printf("steady: %.1f fps playing at the burst's targets\n", steady);
     std::printf("burst of %d Shift+Right from t = %.1f s, %.0f ms apart: %lld frames in %.3f s = %.1f fps "
                 "(steady / burst = %.2f), slowest turn %.0f ms; then %d rebuild(s) taking %.3f s, ending at t = %.3f s\n",

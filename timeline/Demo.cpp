@@ -130,49 +130,39 @@ int Demo::render(float t) {
         if (due - nextGridStep_ >= 2 && copiesFrameAt(gridTime(due - 2))) {
             const float before = gridTime(due - 2);
             runState_.setFrameSteps(takeGridSteps(before));
-            drawScenes(before);
+            drawFrame(before, &scenes::Scene::draw);
         }
         runState_.setFrameSteps(takeGridSteps(t));
-        return drawScenes(t);
+        return drawFrame(t, &scenes::Scene::draw);
     }
     runState_.setFrameSteps(1);
-    picture_.beginFrame();
-    int drawn = 0;
-    for (std::size_t i = 0; i < scenes_.size(); ++i) {
-        if (sceneOn(i, t)) {
-            scenes_[i]->render(t);
-            ++drawn;
-        }
-    }
-    picture_.endFrame();
-    return drawn;
+    return drawFrame(t, &scenes::Scene::render);
 }
 
-void Demo::stepScenes(float t) {
+int Demo::eachSceneOn(float t, void (scenes::Scene::*call)(float)) {
+    int count = 0;
     for (std::size_t i = 0; i < scenes_.size(); ++i) {
-        if (sceneOn(i, t)) scenes_[i]->step(t);
+        if (sceneOn(i, t)) {
+            (scenes_[i].get()->*call)(t);
+            ++count;
+        }
     }
+    return count;
 }
 
 int Demo::takeGridSteps(float t) {
     int taken = 0;
     for (float next = gridTime(nextGridStep_); next <= t; next = gridTime(nextGridStep_)) {
-        stepScenes(next);
+        eachSceneOn(next, &scenes::Scene::step);
         ++nextGridStep_;
         ++taken;
     }
     return taken;
 }
 
-int Demo::drawScenes(float t) {
+int Demo::drawFrame(float t, void (scenes::Scene::*draw)(float)) {
     picture_.beginFrame();
-    int drawn = 0;
-    for (std::size_t i = 0; i < scenes_.size(); ++i) {
-        if (sceneOn(i, t)) {
-            scenes_[i]->draw(t);
-            ++drawn;
-        }
-    }
+    const int drawn = eachSceneOn(t, draw);
     picture_.endFrame();
     return drawn;
 }
@@ -184,18 +174,17 @@ bool Demo::copiesFrameAt(float t) const {
     return false;
 }
 
-void Demo::advanceTo(float t) {
-    if (motion_ != MotionMode::Grid) return;
+int Demo::advanceTo(float t) {
+    if (motion_ != MotionMode::Grid) return 0;
     const std::int64_t target = gridStepsBefore(t);
-    if (target <= nextGridStep_) return;
-    // Drawn: the last frames before t; the frames up to the last copy made
-    // before them (its texture may still be shown at t or later); and each
-    // scene's last frame before them, for the drawing state a scene leaves
-    // behind for later frames (shading, line width, bound texture).
-    const std::int64_t lastFrom = std::max(nextGridStep_, target - kFeedbackSteps);
+    if (target <= nextGridStep_) return 0;
+    // Drawn: the last frame that copied itself for later frames, with the
+    // frames before it whose copies it shows again, and each scene's last
+    // frame, for the drawing state a scene leaves behind for later frames
+    // (shading, bound texture). Every other frame only steps.
     std::int64_t lastCopy = -1;
     std::vector<std::int64_t> lastOn(scenes_.size(), -1);
-    for (std::int64_t k = nextGridStep_; k < lastFrom; ++k) {
+    for (std::int64_t k = nextGridStep_; k < target; ++k) {
         const float tk = gridTime(k);
         for (std::size_t i = 0; i < scenes_.size(); ++i) {
             if (!sceneOn(i, tk)) continue;
@@ -205,22 +194,22 @@ void Demo::advanceTo(float t) {
     }
     const std::int64_t copyFrom = lastCopy - kFeedbackSteps;
     const auto drawn = [&](std::int64_t k) {
-        if (k >= lastFrom || (k > copyFrom && k <= lastCopy)) return true;
-        return std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end();
+        return (k >= copyFrom && k <= lastCopy) || std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end();
     };
+    int frames = 0;
     while (nextGridStep_ < target) {
         const std::int64_t k = nextGridStep_;
         const float tk = gridTime(k);
         if (drawn(k)) {
             render(tk);  // the frame of a 60 fps run: this one step, then the drawing
+            ++frames;
             continue;
         }
-        stepScenes(tk);
-        for (std::size_t i = 0; i < scenes_.size(); ++i) {
-            if (sceneOn(i, tk)) scenes_[i]->followCues(tk);
-        }
+        eachSceneOn(tk, &scenes::Scene::step);
+        eachSceneOn(tk, &scenes::Scene::followCues);
         ++nextGridStep_;
     }
+    return frames;
 }
 
 void Demo::pushOverlay(float w, float h) {

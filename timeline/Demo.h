@@ -101,18 +101,18 @@ public:
 
     // On the grid: takes every grid step before t not yet taken, as the
     // frames of a 60 fps run would, without drawing them, except the frames
-    // whose copies the pictures at and after t can still show (the last
-    // kFeedbackSteps before t, and the same before the last frame copy ahead
-    // of those) and each scene's last frame ahead of those (the drawing
-    // state it leaves). The next render(t) then draws the picture a run that
-    // drew every frame shows at t. Per frame it does nothing (a frame's steps
-    // belong to the frame rate of the run that draws it).
-    void advanceTo(float t);
+    // later pictures can still show: the last frame before t that copies
+    // itself for later frames (a trail's copy) with the kFeedbackSteps frames
+    // before it, and each scene's last frame (the drawing state it leaves).
+    // The next render(t) then draws the picture a run that drew every frame
+    // shows at t. Per frame it does nothing (a frame's steps belong to the
+    // frame rate of the run that draws it). Returns how many frames it drew.
+    int advanceTo(float t);
     // Grid steps taken so far (the grid times passed).
     std::int64_t gridStepsTaken() const { return nextGridStep_; }
-    // The frames drawn before a frame copy that advanceTo() draws: half a
-    // second, over which a trail of weight 0.5 per frame fades to 2^-30.
-    static constexpr std::int64_t kFeedbackSteps = kGridRate / 2;
+    // The frames drawn before a frame copy that advanceTo() draws: a third
+    // of a second, over which a trail of weight 0.5 per frame fades to 2^-20.
+    static constexpr std::int64_t kFeedbackSteps = kGridRate / 3;
 
     // The drawing context (render/DrawContext.h).
     void pushOverlay(float w, float h) override;
@@ -128,12 +128,13 @@ public:
 
 private:
     bool sceneOn(std::size_t i, double t) const;
-    // One motion step at t of every scene on at t.
-    void stepScenes(float t);
-    // The grid steps up to t not yet taken; how many.
+    // Calls `call`(t) on every scene on at t, in script order; how many.
+    int eachSceneOn(float t, void (scenes::Scene::*call)(float));
+    // The grid steps up to t not yet taken (each by the scenes on at its
+    // own time); how many.
     int takeGridSteps(float t);
-    // Draws the scenes on at t from their motion as it stands.
-    int drawScenes(float t);
+    // One frame: the bars cleared, `draw` of each scene on at t.
+    int drawFrame(float t, void (scenes::Scene::*draw)(float));
     // Whether a frame at t copies itself for later frames.
     bool copiesFrameAt(float t) const;
 

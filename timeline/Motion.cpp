@@ -10,12 +10,13 @@ namespace {
 
 // Past any track: a t beyond it (or infinite) counts this many steps, so a
 // count never overflows.
-constexpr double kLastGridSecond = 1.0e7;
+constexpr float kLastGridSecond = 1.0e7f;
 
 // The first k with gridTime(k) > t (through) or >= t (before).
 std::int64_t firstGridStepAfter(float t, bool inclusive) {
     if (!(static_cast<double>(t) >= kPictureClockLead)) return 0;  // also NaN
-    const double seconds = std::fmin(static_cast<double>(t), kLastGridSecond);
+    t = std::fmin(t, kLastGridSecond);
+    const double seconds = t;
     // An estimate from the double quotient, then corrected against the float
     // grid times themselves, which are what frames compare with.
     std::int64_t k = static_cast<std::int64_t>(std::floor((seconds - kPictureClockLead) * kGridRate));

@@ -37,6 +37,7 @@ TEST(Options, NoOptionsGiveTheDesignedBehaviour) {
     EXPECT_TRUE(o.vsync);
     EXPECT_FALSE(o.verbose);
     EXPECT_FALSE(o.capturing());
+    EXPECT_EQ(o.motion, timeline::MotionMode::Grid);
 }
 
 TEST(Options, KnownOptionsAreTaken) {
@@ -57,6 +58,12 @@ TEST(Options, KnownOptionsAreTaken) {
     EXPECT_EQ(c.end, 9.0);
     EXPECT_EQ(c.every, 4);
     EXPECT_TRUE(c.capturing());
+
+    Options motion;
+    ASSERT_EQ(parse({"--motion", "frames"}, motion), ParseResult::Run);
+    EXPECT_EQ(motion.motion, timeline::MotionMode::Frames);
+    ASSERT_EQ(parse({"--motion", "grid"}, motion), ParseResult::Run);
+    EXPECT_EQ(motion.motion, timeline::MotionMode::Grid);
 
     Options m;
     ASSERT_EQ(parse({"--mode-switch", "--low-res"}, m), ParseResult::Run);
@@ -206,6 +213,8 @@ TEST(Options, AMissingValueNamesItsOption) {
         {{"--video"}, "morun: --video needs a file name"},
         {{"--data"}, "morun: --data needs a folder"},
         {{"--capture", "x", "--start", "soon"}, "morun: bad start time: soon"},
+        {{"--motion"}, "morun: --motion needs a mode (grid or frames)"},
+        {{"--motion", "Grid"}, "morun: bad motion mode: Grid"},
     };
     for (const Case& c : cases) EXPECT_EQ(firstErrorLine(c.args), c.line);
 }

@@ -3,6 +3,7 @@
 #include "capture/Capture.h"
 #include "app/FrameSchedule.h"
 #include "app/Session.h"
+#include "timeline/Motion.h"
 #include "timeline/Production.h"
 
 #include "platform/System.h"
@@ -12,9 +13,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +191,28 @@ TEST(CaptureClock, TheSessionsFrameClockGivesTheCapturesTimes) {
     EXPECT_EQ(app::firstFrameFrom(10, 1.2, 30), 10);
     EXPECT_EQ(app::firstFrameFrom(10, -5.0, 30), 0);
     EXPECT_EQ(app::firstFrameFrom(10, 99.0, 30), 30);
+}
+
+// The motion's grid is the 60 fps capture's frame clock, float for float,
+// over a whole production and beyond; a frame at t has passed the grid
+// times at or before it, none below the first, and a bounded count of them
+// at an infinite t.
+TEST(CaptureClock, TheMotionsGridIsTheSixtyFpsFrameClock) {
+    for (std::int64_t k = 0; k < 720000; ++k) {
+        const float t = timeline::gridTime(k);
+        ASSERT_EQ(t, static_cast<float>(app::frameTime(k, 60))) << k;
+        ASSERT_EQ(timeline::gridStepsThrough(t), k + 1) << k;
+        ASSERT_EQ(timeline::gridStepsBefore(t), k) << k;
+        const float below = std::nextafter(t, 0.0f);
+        ASSERT_EQ(timeline::gridStepsThrough(below), k) << k;
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float t : {-inf, -1.0f, 0.0f, 0.1999f, std::nanf("")}) {
+        EXPECT_EQ(timeline::gridStepsThrough(t), 0) << t;
+        EXPECT_EQ(timeline::gridStepsBefore(t), 0) << t;
+    }
+    EXPECT_GT(timeline::gridStepsThrough(inf), 0);
+    EXPECT_LT(timeline::gridStepsThrough(inf), std::int64_t{1} << 40);
 }
 
 TEST(Capture, WritesOneFramePerStepOfTheTrackWithTheScriptedPictures) {
@@ -584,5 +609,125 @@ TEST(Capture, VideoShowsTheCapturedColours) {
             EXPECT_NEAR(static_cast<unsigned char>(shown[i + 2]), want.b, kTolerance) << x;
         }
         EXPECT_EQ(captured.at(captured.width / 2, captured.height / 2), (testsupport::Rgba{255, 128, 0, 255}));
+    }
+}
+
+namespace {
+
+// Stepped motion over the three seconds of the tone: the main scene's camera
+// rides its path, rolls on each kick and flashes its picture on each bar;
+// the marker scene draws random numbers on every step; a trail (the frame
+// blended with a copy of the one before) copies the frames from 0.5 s to
+// 0.7 s and from 2.0 s to 2.6 s, so its first frame at 2.0 s shows the copy
+// made at 0.7 s. The main scene's pictures, model and paths are the bundled
+// production's.
+const char* const kMotionScript = R"(<script>
+<eventlists num="5">
+  <l name="always" num="1"><e start="0" length="1000" vol="1"/></l>
+  <l name="kicks" num="6"><e start="0.3" length="0.1" vol="1"/><e start="0.8" length="0.1" vol="1"/>
+    <e start="1.3" length="0.1" vol="1"/><e start="1.8" length="0.1" vol="1"/>
+    <e start="2.3" length="0.1" vol="1"/><e start="2.8" length="0.1" vol="1"/></l>
+  <l name="bars" num="3"><e start="0.5" length="0.1" vol="1"/><e start="1.5" length="0.1" vol="1"/>
+    <e start="2.5" length="0.1" vol="1"/></l>
+  <l name="halves" num="2"><e start="1.0" length="0.1" vol="1"/><e start="2.0" length="0.1" vol="1"/></l>
+  <l name="trail" num="2"><e start="0.5" length="0.2" vol="1"/><e start="2.0" length="0.6" vol="1"/></l>
+</eventlists>
+<scenes num="4">
+<s name="clear" type="Scene01" start="0" length="1000"><effects num="1">
+  <effect name="clear" type="effectclearbuffer" eventlist="always"><params num="1">
+    <param name="color" r="0" g="0" b="0.1" a="1"/></params></effect></effects></s>
+<s name="plano" type="ScenePlano" start="0" length="1000"><effects num="3">
+  <effect name="roll" type="effectflash" eventlist="kicks"><params num="0"></params></effect>
+  <effect name="flash" type="effectflash" eventlist="bars"><params num="0"></params></effect>
+  <effect name="zoom" type="effectflash" eventlist="halves"><params num="0"></params></effect></effects></s>
+<s name="marker" type="SceneGreets" start="0" length="1000"></s>
+<s name="post" type="Scene01" start="0" length="1000"><effects num="2">
+  <effect name="trail" type="effectmotionblur" eventlist="trail"><params num="3">
+    <param name="texture" id="0" width="640" height="480"/>
+    <param name="color" r="1" g="1" b="1" a="0.5"/>
+    <param name="blend" src="GL_SRC_ALPHA" dst="GL_ONE_MINUS_SRC_ALPHA"/></params></effect>
+  <effect name="grab" type="effectrender2texture" eventlist="trail"><params num="1">
+    <param name="texture" id="0" width="640" height="480"/></params></effect></effects></s>
+</scenes></script>)";
+
+// The fixture of kMotionScript: its script, the tone and the bundled
+// production's pictures, model and paths.
+void makeMotionProduction(const Production& p) {
+    p.script(kMotionScript);
+    p.music(kToneTrack);
+    const fs::path bundled = fs::path(MORUN_SOURCE_DIR) / "data";
+    for (const std::string& name : listFiles(bundled)) {
+        const std::string ext = fs::path(name).extension().string();
+        if (ext == ".tga" || ext == ".ASE") writeBytes(p.data() / name, readBytes(bundled / name));
+    }
+}
+
+}  // namespace
+
+// A capture that starts later writes the frames the whole capture writes
+// from there, byte for byte, although it draws none of the frames before
+// its start but the copies the trail still shows: the first trail frame at
+// 2.0 s shows the copy made at 0.7 s.
+TEST(Capture, AStartLaterWritesTheWholeCapturesFramesFromThere) {
+    Production p;
+    makeMotionProduction(p);
+    const fs::path whole = p.root() / "whole";
+    ASSERT_EQ(p.run({"--capture", whole.string()}), 0) << p.log();
+    for (const char* start : {"1.9", "2.3"}) {
+        SCOPED_TRACE(start);
+        const fs::path part = p.root() / (std::string("from-") + start);
+        ASSERT_EQ(p.run({"--capture", part.string(), "--start", start}), 0) << p.log();
+        const std::vector<std::string> files = listFiles(part);
+        ASSERT_EQ(files.size(), static_cast<std::size_t>(180 - app::firstFrameFrom(60, std::stod(start), 180)));
+        for (const std::string& name : files) {
+            Image a, b;
+            ASSERT_TRUE(readPng(part / name, a)) << name;
+            ASSERT_TRUE(readPng(whole / name, b)) << name;
+            EXPECT_TRUE(a.rgba == b.rgba) << name << " is not the whole capture's";
+        }
+    }
+}
+
+// The pictures the program wrote before its motion moved to the grid (FNV-1a
+// of each frame's RGBA, this machine's llvmpipe): at the default 60 fps the
+// grid gives every frame unchanged, and per-frame motion at 144 fps is the
+// specified motion, whose speed follows the frame rate.
+TEST(Capture, SixtyFpsAndPerFrameMotionKeepTheirPictures) {
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::uint64_t> checksums;  // frames 0, every, 2 every, ...
+    };
+    const Case cases[] = {
+        {{"--every", "30"},
+         {0x71a642db496e9c88ull, 0xc01c4798a9922634ull, 0x064da58ff0b2b2afull, 0x257640b646575f96ull,
+          0xb857e1ae9bf5974dull, 0x3e976e4eb807bc9eull}},
+        {{"--motion", "frames", "--fps", "144", "--every", "72"},
+         {0x71a642db496e9c88ull, 0x197deb3611738e17ull, 0x1096dad443340cd1ull, 0xefc8071bb0fb712cull,
+          0x28159c0d51fc1e79ull, 0xc13f6b44fe6cbc1full}},
+    };
+    Production p;
+    makeMotionProduction(p);
+    int serial = 0;
+    for (const Case& c : cases) {
+        const fs::path out = p.root() / ("out" + std::to_string(serial++));
+        std::vector<std::string> options = {"--capture", out.string()};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(p.run(options), 0) << p.log();
+        const std::vector<std::string> files = listFiles(out);
+        std::string got;
+        for (const std::string& name : files) {
+            Image image;
+            ASSERT_TRUE(readPng(out / name, image)) << name;
+            char line[64];
+            std::snprintf(line, sizeof line, "0x%016llxull,\n", static_cast<unsigned long long>(testsupport::fnv1a(image.rgba)));
+            got += line;
+        }
+        std::string want;
+        for (std::uint64_t sum : c.checksums) {
+            char line[64];
+            std::snprintf(line, sizeof line, "0x%016llxull,\n", static_cast<unsigned long long>(sum));
+            want += line;
+        }
+        EXPECT_EQ(got, want) << c.options.back();
     }
 }

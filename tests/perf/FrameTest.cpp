@@ -35,15 +35,6 @@ constexpr Stretch kStretches[] = {{0.0, 3.0},     {36.0, 37.0},   {50.0, 52.0}, 
 
 int* volatile gKeep = nullptr;
 
-std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::uint8_t b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 class FrameTest : public testsupport::GlTest {
 protected:
     void SetUp() override {
@@ -128,7 +119,7 @@ TEST_F(FrameTest, PicturesMatchTheRecordedChecksums) {
         demo_->render(times[i]);
         glFinish();
         if (i % 15 == 0) {
-            const std::uint64_t sum = fnv1a(testsupport::readPixels(0, 0, 640, 480));
+            const std::uint64_t sum = testsupport::fnv1a(testsupport::readPixels(0, 0, 640, 480));
             if (print) std::printf("0x%016llxull,  // t = %.3f\n", static_cast<unsigned long long>(sum), times[i]);
             if (!print) {
                 ASSERT_LT(checked, std::size(kExpected));

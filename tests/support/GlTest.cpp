@@ -115,6 +115,15 @@ Rgba readPixel(int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint8_t b : bytes) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 std::vector<std::uint8_t> readPixels(int x, int y, int w, int h) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -36,6 +36,8 @@ void swapGlBuffers();
 // Reads pixels of the back buffer (origin at the lower left, as GL has it).
 Rgba readPixel(int x, int y);
 std::vector<std::uint8_t> readPixels(int x, int y, int w, int h);  // RGBA rows, bottom first
+// A picture's checksum (FNV-1a over its bytes), to compare with one recorded.
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes);
 int getInteger(unsigned int pname);
 bool isEnabled(unsigned int cap);
 std::array<float, 16> getMatrix(unsigned int pname);  // GL_PROJECTION_MATRIX, ...
