@@ -89,13 +89,14 @@ std::string makeTempDir(const char* prefix);
 // ending the process.
 void ignoreBrokenPipe();
 
-// From here on an interrupt from outside (SIGINT and SIGTERM; on Windows
-// Ctrl-C, Ctrl-Break and the console's close) no longer ends the process at
-// once: it is recorded for the program to end as it chooses. A second one
-// ends the process with the first one's exit code.
+// From here on an interrupt from outside (SIGINT, SIGTERM and SIGHUP; on
+// Windows Ctrl-C, Ctrl-Break and the console's close) no longer ends the
+// process at once: it is recorded for the program to end as it chooses. A
+// second one ends the process with the first one's exit code.
 void catchInterrupts();
 // The interrupt recorded so far, as the POSIX signal it is or stands for:
-// 0 for none, kInterruptSignal (SIGINT, Ctrl-C) or kTerminateSignal (the others).
+// 0 for none, kInterruptSignal (SIGINT, Ctrl-C), SIGHUP (1) on POSIX systems,
+// or kTerminateSignal (the others).
 constexpr int kInterruptSignal = 2;
 constexpr int kTerminateSignal = 15;
 int interruptSignal();
