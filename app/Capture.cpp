@@ -13,6 +13,8 @@
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "timeline/Demo.h"
+#include "timeline/Production.h"
+#include "timeline/ProductionFiles.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -590,6 +592,12 @@ int runCapture(const Options& options) {
     Session session;
     session.startUp(video ? StartMode::FramesAndSound : StartMode::Frames);
     const bool playable = session.trackPlayable();
+    if (!playable && !session.endedWhileLoading()) {
+        const std::string& why = session.trackProblem();
+        std::fprintf(stderr, "morun: the track %s does not play (%s): one frame is drawn, as the live run does\n",
+                     programProduction().path(timeline::kTrackFileName).c_str(),
+                     why.empty() ? "no sound in it" : why.c_str());
+    }
     // Without a playable track the live run draws one frame and ends: so does
     // the capture.
     const CaptureRange range = captureRange(options, playable ? session.trackSeconds() : 0.0);

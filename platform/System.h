@@ -4,6 +4,7 @@
 // build compiles the one for its target.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -22,14 +23,30 @@ namespace platform {
 // ENAMETOOLONG.
 
 // fopen for such a path (binary or text MODE as fopen takes it); null with
-// errno set on failure.
+// errno set on failure. Opened for reading alone, anything but a regular file
+// is refused at once, before a read can block or never end (a FIFO, a
+// device): errno EISDIR for a folder, kNotRegularFile for the others.
 std::FILE* openFile(const std::string& path, const char* mode);
+constexpr int kNotRegularFile = EINVAL;
+// The reason for a failed file operation's errno, as the program says it
+// ("not a regular file" for kNotRegularFile, else the system's text).
+std::string fileErrorText(int error);
 enum class PathKind { Missing, File, Directory, Other };
 PathKind pathKind(const std::string& path);
 // The size of a file, empty when it is missing or not a file.
 std::optional<std::uint64_t> fileSize(const std::string& path);
-// The folder and every missing folder above it; true when it is a folder afterwards.
+// The folder and every missing folder above it; true when it is a folder
+// afterwards, else false with errno the reason the creation failed.
 bool createDirectories(const std::string& path);
+// What tells one file from every other: the device (volume) and the file's
+// number on it, whatever path or link leads there. Empty when there is no
+// file at `path` (or it cannot be asked about).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const std::string& path);
 // Removes one file; true when it is gone.
 bool removeFile(const std::string& path);
 // Removes a file or a folder with everything in it (links are removed, not

@@ -458,7 +458,8 @@ private:
             return status == gfx::TgaStatus::Ok ? "" : std::string("refused (") + gfx::tgaStatusName(status) + ")";
         }
         std::string text;
-        if (!gfx::AseLineReader::readFile(path.c_str(), text)) return "cannot be read";
+        std::string why;
+        if (!gfx::AseLineReader::readFile(path.c_str(), text, &why)) return "cannot be read (" + why + ")";
         if (asset.kind == scenes::AssetKind::AseScene) {
             gfx::AseScene model;
             model.loadSceneFromText(text);

@@ -7,8 +7,12 @@
 #include "scenes/Scene.h"
 #include "support/GlTest.h"
 #include "timeline/Demo.h"
+#include "timeline/Script.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
@@ -254,13 +258,15 @@ TEST(ScriptLoader, PathsOfAnyLengthLoadOrNameTheRefusedFile) {
     std::string refused = folder;
     while (refused.size() < 70000) refused += "/" + std::string(200, 'r');
     refused += "/script.xml";
+    // The loader is silent (start-up names the file); the reason is the system's.
     loader.setFileName(refused.c_str());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(loader.load(), -1);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(refused), std::string::npos);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-    EXPECT_EQ(err.back(), '\n');
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    timeline::Script unread;
+    std::string problem;
+    EXPECT_FALSE(ScriptLoader::readScript(refused, unread, &problem));
+    EXPECT_EQ(problem, std::strerror(ENAMETOOLONG));
 
     const std::string script = folder + "/script.xml";
     ASSERT_TRUE(platform::createDirectories(folder));
