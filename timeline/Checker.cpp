@@ -175,7 +175,8 @@ public:
             switch (read.status) {
                 case ScriptStatus::CannotOpen:
                     error(scriptFile_, 0,
-                          std::string(exists(scriptFile_) ? "cannot be read" : "missing" + missingHint(kScriptFileName)) +
+                          (exists(scriptFile_) ? "cannot be read (" + read.reason + ")"
+                                               : "missing" + missingHint(kScriptFileName)) +
                               ": the program shows no scenes (the music still plays)");
                     break;
                 case ScriptStatus::NotXml:
@@ -316,7 +317,8 @@ private:
             return;
         }
         if (declared.value == static_cast<int>(present)) return;
-        scriptWarning(line, "num=\"" + std::to_string(declared.value) + "\" but " + std::to_string(present) + " " +
+        // The text as written: a count beyond int reads as another number.
+        scriptWarning(line, "num=" + quoted(declared.text) + " but " + std::to_string(present) + " " +
                                 what + " follow (" + use + ")");
     }
 
