@@ -6,6 +6,7 @@
 #include "platform/System.h"
 #include "scenes/Scene.h"
 #include "support/GlTest.h"
+#include "support/TempFolder.h"
 #include "timeline/Demo.h"
 #include "timeline/Script.h"
 
@@ -33,13 +34,9 @@ namespace fs = std::filesystem;
 // recording the loading-bar values instead of drawing them.
 class ScriptFile {
 public:
-    explicit ScriptFile(const std::string& text) {
-        static int serial = 0;
-        path_ = fs::temp_directory_path() / ("morun_script_" + std::to_string(platform::processId()) + "_" +
-                                             std::to_string(serial++) + ".xml");
+    explicit ScriptFile(const std::string& text) : folder_("morun_script_"), path_(folder_.root() / "script.xml") {
         std::ofstream(path_, std::ios::binary) << text;
     }
-    ~ScriptFile() { fs::remove(path_); }
     std::string path() const { return path_.string(); }
 
     int loadInto(Demo& demo, std::vector<float>* bars = nullptr) const {
@@ -53,6 +50,7 @@ public:
     }
 
 private:
+    testsupport::TempFolder folder_;
     fs::path path_;
 };
 
@@ -246,7 +244,7 @@ TEST(ScriptLoader, UnreadableScriptsReadNothingAndDrawNoBar) {
 // its length says so in one line naming it.
 TEST(ScriptLoader, PathsOfAnyLengthLoadOrNameTheRefusedFile) {
     constexpr std::size_t kFolderLength = 300;
-    const std::string base = platform::tempDirectory() + "/morun_deep_" + std::to_string(platform::processId());
+    const std::string base = platform::makeTempDir("morun_deep_");
     std::string folder = base;
     while (folder.size() < kFolderLength) folder += "/" + std::string(40, 'd');
     Demo demo(640, 480);
