@@ -38,26 +38,20 @@ std::string playedFolder(const Options& options) {
 
 // A --data folder that is not there ends the run before anything is shown.
 bool dataFolderUsable(const std::string& dir) {
+    errno = 0;
     switch (platform::pathKind(dir)) {
         case platform::PathKind::Directory: return true;
         case platform::PathKind::Missing:
+            // Not there, or the system cannot reach it (a name too long, no rights).
+            if (errno != 0 && errno != ENOENT && errno != ENOTDIR) {
+                std::fprintf(stderr, "morun: the production folder %s cannot be reached: %s\n", dir.c_str(),
+                             std::strerror(errno));
+                return false;
+            }
             std::fprintf(stderr, "morun: the production folder %s does not exist\n", dir.c_str());
             return false;
         default: std::fprintf(stderr, "morun: the production folder %s is not a folder\n", dir.c_str()); return false;
     }
-}
-
-// Without a readable script the track plays over nothing, as designed; the
-// run says so.
-void reportUnreadableScript(const timeline::Production& production) {
-    const std::string script = production.path(timeline::kScriptFileName);
-    std::FILE* file = platform::openFile(script, "rb");
-    if (file != nullptr) {
-        std::fclose(file);
-        return;
-    }
-    std::fprintf(stderr, "morun: cannot read %s (%s): nothing is drawn over the track\n", script.c_str(),
-                 std::strerror(errno));
 }
 
 // --verbose: the GL and the sizes the picture is drawn at.
@@ -180,7 +174,6 @@ int run(int argc, char** argv, const LoopTestHooks& testHooks) {
     if (platform::verbose()) {
         std::fprintf(stderr, "morun: reading the production from %s\n", production.folder().c_str());
     }
-    reportUnreadableScript(production);
     // Ctrl-C and SIGTERM end the run in order: the display restored, a
     // capture's frames kept.
     platform::catchInterrupts();

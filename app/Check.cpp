@@ -2,7 +2,9 @@
 
 #include "timeline/Checker.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 
 namespace app {
 
@@ -16,7 +18,14 @@ int runCheck(const std::string& dir, std::FILE* out, std::FILE* summary) {
         std::fprintf(out, "%s\n", timeline::formatFinding(finding).c_str());
         if (finding.severity == timeline::Severity::Error) ++errors;
     }
-    std::fflush(out);
+    // Findings that did not reach their reader (a closed or full output)
+    // are an error of the check itself.
+    errno = 0;
+    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+        const int error = errno != 0 ? errno : EIO;
+        std::fprintf(summary, "morun: cannot write the findings to the output: %s\n", std::strerror(error));
+        return 1;
+    }
     std::fprintf(summary, "morun: %s: %zu error(s), %zu warning(s)\n", dir.c_str(), errors, findings.size() - errors);
     return errors > 0 ? 1 : 0;
 }

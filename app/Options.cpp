@@ -310,6 +310,14 @@ ParseResult checkCombinations(const Options& options, const Given& given) {
     if ((given("--start") || given("--end") || given("--every")) && !options.capturing()) {
         return fail("needs --capture or --video", "--start / --end / --every");
     }
+    // One capture mode at a time, and --every only where frames are files:
+    // a video has every frame.
+    if (!options.captureDir.empty() && !options.videoFile.empty()) {
+        return fail("cannot be combined with --video", "--capture");
+    }
+    if (given("--every") && !options.videoFile.empty()) {
+        return fail("cannot be combined with --video (a video has every frame)", "--every");
+    }
     if (given("--size") && !options.capturing()) {
         std::fprintf(stderr, "morun: --size needs --capture or --video\n");
         return ParseResult::ExitUsage;

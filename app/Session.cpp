@@ -23,6 +23,7 @@ namespace app {
 namespace {
 
 constexpr float kFullBar = 100.0f;
+constexpr const char* kNoScriptLine = "morun: cannot read %s (%s): nothing is drawn over the track\n";
 // The start pause reads events this often, so the window answers and
 // Escape ends it.
 constexpr unsigned kPauseStepMs = 10;
@@ -98,12 +99,13 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
         const std::launch policy = platform::threadsAvailable() ? std::launch::async : std::launch::deferred;
         decoding = std::async(policy, [this, &info, &music, withSamples]() {
             if (withSamples) {
-                if (!audio::decodeMp3File(music.c_str(), samples_)) return false;
+                if (!audio::decodeMp3File(music.c_str(), samples_, &trackProblem_)) return false;
                 info = audio::Mp3Info{samples_.sampleRate, samples_.channels, samples_.frameCount()};
                 return true;
             }
             std::vector<std::uint8_t> bytes;
-            return audio::readMp3File(music.c_str(), bytes) && audio::measureMp3(bytes.data(), bytes.size(), info);
+            return audio::readMp3File(music.c_str(), bytes, &trackProblem_) &&
+                   audio::measureMp3(bytes.data(), bytes.size(), info, &trackProblem_);
         });
     }
 
@@ -122,7 +124,12 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
     progress.cancel = endRequested;
     // Only the authoring mode and a run that starts again build again.
     production_.setKeepFiles(mode == StartMode::Authoring || restarting_);
-    production_.load(progress);  // a missing or malformed script leaves the timeline empty
+    // A missing, unreadable or malformed script leaves the timeline empty, as
+    // designed; the run says so in every mode.
+    if (production_.load(progress) < 0) {
+        std::fprintf(stderr, kNoScriptLine, production_.path(timeline::kScriptFileName).c_str(),
+                     production_.scriptProblem().c_str());
+    }
     const double trackBegin = platform::monotonicSeconds();
     times_.script = trackBegin - scriptBegin;
     if (endRequested()) {

@@ -64,6 +64,9 @@ public:
     bool endedWhileLoading() const { return endedWhileLoading_; }
     bool trackPlayable() const { return trackSeconds_ > 0.0; }
     double trackSeconds() const { return trackSeconds_; }
+    // Frames modes: why the track does not play, in a few words (empty when
+    // it plays, or when the decoder gave no reason).
+    const std::string& trackProblem() const { return trackProblem_; }
     // The decoded track (FramesAndSound only).
     const audio::PcmTrack& samples() const { return samples_; }
     const StartUpTimes& times() const { return times_; }
@@ -124,6 +127,7 @@ private:
     bool restarting_ = false;
     long restarts_ = 0;
     audio::PcmTrack samples_;
+    std::string trackProblem_;
     StartUpTimes times_;
 };
 

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -299,7 +300,7 @@ bool readMp3File(const char* path, std::vector<std::uint8_t>& bytes, std::string
     }
     std::FILE* f = platform::openFile(path, "rb");
     if (f == nullptr) {
-        setError(error, "can't open file");
+        setError(error, "can't open file: " + platform::fileErrorText(errno));
         return false;
     }
     bool tooLarge = false;

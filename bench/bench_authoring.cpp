@@ -154,12 +154,12 @@ int main(int argc, char** argv) {
         const double from = platform::monotonicSeconds();
         production.rebuild();
         const double built = platform::monotonicSeconds();
-        drawnFrames += theDemo->advanceTo(static_cast<float>(target));
+        drawnFrames += production.demo().advanceTo(static_cast<float>(target));
         const double advanced = platform::monotonicSeconds();
         advancing += advanced - built;
-        steps += static_cast<double>(theDemo->gridStepsTaken());
+        steps += static_cast<double>(production.demo().gridStepsTaken());
         // What frames of this stretch cost to draw (one step each).
-        for (int f = 0; f < kFramesPerTarget; ++f) theDemo->render(timeline::gridTime(theDemo->gridStepsTaken()));
+        for (int f = 0; f < kFramesPerTarget; ++f) production.demo().render(timeline::gridTime(production.demo().gridStepsTaken()));
         drawing += platform::monotonicSeconds() - advanced;
         timedFrames += kFramesPerTarget;
 

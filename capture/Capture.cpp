@@ -180,7 +180,9 @@ public:
         : wav_(wav), file_(file), region_(region) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         const std::string rate = std::to_string(fps);
-        std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-loglevel", "error",
+        // -xerror: an error (a full disk at the index) ends ffmpeg with a
+        // failure, never with success over an unusable file.
+        std::vector<std::string> args = {ffmpeg, "-nostdin", "-xerror", "-y", "-loglevel", "error",
                                          "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r", rate, "-i", "-"};
         if (!wav.empty()) {
             args.insert(args.end(), {"-i", wav, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", kAudioBitrate});
@@ -437,9 +439,9 @@ namespace {
 // frames go, and whether the range holds any; then the encoder of a video,
 // so that what is said about the target does not depend on whether ffmpeg
 // is installed. 0, or the exit code after one line saying why not.
-int checkTarget(const Options& options, const std::string& trackPath, std::string& ffmpeg) {
-    if (const int refused = checkCaptureOutput(options)) return refused;
-    if (const int refused = checkCaptureRange(options, trackPath)) return refused;
+int checkTarget(const Options& options, const timeline::Production& production, std::string& ffmpeg) {
+    if (const int refused = checkCaptureOutput(options, production.folder())) return refused;
+    if (const int refused = checkCaptureRange(options, production.path(timeline::kTrackFileName))) return refused;
     if (!options.videoFile.empty()) {
         ffmpeg = findProgram("ffmpeg");
         if (ffmpeg.empty()) {
@@ -500,13 +502,19 @@ bool sizeCaptureWindow(GlWindow& window, timeline::Demo& demo, const Options& op
 
 // The track from frame `firstFrame` on as a temporary WAV file (a video's
 // sound: its first written frame shows music position k / fps); empty when
-// it cannot be written.
-std::string trackWav(const audio::PcmTrack& track, std::int64_t firstFrame, int fps) {
+// it cannot be written, with `failure` the file and the system's reason.
+std::string trackWav(const audio::PcmTrack& track, std::int64_t firstFrame, int fps, std::string& failure) {
+    errno = 0;
     std::string path = platform::makeTempFile("morun_audio_");
-    if (path.empty()) return path;
+    if (path.empty()) {
+        failure = platform::tempDirectory() + ": " + std::strerror(errno != 0 ? errno : EIO);
+        return path;
+    }
     const std::int64_t offset =
         static_cast<std::int64_t>(std::llround(static_cast<double>(firstFrame) * track.sampleRate / fps));
+    errno = 0;
     if (writeWav(path, track, offset)) return path;
+    failure = path + ": " + std::strerror(errno != 0 ? errno : EIO);
     platform::removeFile(path);
     return {};
 }
@@ -520,7 +528,13 @@ std::unique_ptr<FrameSink> chooseSink(const Options& options, const std::string&
     if (options.videoFile.empty()) {
         return std::make_unique<PngSink>(options.captureDir, options.width, options.height, region);
     }
-    const std::string wav = track != nullptr ? trackWav(*track, firstWritten, options.fps) : std::string();
+    std::string failure;
+    const std::string wav = track != nullptr ? trackWav(*track, firstWritten, options.fps, failure) : std::string();
+    if (track != nullptr && wav.empty()) {
+        // A video without its sound is no video of the production.
+        std::fprintf(stderr, "morun: cannot write the video's sound: %s\n", failure.c_str());
+        return nullptr;
+    }
     auto sink = std::make_unique<VideoSink>(ffmpeg, options.videoFile, options.fps, wav, options.width,
                                             options.height, region);
     if (sink->ok()) return sink;
@@ -592,7 +606,7 @@ bool finishSink(FrameSink& sink, const CaptureRun& run) {
 int runCapture(const Options& options, timeline::Production& production) {
     const bool video = !options.videoFile.empty();
     std::string ffmpeg;
-    if (const int refused = checkTarget(options, production.path(timeline::kTrackFileName), ffmpeg)) return refused;
+    if (const int refused = checkTarget(options, production, ffmpeg)) return refused;
     goHeadless();
     timeline::Demo& demo = production.demo();
     GlWindow window(demo.getWidth(), demo.getHeight(), hiddenWindowSettings());
@@ -605,6 +619,12 @@ int runCapture(const Options& options, timeline::Production& production) {
     Session session(production);
     session.startUp(video ? StartMode::FramesAndSound : StartMode::Frames);
     const bool playable = session.trackPlayable();
+    if (!playable && !session.endedWhileLoading()) {
+        const std::string& why = session.trackProblem();
+        std::fprintf(stderr, "morun: the track %s does not play (%s): one frame is drawn, as the live run does\n",
+                     production.path(timeline::kTrackFileName).c_str(),
+                     why.empty() ? "no sound in it" : why.c_str());
+    }
     // Without a playable track the live run draws one frame and ends: so does
     // the capture.
     const CaptureRange range = captureRange(options, playable ? session.trackSeconds() : 0.0);
@@ -620,6 +640,12 @@ int runCapture(const Options& options, timeline::Production& production) {
     sink.reset();
     production.dropTimeline();  // its textures go while the window's context is current
     window.close();
+    if (video && !ok && run.interrupt == 0) {
+        // An encoder that failed (a full disk) leaves a file without its
+        // index: nothing is left that claims to be the video.
+        platform::removeFile(options.videoFile);
+        std::fprintf(stderr, "morun: removed the unfinished %s\n", options.videoFile.c_str());
+    }
     if (run.interrupt != 0) {
         reportInterrupted(options, run.written, options.fps, ok);
         return platform::interruptExitCode(run.interrupt);

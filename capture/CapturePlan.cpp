@@ -6,12 +6,14 @@
 #include "app/Session.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
+#include "scenes/SceneFactory.h"
 #include "timeline/Production.h"
 #include "timeline/ProductionFiles.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -42,6 +44,23 @@ int refuse(int code, const char* format, const std::string& a, const std::string
     return code;
 }
 
+// The file of the production in `folder` that is `output` itself (through
+// any path or link: the same file on the same device), empty for none: the
+// script, the track, or a file a scene type reads.
+std::string productionFileAt(const std::string& folder, const std::string& output) {
+    const std::optional<platform::FileIdentity> target = platform::fileIdentity(output);
+    if (!target) return {};
+    std::vector<const char*> read{timeline::kScriptFileName, timeline::kTrackFileName};
+    for (const scenes::SceneTypeInfo& type : scenes::sceneTypes()) {
+        for (const scenes::SceneAssetInfo& asset : type.assets) read.push_back(asset.file);
+    }
+    for (const char* name : read) {
+        const std::string path = platform::joinPath(folder, name);
+        if (platform::fileIdentity(path) == target) return path;
+    }
+    return {};
+}
+
 }  // namespace
 
 bool isFrameName(const std::string& name) {
@@ -55,12 +74,17 @@ bool isFrameName(const std::string& name) {
     return true;
 }
 
-int checkCaptureOutput(const Options& options) {
+int checkCaptureOutput(const Options& options, const std::string& productionFolder) {
     if (!options.videoFile.empty()) {
         const std::string& file = options.videoFile;
         const platform::PathKind kind = platform::pathKind(file);
         if (kind == platform::PathKind::Directory) {
             return refuse(kExitCannotWrite, "morun: the video file %s is a folder\n", file);
+        }
+        // Before anything is opened for writing: the output is never a file the run reads.
+        const std::string read = productionFileAt(productionFolder, file);
+        if (!read.empty()) {
+            return refuse(kExitCannotWrite, "morun: the video file %s is the production's own %s\n", file, read);
         }
         if (kind != platform::PathKind::Missing && !options.overwrite) {
             return refuse(kExitCannotWrite, "morun: %s exists: --overwrite replaces it\n", file);
@@ -132,6 +156,7 @@ int checkCaptureRange(const Options& options, const std::string& trackPath) {
 bool prepareCaptureFolder(const Options& options) {
     const std::string& dir = options.captureDir;
     if (!platform::createDirectories(dir)) {
+        // errno is the creation's own reason (a read-only disk, no rights).
         std::fprintf(stderr, "morun: cannot create the capture folder %s (%s)\n", dir.c_str(), std::strerror(errno));
         return false;
     }

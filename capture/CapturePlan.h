@@ -18,8 +18,10 @@ constexpr int kExitNothingToCapture = 2;
 bool isFrameName(const std::string& name);
 
 // The capture folder or the video file: 0 when it may be written, else the
-// exit code after one line on stderr naming it. Makes nothing.
-int checkCaptureOutput(const Options& options);
+// exit code after one line on stderr naming it (a video that would be one
+// of the files the production in `productionFolder` reads among them).
+// Makes nothing.
+int checkCaptureOutput(const Options& options, const std::string& productionFolder);
 
 // The frames a capture writes: from `first` up to (not including) `end`,
 // with `every` between two written ones (the first always written).

@@ -2,10 +2,15 @@
 
 #include "platform/System.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace gfx {
+namespace {
+constexpr const char* kTooLargeReason = "larger than the 64 MB the reader takes";
+static_assert(AseLineReader::kMaxFileBytes == std::size_t{64} << 20, "the reason names the size");
+}  // namespace
 
 AseLineReader::AseLineReader(std::string_view bytes) {
     text_.reserve(bytes.size());
@@ -16,10 +21,13 @@ AseLineReader::AseLineReader(std::string_view bytes) {
     }
 }
 
-bool AseLineReader::readFile(const char* fileName, std::string& out) {
+bool AseLineReader::readFile(const char* fileName, std::string& out, std::string* why) {
     if (fileName == nullptr) return false;
     std::FILE* f = platform::openFile(fileName, "rb");
-    if (f == nullptr) return false;
+    if (f == nullptr) {
+        if (why != nullptr) *why = platform::fileErrorText(errno);
+        return false;
+    }
     std::string bytes;
     char chunk[65536];
     std::size_t n = 0;
@@ -32,7 +40,10 @@ bool AseLineReader::readFile(const char* fileName, std::string& out) {
         bytes.append(chunk, n);
     }
     std::fclose(f);
-    if (tooLarge) return false;
+    if (tooLarge) {
+        if (why != nullptr) *why = kTooLargeReason;
+        return false;
+    }
     out.swap(bytes);
     return true;
 }

@@ -32,8 +32,9 @@ public:
     static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
     // Reads the whole file in binary; false when it cannot be opened or is
-    // larger than kMaxFileBytes (`out` is left unchanged then).
-    static bool readFile(const char* fileName, std::string& out);
+    // larger than kMaxFileBytes (`out` is left unchanged then, and `why`,
+    // when given, says which: the system's reason or the size).
+    static bool readFile(const char* fileName, std::string& out, std::string* why = nullptr);
     static TextFile readTextFile(const char* fileName);
 
     // Copies the next piece of at most limit - 1 characters, up to and

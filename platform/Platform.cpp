@@ -212,4 +212,8 @@ std::string joinPath(const std::string& dir, const char* name) {
 
 bool pathTooLong(const char*, int error) { return error == ENAMETOOLONG; }
 
+std::string fileErrorText(int error) {
+    return error == kNotRegularFile ? "not a regular file" : std::strerror(error);
+}
+
 }  // namespace platform

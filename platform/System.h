@@ -4,6 +4,7 @@
 // build compiles the one for its target.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -22,14 +23,30 @@ namespace platform {
 // ENAMETOOLONG.
 
 // fopen for such a path (binary or text MODE as fopen takes it); null with
-// errno set on failure.
+// errno set on failure. Opened for reading alone, anything but a regular file
+// is refused at once, before a read can block or never end (a FIFO, a
+// device): errno EISDIR for a folder, kNotRegularFile for the others.
 std::FILE* openFile(const std::string& path, const char* mode);
+constexpr int kNotRegularFile = EINVAL;
+// The reason for a failed file operation's errno, as the program says it
+// ("not a regular file" for kNotRegularFile, else the system's text).
+std::string fileErrorText(int error);
 enum class PathKind { Missing, File, Directory, Other };
 PathKind pathKind(const std::string& path);
 // The size of a file, empty when it is missing or not a file.
 std::optional<std::uint64_t> fileSize(const std::string& path);
-// The folder and every missing folder above it; true when it is a folder afterwards.
+// The folder and every missing folder above it; true when it is a folder
+// afterwards, else false with errno the reason the creation failed.
 bool createDirectories(const std::string& path);
+// What tells one file from every other: the device (volume) and the file's
+// number on it, whatever path or link leads there. Empty when there is no
+// file at `path` (or it cannot be asked about).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const std::string& path);
 // Removes one file; true when it is gone.
 bool removeFile(const std::string& path);
 // Removes a file or a folder with everything in it (links are removed, not
@@ -89,13 +106,14 @@ std::string makeTempDir(const char* prefix);
 // ending the process.
 void ignoreBrokenPipe();
 
-// From here on an interrupt from outside (SIGINT and SIGTERM; on Windows
-// Ctrl-C, Ctrl-Break and the console's close) no longer ends the process at
-// once: it is recorded for the program to end as it chooses. A second one
-// ends the process with the first one's exit code.
+// From here on an interrupt from outside (SIGINT, SIGTERM and SIGHUP; on
+// Windows Ctrl-C, Ctrl-Break and the console's close) no longer ends the
+// process at once: it is recorded for the program to end as it chooses. A
+// second one ends the process with the first one's exit code.
 void catchInterrupts();
 // The interrupt recorded so far, as the POSIX signal it is or stands for:
-// 0 for none, kInterruptSignal (SIGINT, Ctrl-C) or kTerminateSignal (the others).
+// 0 for none, kInterruptSignal (SIGINT, Ctrl-C), SIGHUP (1) on POSIX systems,
+// or kTerminateSignal (the others).
 constexpr int kInterruptSignal = 2;
 constexpr int kTerminateSignal = 15;
 int interruptSignal();

@@ -32,7 +32,25 @@ constexpr const char* kFallbackTempDir = "/tmp";
 std::string tempPattern(const char* prefix) { return tempDirectory() + "/" + prefix + "XXXXXX"; }
 }  // namespace
 
-std::FILE* openFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+std::FILE* openFile(const std::string& path, const char* mode) {
+    const bool readOnly = mode != nullptr && mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+    if (!readOnly) return std::fopen(path.c_str(), mode);
+    // Non-blocking, so that a FIFO without a writer cannot hold open() up;
+    // the type is then read from the descriptor itself.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, mode);
+    if (file == nullptr) ::close(fd);
+    return file;
+}
 
 PathKind pathKind(const std::string& path) {
     struct stat info {};
@@ -51,7 +69,15 @@ std::optional<std::uint64_t> fileSize(const std::string& path) {
 bool createDirectories(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
-    return pathKind(path) == PathKind::Directory;
+    if (pathKind(path) == PathKind::Directory) return true;
+    errno = ec ? ec.value() : ENOTDIR;
+    return false;
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
@@ -157,8 +183,8 @@ void catchInterrupts() {
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;  // a write in progress (a frame to ffmpeg) goes on
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    // SIGHUP: the terminal or the ssh session that ran the program closed.
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
 }
 
 int interruptSignal() { return gSystem.interrupt.load(); }

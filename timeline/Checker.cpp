@@ -175,7 +175,8 @@ public:
             switch (read.status) {
                 case ScriptStatus::CannotOpen:
                     error(scriptFile_, 0,
-                          std::string(exists(scriptFile_) ? "cannot be read" : "missing" + missingHint(kScriptFileName)) +
+                          (exists(scriptFile_) ? "cannot be read (" + read.reason + ")"
+                                               : "missing" + missingHint(kScriptFileName)) +
                               ": the program shows no scenes (the music still plays)");
                     break;
                 case ScriptStatus::NotXml:
@@ -332,7 +333,8 @@ private:
             return;
         }
         if (declared.value == static_cast<int>(present)) return;
-        scriptWarning(line, "num=\"" + std::to_string(declared.value) + "\" but " + std::to_string(present) + " " +
+        // The text as written: a count beyond int reads as another number.
+        scriptWarning(line, "num=" + quoted(declared.text) + " but " + std::to_string(present) + " " +
                                 what + " follow (" + use + ")");
     }
 
@@ -474,7 +476,8 @@ private:
             return status == gfx::TgaStatus::Ok ? "" : std::string("refused (") + gfx::tgaStatusName(status) + ")";
         }
         std::string text;
-        if (!gfx::AseLineReader::readFile(path.c_str(), text)) return "cannot be read";
+        std::string why;
+        if (!gfx::AseLineReader::readFile(path.c_str(), text, &why)) return "cannot be read (" + why + ")";
         if (asset.kind == scenes::AssetKind::AseScene) {
             gfx::AseScene model;
             model.loadSceneFromText(text);

@@ -118,7 +118,7 @@ std::string Production::path(const char* name) const { return platform::joinPath
 
 int Production::load(const BuildProgress& progress) {
     script_ = Script{};
-    scriptRead_ = ScriptLoader::readScript(path(kScriptFileName), script_);
+    scriptRead_ = ScriptLoader::readScript(path(kScriptFileName), script_, &scriptProblem_);
     loaded_ = true;
     build(progress);
     return scriptRead_ ? 1 : -1;

@@ -122,6 +122,8 @@ public:
     // timeline is empty then and no bar is drawn); a path the system
     // refuses for its length gets one line on stderr.
     int load(const BuildProgress& progress = {});
+    // Why the last load read no script, in a few words (empty when it did).
+    const std::string& scriptProblem() const { return scriptProblem_; }
     // A seek: a fresh timeline from the script already read and the files
     // already decoded (a file changed on disk meanwhile is read again). The
     // same as load() when nothing was loaded yet.
@@ -149,6 +151,7 @@ private:
     Script script_;
     bool loaded_ = false;      // load() ran
     bool scriptRead_ = false;  // and read the script
+    std::string scriptProblem_;  // else why not
     bool keepFiles_ = true;
     MotionMode motion_ = kDefaultMotion;
     gfx::AssetCache cache_;

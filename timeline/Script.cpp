@@ -5,6 +5,7 @@
 #include <tinyxml2.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -16,6 +17,8 @@ using tinyxml2::XMLAttribute;
 using tinyxml2::XMLElement;
 
 constexpr std::size_t kTextLimit = 255;  // longer texts are cut
+constexpr const char* kTooLargeReason = "larger than the 64 MB the reader takes";
+static_assert(kMaxScriptFileBytes == std::uint64_t{64} << 20, "the reason names the size");
 
 std::string cut(const char* text) {
     std::string s = text != nullptr ? text : "";
@@ -186,7 +189,17 @@ ScriptReadResult readScriptFile(const char* path, Script& out) {
     if (path == nullptr || *path == '\0') return ScriptReadResult{};
     tinyxml2::XMLDocument document;
     std::FILE* file = platform::openFile(path, "rb");
-    if (file == nullptr) return finish(document, tinyxml2::XML_ERROR_FILE_NOT_FOUND, out);
+    if (file == nullptr) {
+        ScriptReadResult refused = finish(document, tinyxml2::XML_ERROR_FILE_NOT_FOUND, out);
+        refused.reason = platform::fileErrorText(errno);
+        return refused;
+    }
+    if (platform::fileSize(path).value_or(0) > kMaxScriptFileBytes) {
+        std::fclose(file);
+        ScriptReadResult refused = finish(document, tinyxml2::XML_ERROR_FILE_READ_ERROR, out);
+        refused.reason = kTooLargeReason;
+        return refused;
+    }
     const tinyxml2::XMLError error = document.LoadFile(file);
     std::fclose(file);
     return finish(document, error, out);

@@ -13,6 +13,7 @@
 // attributes were present.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,14 @@ enum class ScriptStatus {
     NotXml,      // not well-formed XML
 };
 
+// The largest script read: anything beyond is no timeline of ours (an
+// endless device, a wrong name) and is refused as a file that cannot be
+// read; a real one is a few kB.
+constexpr std::uint64_t kMaxScriptFileBytes = std::uint64_t{64} << 20;
+
 struct ScriptReadResult {
     ScriptStatus status = ScriptStatus::CannotOpen;
+    std::string reason;     // CannotOpen: the system's reason, or the size
     int errorLine = 0;      // NotXml: the line tinyxml2 stopped on (0 when unknown)
     std::string errorText;  // NotXml: tinyxml2's description
 };

@@ -20,7 +20,6 @@ constexpr double kSceneStretch = 33.0;  // the scenes fill it from 33 to 66
 constexpr float kBarOpened = 0.0f;
 constexpr float kBarEventsDone = 33.0f;
 constexpr float kBarScenesDone = 66.0f;
-constexpr const char* kPathTooLongLine = "morun: the script's path is too long for this system: %s\n";
 
 struct BlendFactor {
     const char* name;
@@ -58,19 +57,20 @@ int ScriptLoader::setFileName(const char* text) {
     return 0;
 }
 
-bool ScriptLoader::readScript(const std::string& path, Script& script) {
+bool ScriptLoader::readScript(const std::string& path, Script& script, std::string* problem) {
     if (path.empty()) return false;
-    // The file is opened first only to tell why it cannot be read.
-    errno = 0;
-    std::FILE* file = platform::openFile(path, "rb");
-    if (file == nullptr) {
-        // A missing script is the production's business; a path too long for
-        // the system is the viewer's, who would otherwise watch a black screen.
-        if (platform::pathTooLong(path.c_str(), errno)) std::fprintf(stderr, kPathTooLongLine, path.c_str());
-        return false;
+    const ScriptReadResult read = readScriptFile(path.c_str(), script);
+    if (problem != nullptr) {
+        switch (read.status) {
+            case ScriptStatus::Ok: problem->clear(); break;
+            case ScriptStatus::CannotOpen: *problem = read.reason; break;
+            case ScriptStatus::NotXml:
+                *problem = "not well-formed XML: " + read.errorText;
+                if (read.errorLine > 0) *problem += " at line " + std::to_string(read.errorLine);
+                break;
+        }
     }
-    std::fclose(file);
-    return readScriptFile(path.c_str(), script).status == ScriptStatus::Ok;
+    return read.status == ScriptStatus::Ok;
 }
 
 int ScriptLoader::open() {

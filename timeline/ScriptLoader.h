@@ -31,8 +31,7 @@ public:
     int setFileName(const char* text);
     // 1 when the script was read, -1 when it can't be opened or parsed
     // (nothing is read then and no bar is drawn). A missing or malformed
-    // script is silent; a path the system refuses for its length gets one
-    // line on stderr naming the file (readScript).
+    // script is silent (start-up says so).
     int load();
     // The same from records already read (readScriptFile): the file is not
     // opened again. 1 (-1 without a Demo).
@@ -48,9 +47,9 @@ public:
     bool cancelled() const { return cancelled_; }
 
     // Reads the script file at `path` into `script`: true when it opened and
-    // parsed. A missing or malformed script is silent; a path the system
-    // refuses for its length gets one line on stderr naming the file.
-    static bool readScript(const std::string& path, Script& script);
+    // parsed. Otherwise `problem`, when given, says why in a few words (the
+    // system's reason, the size, the XML error); nothing is printed.
+    static bool readScript(const std::string& path, Script& script, std::string* problem = nullptr);
 
     // A blend-factor name ("GL_SRC_ALPHA" ...) as its enumerant, else the
     // text read as a C decimal number (0 when it is none).

@@ -38,8 +38,6 @@ class AuthoringSeek : public testsupport::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        savedDemo_ = theDemo;
-        theDemo = nullptr;  // the builds below replace only their own timelines
         production_.setMotion(timeline::MotionMode::Grid);
         ASSERT_EQ(production_.load(), 1);
         auto scripted = app::makeSilentAuthoringClock(kTrackSeconds, [this] { return now_; });
@@ -48,8 +46,6 @@ protected:
         authoring_ = std::make_unique<app::Authoring>(session_, *clock_, app::productionHooks(production_));
     }
     void TearDown() override {
-        delete theDemo;
-        theDemo = savedDemo_;
         GlTest::TearDown();
     }
 
@@ -61,9 +57,9 @@ protected:
     // What a run that drew every grid frame from `from` shows at grid frame `to`.
     std::vector<std::uint8_t> playedFrame(std::int64_t from, std::int64_t to) {
         production_.rebuild();
-        theDemo->advanceTo(gridTime(from));
-        for (std::int64_t k = from; k < to; ++k) theDemo->render(gridTime(k));
-        theDemo->render(gridTime(to));
+        production_.demo().advanceTo(gridTime(from));
+        for (std::int64_t k = from; k < to; ++k) production_.demo().render(gridTime(k));
+        production_.demo().render(gridTime(to));
         return testsupport::readPixels(0, 0, timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
     }
 
@@ -72,9 +68,6 @@ protected:
     app::AuthoringClock* clock_ = nullptr;
     std::unique_ptr<app::Authoring> authoring_;
     double now_ = 100.0;
-
-private:
-    timeline::Demo* savedDemo_ = nullptr;
 };
 
 // Targets in the scroller's first second (its fade and the main scene's
@@ -101,7 +94,7 @@ TEST_F(AuthoringSeek, ASeekLandsOnThePictureOfARunThatPlayedToTheTarget) {
         authoring_->seekTo(20.0);
         sessionFrame();
         authoring_->seekTo(target);
-        EXPECT_EQ(theDemo->gridStepsTaken(), c.to);
+        EXPECT_EQ(production_.demo().gridStepsTaken(), c.to);
         EXPECT_LE(meanDifference(sessionFrame(), played), c.meanLimit) << "after seekTo";
 
         // Ten seconds back by key, then the rest of the way with seekTo's

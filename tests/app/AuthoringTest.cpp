@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "support/GlTest.h"
+#include "support/TempFolder.h"
 #include "timeline/Demo.h"
 #include "timeline/Production.h"
 
@@ -155,8 +156,9 @@ void writeScript(const std::string& text) {
 app::Session& loadedSession() {
     fs::path& folder = productionFolder();
     if (folder.empty()) {
-        folder = fs::temp_directory_path() / ("morun_authoring_" + std::to_string(platform::processId()));
-        fs::create_directories(folder);
+        // A folder of this test program's own, removed when it ends.
+        static const testsupport::TempFolder made("morun_authoring_");
+        folder = made.root();
         fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), folder / "tevino.mp3",
                       fs::copy_options::overwrite_existing);
         writeScript(kScript);

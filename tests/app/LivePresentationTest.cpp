@@ -67,7 +67,7 @@ protected:
             // on the Windows PATH either.
             GTEST_SKIP() << "xvfb-run is not installed: the live runs need their own virtual 1920 x 1080 X display";
         }
-        root_ = fs::temp_directory_path() / ("morun_live_" + std::to_string(platform::processId()));
+        root_ = platform::pathFromUtf8(platform::makeTempDir("morun_live_"));
         fs::create_directories(root_ / "data");
         std::ofstream(root_ / "data" / "script.xml") << kBlueScript;
         fs::copy_file(testsupport::fixturePath("audio/tone3s.mp3"), root_ / "data" / "tevino.mp3");

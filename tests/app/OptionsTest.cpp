@@ -197,6 +197,26 @@ std::string firstErrorLine(std::vector<const char*> args) {
 }
 }  // namespace
 
+// Options a video would silently ignore are refused in one line with the usage.
+TEST(Options, AVideoRefusesWhatItWouldIgnore) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"--video", "v.mp4", "--every", "10"}, "morun: cannot be combined with --video (a video has every frame): --every"},
+        {{"--every", "1", "--video", "v.mp4"}, "morun: cannot be combined with --video (a video has every frame): --every"},
+        {{"--capture", "a", "--video", "b.mp4"}, "morun: cannot be combined with --video: --capture"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        EXPECT_EQ(parse(c.args, o), ParseResult::ExitUsage) << c.line;
+        EXPECT_EQ(firstErrorLine(c.args), c.line);
+    }
+    Options frames;
+    EXPECT_EQ(parse({"--capture", "a", "--every", "10"}, frames), ParseResult::Run);
+}
+
 // An option given last without its value names that option and what it needs.
 TEST(Options, AMissingValueNamesItsOption) {
     struct Case {

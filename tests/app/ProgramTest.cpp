@@ -52,10 +52,7 @@ constexpr int kRunLimitSeconds = 120;
 
 class Program {
 public:
-    Program() {
-        static int serial = 0;
-        root_ = fs::temp_directory_path() /
-                ("morun_program_" + std::to_string(platform::processId()) + "_" + std::to_string(serial++));
+    Program() : root_(platform::pathFromUtf8(platform::makeTempDir("morun_program_"))) {
         fs::create_directories(root_ / "data");
     }
     ~Program() { fs::remove_all(root_); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "audio/PcmTrack.h"
+#include "support/TempFolder.h"
 
 #include <cstdint>
 #include <fstream>
@@ -16,8 +17,12 @@ inline std::vector<std::uint8_t> readBytes(const std::string& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A file NAME in a temporary folder of this test program's own (made once
+// with mkdtemp, removed with everything in it when the program ends), so
+// that two suites running at once never share a file.
 inline std::string writeTemp(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::string path = ::testing::TempDir() + name;
+    static const testsupport::TempFolder folder("morun_audio_test_");
+    const std::string path = folder.path(name);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;

@@ -92,9 +92,7 @@ constexpr std::size_t kDeepFolderName = 50;
 class Production {
 public:
     explicit Production(std::size_t minDataPathLength = 0, const std::string& folder = {}) {
-        static int serial = 0;
-        root_ = platform::pathFromUtf8(platform::tempDirectory()) /
-                ("morun_capture_" + std::to_string(platform::processId()) + "_" + std::to_string(serial++));
+        root_ = platform::pathFromUtf8(platform::makeTempDir("morun_capture_"));
         fs::path base = root_;
         if (!folder.empty()) base /= platform::pathFromUtf8(folder);
         while (utf8(base / "data").size() < minDataPathLength) base /= std::string(kDeepFolderName, 'n');

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# SIGINT and SIGTERM to the real program's capture modes: the run stops after
-# the frame being written, keeps every frame written (each a whole PNG, no
-# temporary file left), says how many and where in one line and exits with
-# 130 / 143; a cut video is finished (ffprobe reads its duration). Each step
+# SIGINT, SIGTERM and SIGHUP (the terminal closed) to the real program's
+# capture modes: the run stops after the frame being written, keeps every
+# frame written (each a whole PNG, no temporary file left), says how many and
+# where in one line and exits with 130 / 143 / 129; a cut video is finished
+# (ffprobe reads its duration) and its temporary sound file is gone. Each step
 # waits for a condition with a generous limit, never for a fixed time.
 # Arguments: the program, the source folder.
 set -u
@@ -28,7 +29,8 @@ frames_at_least() { [ "$(find "$1" -name '*.png' 2>/dev/null | wc -l)" -ge "$2" 
 # interrupt_capture SIGNAL EXPECTED_CODE
 interrupt_capture() {
     local signal=$1 expected=$2 out=$work/frames-$1 err=$work/err-$1.txt
-    "$morun" --data "$data" --capture "$out" --fps 30 2>"$err" &
+    mkdir -p "$work/tmp-$signal"
+    TMPDIR=$work/tmp-$signal "$morun" --data "$data" --capture "$out" --fps 30 2>"$err" &
     local pid=$!
     if ! wait_for frames_at_least "$out" 3; then
         echo "FAIL: capture, $signal: no frames written"; kill -KILL "$pid"; wait "$pid"; fail=1; return
@@ -65,32 +67,42 @@ interrupt_capture() {
 
 interrupt_capture INT 130
 interrupt_capture TERM 143
+interrupt_capture HUP 129
 
-# A video cut short is finished: ffprobe reads its duration and frames.
-if command -v ffprobe >/dev/null; then
-    video=$work/cut.mp4 err=$work/err-video.txt
-    "$morun" --data "$data" --video "$video" --fps 30 2>"$err" &
-    pid=$!
-    if wait_for grep -q '^frame ' "$err"; then
-        t0=$(now)
-        kill -INT "$pid"
-        wait_for bash -c "! kill -0 $pid 2>/dev/null"
-        wait "$pid"
-        code=$?
-        took=$(since "$t0")
-        duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video" 2>&1)
-        if [ "$code" -ne 130 ]; then
-            echo "FAIL: video, INT: exit code $code"; sed 's/^/    /' "$err" | tail -3; fail=1
-        elif ! grep -q 'cut short after' "$err"; then
-            echo "FAIL: video, INT: no line says it was cut short"; sed 's/^/    /' "$err" | tail -3; fail=1
-        elif ! awk -v d="$duration" 'BEGIN { exit !(d + 0 > 0) }'; then
-            echo "FAIL: video, INT: ffprobe reads no duration: $duration"; fail=1
-        else
-            echo "ok: video, INT: exit $code ${took}s after the signal, a ${duration}s video"
-        fi
-    else
-        echo "FAIL: video: no frame drawn"; kill -KILL "$pid"; wait "$pid"; fail=1
+# interrupt_video SIGNAL EXPECTED_CODE: a video cut short is finished (ffprobe
+# reads its duration) and the track's temporary WAV is removed.
+interrupt_video() {
+    local signal=$1 expected=$2 video=$work/cut-$1.mp4 err=$work/err-video-$1.txt tmp=$work/tmp-video-$1
+    mkdir -p "$tmp"
+    TMPDIR=$tmp "$morun" --data "$data" --video "$video" --fps 30 2>"$err" &
+    local pid=$!
+    if ! wait_for grep -q '^frame ' "$err"; then
+        echo "FAIL: video, $signal: no frame drawn"; kill -KILL "$pid"; wait "$pid"; fail=1; return
     fi
+    local t0 code took duration
+    t0=$(now)
+    kill -"$signal" "$pid"
+    wait_for bash -c "! kill -0 $pid 2>/dev/null"
+    wait "$pid"
+    code=$?
+    took=$(since "$t0")
+    duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video" 2>&1)
+    if [ "$code" -ne "$expected" ]; then
+        echo "FAIL: video, $signal: exit code $code"; sed 's/^/    /' "$err" | tail -3; fail=1
+    elif ! grep -q 'cut short after' "$err"; then
+        echo "FAIL: video, $signal: no line says it was cut short"; sed 's/^/    /' "$err" | tail -3; fail=1
+    elif ! awk -v d="$duration" 'BEGIN { exit !(d + 0 > 0) }'; then
+        echo "FAIL: video, $signal: ffprobe reads no duration: $duration"; fail=1
+    elif [ -n "$(ls -A "$tmp")" ]; then
+        echo "FAIL: video, $signal: left in the temporary folder: $(ls "$tmp")"; fail=1
+    else
+        echo "ok: video, $signal: exit $code ${took}s after the signal, a ${duration}s video, nothing left"
+    fi
+}
+
+if command -v ffprobe >/dev/null; then
+    interrupt_video INT 130
+    interrupt_video HUP 129
 else
     echo "FAIL: ffprobe is missing"; fail=1
 fi

@@ -2,15 +2,20 @@
 # The program itself under a virtual X display: options, an empty production,
 # a missing data folder. Arguments: the program, the source folder.
 set -u
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}  # no sound card needed
+# The environment this test needs, whatever the caller's: the window on the
+# virtual X display, no sound card.
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY
 morun=$1
 fail=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 check() {  # check NAME EXPECTED_CODE COMMAND...
     local name=$1 expected=$2; shift 2
-    "$@" >/tmp/morun_e2e_out.$$ 2>&1
+    "$@" >"$work/out" 2>&1
     local code=$?
     if [ "$code" -ne "$expected" ]; then
-        echo "FAIL: $name: exit code $code, expected $expected"; sed 's/^/    /' /tmp/morun_e2e_out.$$
+        echo "FAIL: $name: exit code $code, expected $expected"; sed 's/^/    /' "$work/out"
         fail=1
     else
         echo "ok: $name"
@@ -20,10 +25,11 @@ check() {  # check NAME EXPECTED_CODE COMMAND...
 check "--help" 0 "$morun" --help
 check "--version" 0 "$morun" --version
 check "unknown option" 2 "$morun" --bogus
-check "bad value" 2 "$morun" --capture /tmp --fps -1
+check "bad value" 2 "$morun" --capture "$work" --fps -1
 
 if ! command -v xvfb-run >/dev/null; then echo "FAIL: xvfb-run is missing"; exit 1; fi
-empty=$(mktemp -d)
+empty=$work/empty
+mkdir "$empty"
 # An empty production: the bar, one frame without music, exit 0.
 start=$(date +%s)
 check "windowed run on an empty folder" 0 timeout 60 xvfb-run -a "$morun" --windowed --data "$empty"
@@ -35,7 +41,8 @@ echo "two runs took ${elapsed}s"
 # the 1 s pause of start-up) and ends by itself (within the timeout: how much
 # longer it takes depends on the machine's load, so it is not asserted).
 src=$2
-music=$(mktemp -d)
+music=$work/music
+mkdir "$music"
 cp "$src/tests/fixtures/audio/tone3s.mp3" "$music/tevino.mp3"
 start=$(date +%s.%N)
 check "windowed run with music" 0 timeout 60 xvfb-run -a "$morun" --windowed --data "$music"
@@ -45,5 +52,4 @@ if awk -v e="$elapsed" 'BEGIN { exit !(e < 3.5) }'; then
 else
     echo "ok: the run with a 3 s track took ${elapsed}s"
 fi
-rm -rf "$empty" "$music" /tmp/morun_e2e_out.$$
 exit $fail

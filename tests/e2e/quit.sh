@@ -8,7 +8,11 @@
 # run that does not end within its limit fails.
 # Arguments: the program, the source folder.
 set -u
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}  # no sound card needed
+# The environment this test needs, whatever the caller's: windows on the X
+# display xdotool talks to (an inherited offscreen or wayland driver would
+# hide them from it), no sound card.
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY
 morun=$1
 src=$(cd "$2" && pwd)
 # shellcheck source=../support/e2e.sh

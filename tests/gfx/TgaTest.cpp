@@ -3,6 +3,7 @@
 #include "AllocationProbe.h"
 #include "platform/Gl.h"
 #include "support/GlTest.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -117,8 +118,10 @@ std::vector<Case> cases() {
 // reading the small accepted ones needs.
 constexpr std::size_t kAllocationBound = 1u << 16;
 
+// In a temporary folder of this test program's own, removed when it ends.
 std::string writeTemp(const std::string& name, const Bytes& bytes) {
-    const std::string path = ::testing::TempDir() + "morun_tga_" + name + ".tga";
+    static const testsupport::TempFolder folder("morun_tga_test_");
+    const std::string path = folder.path(name + ".tga");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;

@@ -43,7 +43,7 @@ std::string readText(const std::string& path) {
 
 TEST(Files, DeepFoldersWithUnicodeNamesAreMadeReadListedAndRemoved) {
     constexpr std::size_t kDeepLength = 300;
-    const std::string root = tempRoot("deep");
+    const std::string root = platform::makeTempDir("morun_files_deep_");
     std::string folder = root + "/" + kWideName;
     while (folder.size() < kDeepLength) folder += "/" + std::string(45, 'f');
     const std::string file = folder + "/" + kWideName + ".txt";
@@ -59,6 +59,12 @@ TEST(Files, DeepFoldersWithUnicodeNamesAreMadeReadListedAndRemoved) {
     EXPECT_EQ(platform::fileSize(file), 7u);
     EXPECT_FALSE(platform::fileSize(folder).has_value()) << "a folder has no file size";
     EXPECT_EQ(readText(file), "seven b");
+    EXPECT_EQ(platform::openFile(folder, "rb"), nullptr) << "a folder is no file to read";
+    // One file through two paths is one file; the folder holding it is another.
+    ASSERT_TRUE(platform::fileIdentity(file).has_value());
+    EXPECT_EQ(platform::fileIdentity(file), platform::fileIdentity(folder + "/./" + kWideName + ".txt"));
+    EXPECT_NE(platform::fileIdentity(file), platform::fileIdentity(folder));
+    EXPECT_FALSE(platform::fileIdentity(folder + "/none").has_value());
     EXPECT_EQ(platform::listDirectory(folder), (std::vector<std::string>{kWideName + ".txt"}));
     EXPECT_EQ(platform::listDirectory(root), (std::vector<std::string>{kWideName}));
     EXPECT_FALSE(platform::createDirectories(file + "/below")) << "a file stands where a folder should be";

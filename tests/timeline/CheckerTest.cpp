@@ -263,6 +263,34 @@ TEST(Checker, RenderTexturesUsedBeforeTheyAreCreated) {
     expectFindings(noTexture, {{7, W, "SceneTest draws its cube with render texture 0, which no effectrender2texture creates"}});
 }
 
+// A file beyond what a reader takes (sparse here: it costs no disk) is
+// refused with the size as the reason, a folder with the system's; a count
+// beyond int is quoted as written.
+TEST(Checker, RefusedFilesAndCountsSayWhatTheyAre) {
+    constexpr std::uintmax_t kBeyondTheReaders = (std::uintmax_t{64} << 20) + 1;
+    Folder big;
+    big.write("script.xml", "");
+    fs::resize_file(big.root() / "script.xml", kBeyondTheReaders);
+    expectFindings(big, {{0, E, "cannot be read (larger than the 64 MB the reader takes): the program shows no scenes"}});
+
+    Folder folder;
+    fs::create_directory(folder.root() / "script.xml");
+    expectFindings(folder, {{0, E, "cannot be read ("}});
+
+    Folder model;
+    model.allBundledAssets();
+    fs::resize_file(model.root() / "tests04.ASE", kBeyondTheReaders);
+    model.write("script.xml", script("<s type=\"SceneTest\" start=\"0\" length=\"200\"><effects>"
+                                     "<effect type=\"effectrender2texture\" eventlist=\"on\"><params>"
+                                     "<param name=\"texture\" id=\"0\" width=\"64\" height=\"64\"/></params>"
+                                     "</effect></effects></s>\n"));
+    expectFindings(model, {{7, E, "tests04.ASE: cannot be read (larger than the 64 MB the reader takes)"}});
+
+    Folder count;
+    count.write("script.xml", "<script><eventlists num=\"4000000000\"></eventlists><scenes/></script>\n");
+    expectFindings(count, {{1, W, "num=\"4000000000\" but 0 event lists follow"}});
+}
+
 TEST(Checker, MissingOrUnreadableAssetsSayWhatIsDrawnInstead) {
     struct Case {
         const char* name;

@@ -6,9 +6,14 @@
 #include "platform/System.h"
 #include "scenes/Scene.h"
 #include "support/GlTest.h"
+#include "support/TempFolder.h"
 #include "timeline/Demo.h"
+#include "timeline/Script.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
@@ -29,13 +34,9 @@ namespace fs = std::filesystem;
 // recording the loading-bar values instead of drawing them.
 class ScriptFile {
 public:
-    explicit ScriptFile(const std::string& text) {
-        static int serial = 0;
-        path_ = fs::temp_directory_path() / ("morun_script_" + std::to_string(platform::processId()) + "_" +
-                                             std::to_string(serial++) + ".xml");
+    explicit ScriptFile(const std::string& text) : folder_("morun_script_"), path_(folder_.root() / "script.xml") {
         std::ofstream(path_, std::ios::binary) << text;
     }
-    ~ScriptFile() { fs::remove(path_); }
     std::string path() const { return path_.string(); }
 
     int loadInto(Demo& demo, std::vector<float>* bars = nullptr) const {
@@ -49,6 +50,7 @@ public:
     }
 
 private:
+    testsupport::TempFolder folder_;
     fs::path path_;
 };
 
@@ -242,7 +244,7 @@ TEST(ScriptLoader, UnreadableScriptsReadNothingAndDrawNoBar) {
 // its length says so in one line naming it.
 TEST(ScriptLoader, PathsOfAnyLengthLoadOrNameTheRefusedFile) {
     constexpr std::size_t kFolderLength = 300;
-    const std::string base = platform::tempDirectory() + "/morun_deep_" + std::to_string(platform::processId());
+    const std::string base = platform::makeTempDir("morun_deep_");
     std::string folder = base;
     while (folder.size() < kFolderLength) folder += "/" + std::string(40, 'd');
     Demo demo(640, 480);
@@ -254,13 +256,15 @@ TEST(ScriptLoader, PathsOfAnyLengthLoadOrNameTheRefusedFile) {
     std::string refused = folder;
     while (refused.size() < 70000) refused += "/" + std::string(200, 'r');
     refused += "/script.xml";
+    // The loader is silent (start-up names the file); the reason is the system's.
     loader.setFileName(refused.c_str());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(loader.load(), -1);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(refused), std::string::npos);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-    EXPECT_EQ(err.back(), '\n');
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    timeline::Script unread;
+    std::string problem;
+    EXPECT_FALSE(ScriptLoader::readScript(refused, unread, &problem));
+    EXPECT_EQ(problem, std::strerror(ENAMETOOLONG));
 
     const std::string script = folder + "/script.xml";
     ASSERT_TRUE(platform::createDirectories(folder));

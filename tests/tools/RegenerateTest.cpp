@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include "platform/System.h"
+#include "support/TempFolder.h"
 
 #include "DataFiles.h"
 #include "generator/Music.h"
@@ -45,8 +46,8 @@ void expectSameTrack(const std::string& fresh, const std::string& committed) {
 
 // One run of the generator (it takes seconds) checked file by file.
 TEST(Regenerate, GivesBackDataByteForByte) {
-    const fs::path outDir = fs::temp_directory_path() / ("morun_generate_test_" + std::to_string(platform::processId()));
-    fs::remove_all(outDir);
+    const testsupport::TempFolder folder("morun_generate_test_");
+    const fs::path outDir = folder.root() / "data";
     const std::string command = std::string("\"") + MORUN_GENERATOR + "\" \"" + outDir.string() + "\" > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
@@ -59,7 +60,6 @@ TEST(Regenerate, GivesBackDataByteForByte) {
         else
             EXPECT_TRUE(readBytes((outDir / name).string()) == readBytes(dataPath(name))) << name << " differs";
     }
-    fs::remove_all(outDir);
 }
 
 // The decoded track starts exactly where the synthesised one does: no
