@@ -51,7 +51,7 @@ wall=$(( $(date +%s) - start ))
 
 echo "| after | resident MB | heap MB | open files | threads | GL textures |"
 echo "|---|---|---|---|---|---|"
-for n in 2 "$last"; do
+for n in 2 11 "$last"; do
   grep "^morun: loop $n:" "$err" | head -n1 |
     sed -E "s/^morun: loop ([0-9]+): resident ([0-9.]+) MB, heap ([0-9.]+) MB, ([0-9]+) open files, ([0-9]+) threads, ([0-9]+) GL textures/\1 \2 \3 \4 \5 \6/" |
     awk '{ printf "| %d turn%s | %s | %s | %s | %s | %s |\n", $1 - 1, $1 == 2 ? "" : "s", $2, $3, $4, $5, $6 }'

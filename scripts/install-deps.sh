@@ -11,6 +11,7 @@ packages=(
   libgtest-dev
   xvfb xauth ffmpeg xdotool
   groff-base desktop-file-utils
+  pulseaudio pulseaudio-utils python3
   lame libmp3lame-dev libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev
 )
