@@ -4,6 +4,7 @@
 #include "app/Options.h"
 #include "app/PlaybackClock.h"
 #include "app/Session.h"
+#include "capture/CaptureFormat.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "timeline/Production.h"
@@ -55,21 +56,33 @@ bool isFrameName(const std::string& name) {
     return true;
 }
 
+namespace {
+
+// A file a capture writes (the video, the track): 0 when it may be written.
+int checkOutputFile(const std::string& file, const char* what, bool overwrite) {
+    const platform::PathKind kind = platform::pathKind(file);
+    if (kind == platform::PathKind::Directory) {
+        return refuse(kExitCannotWrite, "morun: the %s file %s is a folder\n", what, file);
+    }
+    if (kind != platform::PathKind::Missing && !overwrite) {
+        return refuse(kExitCannotWrite, "morun: %s exists: --overwrite replaces it\n", file);
+    }
+    const std::string folder = parentOf(file);
+    if (platform::pathKind(folder) != platform::PathKind::Directory) {
+        return refuse(kExitCannotWrite, "morun: cannot write %s: there is no folder %s\n", file, folder);
+    }
+    return 0;
+}
+
+}  // namespace
+
 int checkCaptureOutput(const Options& options) {
-    if (!options.videoFile.empty()) {
-        const std::string& file = options.videoFile;
-        const platform::PathKind kind = platform::pathKind(file);
-        if (kind == platform::PathKind::Directory) {
-            return refuse(kExitCannotWrite, "morun: the video file %s is a folder\n", file);
-        }
-        if (kind != platform::PathKind::Missing && !options.overwrite) {
-            return refuse(kExitCannotWrite, "morun: %s exists: --overwrite replaces it\n", file);
-        }
-        const std::string folder = parentOf(file);
-        if (platform::pathKind(folder) != platform::PathKind::Directory) {
-            return refuse(kExitCannotWrite, "morun: cannot write %s: there is no folder %s\n", file, folder);
-        }
-        return 0;
+    if (!options.audioFile.empty()) {
+        if (const int refused = checkOutputFile(options.audioFile, "sound", options.overwrite)) return refused;
+    }
+    if (!options.drawsFrames()) return 0;
+    if (captureFormat(options).target == CaptureTarget::File) {
+        return checkOutputFile(options.videoFile, "video", options.overwrite);
     }
     const std::string& dir = options.captureDir;
     const platform::PathKind kind = platform::pathKind(dir);
@@ -77,7 +90,9 @@ int checkCaptureOutput(const Options& options) {
     if (kind != platform::PathKind::Directory) {
         return refuse(kExitCannotWrite, "morun: the capture folder %s is not a folder\n", dir);
     }
-    const std::size_t earlier = framesIn(dir).size();
+    // The parts of a split capture write into one folder side by side, each
+    // replacing only its own frames.
+    const std::size_t earlier = options.parts > 0 ? 0 : framesIn(dir).size();
     if (earlier > 0 && !options.overwrite) {
         return refuse(kExitCannotWrite, "morun: %s already holds %s frame(s): --overwrite replaces them\n", dir,
                       std::to_string(earlier));
@@ -85,20 +100,29 @@ int checkCaptureOutput(const Options& options) {
     return 0;
 }
 
+CaptureRange slice(const CaptureRange& whole, int part, int parts) {
+    const std::int64_t frames = whole.end - whole.first;
+    CaptureRange range = whole;
+    range.first = whole.first + frames * (part - 1) / parts;
+    range.end = whole.first + frames * part / parts;
+    return range;
+}
+
 CaptureRange captureRange(const Options& options, double trackSeconds) {
-    const int fps = options.fps;
+    const FrameRate fps = options.fps;
     // Without a playable track the run draws one frame, as the live run does.
     std::int64_t frames = trackSeconds > 0.0 ? framesInTrack(fps, trackSeconds) : 1;
     if (options.hasEnd) frames = firstFrameFrom(fps, options.end, frames);  // the frames before t = end
     CaptureRange range;
     range.end = frames;
     range.first = firstFrameFrom(fps, options.start, frames);
-    return range;
+    range.origin = range.first;
+    return options.parts > 0 ? slice(range, options.part, options.parts) : range;
 }
 
 bool frameWritten(const Options& options, const CaptureRange& range, std::int64_t k) {
     if (k < range.first || k >= range.end) return false;
-    return !options.videoFile.empty() || (k - range.first) % options.every == 0;
+    return captureFormat(options).target == CaptureTarget::File || (k - range.origin) % options.every == 0;
 }
 
 int checkCaptureRange(const Options& options) {
@@ -113,11 +137,18 @@ int checkCaptureRange(const Options& options) {
                      options.end, firstT);
         return kExitNothingToCapture;
     }
-    if (options.start <= firstT) return 0;  // frame 0 is written
+    if (options.start <= firstT && options.parts == 0) return 0;  // frame 0 is written
     double seconds = 0.0;
     const bool playable = measureTrack(programProduction().path(timeline::kTrackFileName), seconds);
-    const CaptureRange range = captureRange(options, playable ? seconds : 0.0);
-    if (range.first < range.end) return 0;
+    Options whole = options;
+    whole.parts = 0;
+    const CaptureRange range = captureRange(whole, playable ? seconds : 0.0);
+    if (range.first < range.end) {
+        if (options.parts == 0 || options.parts <= range.end - range.first) return 0;
+        std::fprintf(stderr, "morun: nothing to capture: %d parts of a range of %lld frames leave some empty\n",
+                     options.parts, static_cast<long long>(range.end - range.first));
+        return kExitNothingToCapture;
+    }
     if (!playable) {
         std::fprintf(stderr, "morun: nothing to capture: --start %g is past the only frame (t = %g s) of a run "
                              "without a playable track\n", options.start, firstT);
@@ -136,6 +167,7 @@ bool prepareCaptureFolder(const Options& options) {
         return false;
     }
     // --overwrite: no frame of the earlier capture stays beside the new ones.
+    if (options.parts > 0) return true;
     for (const std::string& name : framesIn(dir)) {
         const std::string path = dir + "/" + name;
         if (!platform::removeFile(path)) {
