@@ -723,14 +723,14 @@ TEST(Capture, TheTrackAloneHoldsTheRangesSamples) {
     const std::string expected(reinterpret_cast<const char*>(track.samples.data() + first), (end - first) * 2);
     for (const char* name : {"t.wav", "t.flac"}) {
         SCOPED_TRACE(name);
+        const bool wav = std::string(name) == "t.wav";
+        if (!wav && app::findProgram("ffmpeg").empty()) continue;  // FLAC is ffmpeg's
         const fs::path file = p.root() / name;
         ASSERT_EQ(p.run({"--audio", file.string(), "--fps", "60000/1001", "--start", "0.5", "--end", "1.5"}), 0)
             << p.log();
         std::string samples;
-        if (std::string(name) == "t.wav") {
+        if (wav) {
             samples = readBytes(file).substr(44);  // the header: RIFF, fmt and data chunks
-        } else if (app::findProgram("ffmpeg").empty()) {
-            continue;
         } else {
             ASSERT_TRUE(shell(p, "ffmpeg -nostdin -v error -i " + quoted(file) + " -f s16le -", samples));
         }
