@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include "capture/CaptureFormat.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -13,6 +15,9 @@ namespace app {
 namespace {
 
 constexpr int kMaxFps = 1000;
+constexpr long kMaxRateTerm = 1000000;  // numerator and denominator of a fractional rate
+constexpr int kMaxQuality = 63;         // the largest --crf of any format (each row has its own)
+constexpr int kMaxParts = 10000;
 constexpr int kMaxEvery = 1000000;
 constexpr long kMaxSizeText = 1000000;  // a parse bound; the GL's limits come later
 constexpr int kMaxDisplay = 1000;       // a parse bound; the displays there are counted at start-up
@@ -50,6 +55,44 @@ bool parseInt(const char* text, int low, int high, int& out) {
     const long v = std::strtol(text, &end, 10);
     if (errno != 0 || *end != '\0' || v < low || v > high) return false;
     out = static_cast<int>(v);
+    return true;
+}
+
+// A whole number of 1 to `high`, without sign or other characters; the
+// text after it in `rest`.
+bool parseTerm(const char* text, long high, long& out, const char*& rest) {
+    if (text == nullptr || *text < '0' || *text > '9') return false;
+    long v = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        v = v * 10 + (*text - '0');
+        if (v > high) return false;
+    }
+    rest = text;
+    out = v;
+    return v > 0;
+}
+
+// A frame rate: N or N/D, above 0 and at most kMaxFps frames a second.
+bool parseRate(const char* text, FrameRate& out) {
+    long num = 0, den = 1;
+    const char* rest = nullptr;
+    if (!parseTerm(text, kMaxRateTerm, num, rest)) return false;
+    if (*rest == '/' && !parseTerm(rest + 1, kMaxRateTerm, den, rest)) return false;
+    if (*rest != '\0' || num > static_cast<long>(kMaxFps) * den) return false;
+    out = FrameRate(static_cast<std::int64_t>(num), static_cast<std::int64_t>(den));
+    return true;
+}
+
+// "I/N" with 1 <= I <= N.
+bool parsePart(const char* text, int& part, int& parts) {
+    long i = 0, n = 0;
+    const char* rest = nullptr;
+    if (!parseTerm(text, kMaxParts, i, rest) || *rest != '/' || !parseTerm(rest + 1, kMaxParts, n, rest)) {
+        return false;
+    }
+    if (*rest != '\0' || i > n) return false;
+    part = static_cast<int>(i);
+    parts = static_cast<int>(n);
     return true;
 }
 
@@ -169,10 +212,25 @@ const OptionRow kOptions[] = {
      nullptr, setFlag<&Options::loop>, nullptr},
     {"--capture", "DIR", Value::Text, "headless render: frame k at t = 0.2 + k / FPS as DIR/NNNNNN.png", "a folder",
      setText<&Options::captureDir>, nullptr},
-    {"--video", "FILE", Value::Text, "the same frames and the track encoded by ffmpeg into FILE", "a file name",
+    {"--video", "FILE", Value::Text, "the same frames and the track encoded by ffmpeg into FILE:\n"
+     ".mp4 H.264, .mkv lossless FFV1, .mov ProRes 422 HQ, .webm VP9",
+     "a file name",
      setText<&Options::videoFile>, nullptr},
-    {"--fps", "N", Value::Number, "frame rate of --capture / --video (default 60)", "a frame rate",
-     [](Options& o, const char* value) { return parseInt(value, 1, kMaxFps, o.fps); }, "bad frame rate"},
+    {"--audio", "FILE", Value::Text, "the track of the capture's range alone, as .wav or .flac", "a file name",
+     setText<&Options::audioFile>, nullptr},
+    {"--fps", "N[/D]", Value::Number, "frame rate of --capture / --video: 60 (default), 144,\n60000/1001, ...",
+     "a frame rate",
+     [](Options& o, const char* value) {
+         if (parseRate(value, o.fps)) return true;
+         std::fprintf(stderr, "morun: bad frame rate %s: a whole number or a fraction N/D, above 0 and at most %d\n",
+                      value, kMaxFps);
+         return false;
+     },
+     nullptr},
+    {"--crf", "N", Value::Number, "with a lossy --video (.mp4, .webm): its constant quality", "a quality",
+     [](Options& o, const char* value) { return parseInt(value, 0, kMaxQuality, o.crf); }, "bad quality"},
+    {"--part", "I/N", Value::Number, "with --capture / --video: the I-th of N equal slices of the\nrange",
+     "a part I/N", [](Options& o, const char* value) { return parsePart(value, o.part, o.parts); }, "bad part"},
     {"--start", "T", Value::Number, "with --capture / --video: write frames with t >= T", "a time in seconds",
      [](Options& o, const char* value) { return parseSeconds(value, o.start); }, "bad start time"},
     {"--end", "T", Value::Number, "with --capture / --video: stop after the last frame with t < T",
@@ -285,6 +343,38 @@ struct Given {
     bool operator()(const char* name) const { return at[findOption(name) - kOptions]; }
 };
 
+// One line naming what is refused, exit code 2.
+ParseResult refuse(const std::string& line) {
+    std::fprintf(stderr, "morun: %s\n", line.c_str());
+    return ParseResult::ExitUsage;
+}
+
+// What the capture's format and the track's take: a known extension, the
+// sizes and qualities each encoder accepts, a part of a range of frames.
+ParseResult checkFormats(const Options& options, const Given& given) {
+    const std::vector<const char*>* encoder = nullptr;
+    if (!options.audioFile.empty() && !trackEncoderFor(options.audioFile, encoder)) {
+        return refuse(options.audioFile + ": unknown sound format; the known ones are " + knownTrackExtensions());
+    }
+    if (!options.videoFile.empty() && videoFormatFor(options.videoFile) == nullptr) {
+        return refuse(options.videoFile + ": unknown video format; the known ones are " + knownVideoExtensions());
+    }
+    const CaptureFormat& format = captureFormat(options);
+    if (format.evenSize && (options.width % 2 != 0 || options.height % 2 != 0)) {
+        return refuse("--video needs an even width and height, not " + std::to_string(options.width) + "x" +
+                      std::to_string(options.height));
+    }
+    if (given("--crf") && format.qualityOption == nullptr) {
+        return refuse("--crf needs a lossy --video (.mp4, .webm): the others have no quality to set");
+    }
+    if (given("--crf") && options.crf > format.maxQuality) {
+        return refuse("--crf " + std::to_string(options.crf) + " is beyond " + std::string(format.extension) +
+                      "'s encoder (at most " + std::to_string(format.maxQuality) + ")");
+    }
+    if (given("--part") && !options.drawsFrames()) return refuse("--part needs --capture or --video");
+    return ParseResult::Run;
+}
+
 // The options that go only together, or not at all.
 ParseResult checkCombinations(const Options& options, const Given& given) {
     if (options.check && options.capturing()) {
@@ -322,12 +412,7 @@ ParseResult checkCombinations(const Options& options, const Given& given) {
         std::fprintf(stderr, "morun: --size needs --capture or --video\n");
         return ParseResult::ExitUsage;
     }
-    if (!options.videoFile.empty() && (options.width % 2 != 0 || options.height % 2 != 0)) {
-        std::fprintf(stderr, "morun: --video needs an even width and height, not %dx%d\n", options.width,
-                     options.height);
-        return ParseResult::ExitUsage;
-    }
-    return ParseResult::Run;
+    return checkFormats(options, given);
 }
 
 }  // namespace

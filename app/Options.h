@@ -4,6 +4,7 @@
 // each value's check come from it.
 #pragma once
 
+#include "app/FrameSchedule.h"
 #include "timeline/Motion.h"
 
 #include <string>
@@ -32,8 +33,12 @@ struct Options {
     bool listDisplays = false;
     // Headless, deterministic rendering.
     std::string captureDir;  // --capture DIR: PNG frames
-    std::string videoFile;   // --video FILE: frames and the track piped to ffmpeg
-    int fps = 60;
+    std::string videoFile;   // --video FILE: frames and the track piped to ffmpeg, the format by its extension
+    std::string audioFile;   // --audio FILE: the track of the capture's range as .wav or .flac
+    FrameRate fps;           // 60 by default; a fraction such as 60000/1001
+    int crf = -1;            // --crf: the quality of a lossy video (< 0: the format's own)
+    int part = 0;            // --part I/N: the I-th of N equal slices of the range (0: the whole)
+    int parts = 0;
     double start = 0.0;      // write frames with start <= t
     double end = -1.0;       // stop after the last frame with t < end (< 0: no end)
     bool hasEnd = false;
@@ -47,7 +52,9 @@ struct Options {
     bool help = false;
     bool version = false;
 
-    bool capturing() const { return !captureDir.empty() || !videoFile.empty(); }
+    bool capturing() const { return !captureDir.empty() || !videoFile.empty() || !audioFile.empty(); }
+    // Whether frames are drawn (not the track alone).
+    bool drawsFrames() const { return !captureDir.empty() || !videoFile.empty(); }
     bool listing() const { return listAudioDevices || listDisplays; }
 };
 

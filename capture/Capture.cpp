@@ -1,5 +1,6 @@
 #include "capture/Capture.h"
 
+#include "capture/CaptureFormat.h"
 #include "capture/FramePipe.h"
 #include "app/FrameSchedule.h"
 #include "capture/CapturePlan.h"
@@ -7,6 +8,7 @@
 #include "app/Options.h"
 #include "app/Session.h"
 #include "capture/Yuv420.h"
+#include "audio/Mp3Decoder.h"
 #include "audio/PcmTrack.h"
 #include "gfx/Picture.h"
 #include "platform/Gl.h"
@@ -27,6 +29,7 @@
 #include <cstring>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -129,11 +132,14 @@ private:
 };
 
 // Writes 16-bit PCM as a WAV file (the track exactly as the player decodes
-// it, so the video's sound matches the live run sample for sample).
-bool writeWav(const std::string& path, const audio::PcmTrack& track, std::int64_t firstFrame) {
+// it, so the video's sound matches the live run sample for sample): its
+// sample frames from `firstFrame` up to `endFrame` (at most the track's end).
+bool writeWav(const std::string& path, const audio::PcmTrack& track, std::int64_t firstFrame,
+              std::int64_t endFrame = std::numeric_limits<std::int64_t>::max()) {
     std::FILE* f = platform::openFile(path, "wb");
     if (f == nullptr) return false;
-    const std::int64_t frames = std::max<std::int64_t>(0, track.frameCount() - firstFrame);
+    const std::int64_t frames =
+        std::max<std::int64_t>(0, std::min(endFrame, track.frameCount()) - std::max<std::int64_t>(0, firstFrame));
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * track.channels * 2);
     auto u32 = [f](std::uint32_t v) {
         const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
@@ -175,33 +181,47 @@ public:
     // Frames of width x height whose drawn pixels land in `region`. The
     // track's sound comes from the WAV file `wav` (none when empty), removed
     // when the sink goes.
-    VideoSink(const std::string& ffmpeg, const std::string& file, int fps, const std::string& wav, int width,
-              int height, const DrawnRegion& region)
-        : wav_(wav), file_(file), region_(region) {
+    VideoSink(const std::string& ffmpeg, const Options& options, const std::string& wav, const DrawnRegion& region)
+        : wav_(wav), file_(options.videoFile), region_(region) {
+        const CaptureFormat& format = captureFormat(options);
+        const int width = options.width, height = options.height;
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        const std::string rate = std::to_string(fps);
+        const bool yuv = format.pipe == PipeFrames::Yuv420;
         // -xerror: an error (a full disk at the index) ends ffmpeg with a
         // failure, never with success over an unusable file.
-        std::vector<std::string> args = {ffmpeg, "-nostdin", "-xerror", "-y", "-loglevel", "error",
-                                         "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r", rate, "-i", "-"};
+        std::vector<std::string> args = {ffmpeg, "-nostdin", "-xerror", "-y", "-loglevel", "error", "-f", "rawvideo",
+                                         "-pix_fmt", yuv ? "yuv420p" : "bgr0", "-s", size, "-r", options.fps.text(),
+                                         "-i", "-"};
         if (!wav.empty()) {
-            args.insert(args.end(), {"-i", wav, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", kAudioBitrate});
+            args.insert(args.end(), {"-i", wav, "-map", "0:v", "-map", "1:a"});
+            args.insert(args.end(), format.audioArgs.begin(), format.audioArgs.end());
         }
-        args.insert(args.end(), std::begin(kVideoEncoding), std::end(kVideoEncoding));
-        // A keyframe every half second (closed GOPs, x264's default), as video sites ask.
-        args.insert(args.end(), {"-g", std::to_string(std::max(1, fps / 2))});
+        args.insert(args.end(), format.videoArgs.begin(), format.videoArgs.end());
+        if (format.qualityOption != nullptr && options.crf >= 0) {
+            const auto quality = std::find(args.begin(), args.end(), format.qualityOption);
+            if (quality != args.end() && quality + 1 != args.end()) *(quality + 1) = std::to_string(options.crf);
+        }
+        // A keyframe every half second (closed GOPs, the encoders' default), as video sites ask.
+        if (format.halfSecondKeyframes) {
+            args.insert(args.end(), {"-g", std::to_string(std::max<std::int64_t>(1, options.fps.num / (2 * options.fps.den)))});
+        }
         if (!wav.empty()) args.push_back("-shortest");
-        args.push_back(file);
+        args.push_back(file_);
         started_ = encoder_.start(args);
         if (started_) {
             // Converted on the pipe's thread, beside the drawing of the next frames.
             const PictureInFrame layout{width, height, region.x, region.y, region.width, region.height};
-            auto convert = [layout](const std::uint8_t* bgra, std::uint8_t* yuv) {
-                glBgraToYuv420(bgra, layout, yuv);
+            FramePipe::Convert convert = [layout](const std::uint8_t* bgra, std::uint8_t* out) {
+                glBgraToYuv420(bgra, layout, out);
             };
+            std::size_t streamBytes = yuv420Bytes(width, height);
+            if (!yuv) {
+                convert = [layout](const std::uint8_t* bgra, std::uint8_t* out) { glBgraToFrame(bgra, layout, out); };
+                streamBytes = static_cast<std::size_t>(width) * height * 4;
+            }
             pipe_ = std::make_unique<FramePipe>(encoder_.input(),
                                                 static_cast<std::size_t>(region.width) * region.height * 4,
-                                                yuv420Bytes(width, height), convert);
+                                                streamBytes, convert);
         }
     }
     bool ok() const { return started_; }
@@ -223,20 +243,6 @@ public:
     }
 
 private:
-    // H.264 as video sites take it: High profile, 4:2:0 tagged BT.709 in
-    // limited range (what the frames are converted to), two B-frames, the
-    // index at the front of the file. Constant quality 18 looks like the
-    // frames themselves; the fast preset with the cheapest sub-pixel search
-    // keeps the encoder beside the drawing on a 2-core machine (it costs
-    // about a tenth more bits, not quality, at a constant quality; the
-    // faster presets double the file).
-    static constexpr const char* kVideoEncoding[] = {
-        "-c:v", "libx264", "-preset", "veryfast", "-x264-params", "subme=1", "-crf", "18",
-        "-profile:v", "high", "-bf", "2", "-pix_fmt", "yuv420p",
-        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
-        "-movflags", "+faststart"};
-    static constexpr const char* kAudioBitrate = "384k";
-
     TempFile wav_;  // removed after the encoder has ended
     std::string file_;
     DrawnRegion region_;
@@ -295,13 +301,13 @@ struct WrittenFrames {
 };
 
 // One line after an interrupt: how many frames were kept, and where.
-void reportInterrupted(const Options& options, const WrittenFrames& written, int fps, bool ok) {
+void reportInterrupted(const Options& options, const WrittenFrames& written, FrameRate fps, bool ok) {
     if (written.count == 0) {
         std::fprintf(stderr, "morun: interrupted before the first frame: nothing written\n");
         return;
     }
     const double from = frameTime(written.first, fps), to = frameTime(written.last, fps);
-    if (!options.videoFile.empty()) {
+    if (captureFormat(options).target == CaptureTarget::File) {
         std::fprintf(stderr, "morun: interrupted: %s %s cut short after %lld frames (t = %.3f to %.3f s)\n",
                      options.videoFile.c_str(), ok ? "was" : "may be unreadable,", static_cast<long long>(written.count),
                      from, to);
@@ -442,10 +448,14 @@ namespace {
 int checkTarget(const Options& options, const timeline::Production& production, std::string& ffmpeg) {
     if (const int refused = checkCaptureOutput(options, production.folder())) return refused;
     if (const int refused = checkCaptureRange(options, production.path(timeline::kTrackFileName))) return refused;
-    if (!options.videoFile.empty()) {
+    const std::vector<const char*>* soundEncoder = nullptr;
+    const bool encodedSound = !options.audioFile.empty() && trackEncoderFor(options.audioFile, soundEncoder) &&
+                              soundEncoder != nullptr;
+    if (captureFormat(options).target == CaptureTarget::File || encodedSound) {
         ffmpeg = findProgram("ffmpeg");
         if (ffmpeg.empty()) {
-            std::fprintf(stderr, "morun: --video needs the ffmpeg program, which is not on PATH\n");
+            std::fprintf(stderr, "morun: %s needs the ffmpeg program, which is not on PATH\n",
+                         options.drawsFrames() ? "--video" : "--audio");
             return kExitCannotWrite;
         }
     }
@@ -500,43 +510,82 @@ bool sizeCaptureWindow(GlWindow& window, timeline::Demo& demo, const Options& op
     return true;
 }
 
-// The track from frame `firstFrame` on as a temporary WAV file (a video's
-// sound: its first written frame shows music position k / fps); empty when
-// it cannot be written, with `failure` the file and the system's reason.
-std::string trackWav(const audio::PcmTrack& track, std::int64_t firstFrame, int fps, std::string& failure) {
+// The track for the frames `range` writes as a temporary WAV file (a
+// video's sound: its first written frame shows music position k * den /
+// num, its last sample is the one before the range's end); empty when it
+// cannot be written, with `failure` the file and the system's reason.
+std::string trackWav(const audio::PcmTrack& track, const CaptureRange& range, FrameRate fps, std::string& failure) {
     errno = 0;
     std::string path = platform::makeTempFile("morun_audio_");
     if (path.empty()) {
         failure = platform::tempDirectory() + ": " + std::strerror(errno != 0 ? errno : EIO);
         return path;
     }
-    const std::int64_t offset =
-        static_cast<std::int64_t>(std::llround(static_cast<double>(firstFrame) * track.sampleRate / fps));
     errno = 0;
-    if (writeWav(path, track, offset)) return path;
+    if (writeWav(path, track, fps.sample(range.first, track.sampleRate), fps.sample(range.end, track.sampleRate))) {
+        return path;
+    }
     failure = path + ": " + std::strerror(errno != 0 ? errno : EIO);
     platform::removeFile(path);
     return {};
+}
+
+// Writes the track for the capture's range into --audio's file: a WAV
+// written here, or encoded by ffmpeg from one (FLAC, a video format's sound). Its length in samples
+// is the range's: from the sample nearest the first frame's time to the one
+// nearest the end's (or the track's end). False after one line saying why.
+bool writeTrack(const Options& options, const std::string& music, const std::string& ffmpeg) {
+    double seconds = 0.0;
+    audio::PcmTrack track;
+    std::string reason;
+    if (!measureTrack(music, seconds, &reason) || !audio::decodeMp3File(music.c_str(), track, &reason)) {
+        std::fprintf(stderr, "morun: --audio: the track %s does not play (%s)\n", music.c_str(), reason.c_str());
+        return false;
+    }
+    const CaptureRange range = captureRange(options, seconds);
+    const std::int64_t first = options.fps.sample(range.first, track.sampleRate);
+    const std::int64_t end = options.fps.sample(range.end, track.sampleRate);
+    const std::vector<const char*>* encoder = nullptr;
+    trackEncoderFor(options.audioFile, encoder);
+    const std::string& file = options.audioFile;
+    bool written = false;
+    if (encoder == nullptr) {
+        // Under a temporary name beside it, renamed when whole.
+        const std::string part = file + ".part";
+        written = writeWav(part, track, first, end) && platform::replaceFile(part, file);
+        if (!written) platform::removeFile(part);
+    } else {
+        const std::string wav = platform::makeTempFile("morun_audio_");
+        const TempFile removed(wav);
+        std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-loglevel", "error", "-i", wav};
+        args.insert(args.end(), encoder->begin(), encoder->end());
+        args.push_back(file);
+        platform::ChildProcess child;
+        written = !wav.empty() && writeWav(wav, track, first, end) && child.start(args) && child.finish();
+    }
+    if (!written) std::fprintf(stderr, "morun: cannot write the track to %s (%s)\n", file.c_str(), std::strerror(errno));
+    return written;
 }
 
 // Choosing the sink: PNG frames into the capture folder, or the video pipe
 // to ffmpeg with the track (when it plays) as its sound. Null after one line
 // saying why.
 std::unique_ptr<FrameSink> chooseSink(const Options& options, const std::string& ffmpeg,
-                                      const audio::PcmTrack* track, std::int64_t firstWritten,
+                                      const audio::PcmTrack* track, const CaptureRange& range,
                                       const DrawnRegion& region) {
-    if (options.videoFile.empty()) {
+    if (captureFormat(options).target == CaptureTarget::Folder) {
         return std::make_unique<PngSink>(options.captureDir, options.width, options.height, region);
     }
+    // A part of a split capture carries no sound: it is muxed once over the joined whole.
+    const bool sound = track != nullptr && options.parts == 0;
     std::string failure;
-    const std::string wav = track != nullptr ? trackWav(*track, firstWritten, options.fps, failure) : std::string();
-    if (track != nullptr && wav.empty()) {
+    const std::string wav = sound ? trackWav(*track, range, options.fps, failure) : std::string();
+    if (sound && wav.empty()) {
         // A video without its sound is no video of the production.
         std::fprintf(stderr, "morun: cannot write the video's sound: %s\n", failure.c_str());
         return nullptr;
     }
-    auto sink = std::make_unique<VideoSink>(ffmpeg, options.videoFile, options.fps, wav, options.width,
-                                            options.height, region);
+    auto sink = std::make_unique<VideoSink>(ffmpeg, options, wav, region);
     if (sink->ok()) return sink;
     std::fprintf(stderr, "morun: cannot start ffmpeg\n");
     return nullptr;
@@ -604,20 +653,24 @@ bool finishSink(FrameSink& sink, const CaptureRun& run) {
 }  // namespace
 
 int runCapture(const Options& options, timeline::Production& production) {
-    const bool video = !options.videoFile.empty();
+    const CaptureFormat& format = captureFormat(options);
     std::string ffmpeg;
     if (const int refused = checkTarget(options, production, ffmpeg)) return refused;
+    if (!options.audioFile.empty() && !writeTrack(options, production.path(timeline::kTrackFileName), ffmpeg)) {
+        return kExitCannotWrite;
+    }
+    if (!options.drawsFrames()) return 0;
     goHeadless();
     timeline::Demo& demo = production.demo();
     GlWindow window(demo.getWidth(), demo.getHeight(), hiddenWindowSettings());
     DrawnRegion region;
     if (!sizeCaptureWindow(window, demo, options, region)) return kExitNoFrames;
-    if (!video && !prepareCaptureFolder(options)) return kExitCannotWrite;
+    if (format.target == CaptureTarget::Folder && !prepareCaptureFolder(options)) return kExitCannotWrite;
 
     // Start-up as the live run does it, without the device and the pauses;
     // frames need only the track's length, a video also takes its samples.
     Session session(production);
-    session.startUp(video ? StartMode::FramesAndSound : StartMode::Frames);
+    session.startUp(format.startMode);
     const bool playable = session.trackPlayable();
     if (!playable && !session.endedWhileLoading()) {
         const std::string& why = session.trackProblem();
@@ -629,7 +682,7 @@ int runCapture(const Options& options, timeline::Production& production) {
     // the capture.
     const CaptureRange range = captureRange(options, playable ? session.trackSeconds() : 0.0);
     std::unique_ptr<FrameSink> sink =
-        chooseSink(options, ffmpeg, playable ? &session.samples() : nullptr, range.first, region);
+        chooseSink(options, ffmpeg, playable ? &session.samples() : nullptr, range, region);
     if (!sink) {
         production.dropTimeline();  // its textures go while the window's context is current
         return kExitCannotWrite;
@@ -640,7 +693,7 @@ int runCapture(const Options& options, timeline::Production& production) {
     sink.reset();
     production.dropTimeline();  // its textures go while the window's context is current
     window.close();
-    if (video && !ok && run.interrupt == 0) {
+    if (format.target == CaptureTarget::File && !ok && run.interrupt == 0) {
         // An encoder that failed (a full disk) leaves a file without its
         // index: nothing is left that claims to be the video.
         platform::removeFile(options.videoFile);

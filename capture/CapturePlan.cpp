@@ -4,6 +4,7 @@
 #include "app/Options.h"
 #include "app/PlaybackClock.h"
 #include "app/Session.h"
+#include "capture/CaptureFormat.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "scenes/SceneFactory.h"
@@ -74,26 +75,40 @@ bool isFrameName(const std::string& name) {
     return true;
 }
 
+namespace {
+
+// A file a capture writes (the video, the track): 0 when it may be written.
+// Before anything is opened for writing: the output is never a file the
+// run reads (the production in `productionFolder`).
+int checkOutputFile(const std::string& file, const char* what, bool overwrite, const std::string& productionFolder) {
+    const platform::PathKind kind = platform::pathKind(file);
+    if (kind == platform::PathKind::Directory) {
+        return refuse(kExitCannotWrite, "morun: the %s file %s is a folder\n", what, file);
+    }
+    const std::string read = productionFileAt(productionFolder, file);
+    if (!read.empty()) {
+        std::fprintf(stderr, "morun: the %s file %s is the production's own %s\n", what, file.c_str(), read.c_str());
+        return kExitCannotWrite;
+    }
+    if (kind != platform::PathKind::Missing && !overwrite) {
+        return refuse(kExitCannotWrite, "morun: %s exists: --overwrite replaces it\n", file);
+    }
+    const std::string folder = parentOf(file);
+    if (platform::pathKind(folder) != platform::PathKind::Directory) {
+        return refuse(kExitCannotWrite, "morun: cannot write %s: there is no folder %s\n", file, folder);
+    }
+    return 0;
+}
+
+}  // namespace
+
 int checkCaptureOutput(const Options& options, const std::string& productionFolder) {
-    if (!options.videoFile.empty()) {
-        const std::string& file = options.videoFile;
-        const platform::PathKind kind = platform::pathKind(file);
-        if (kind == platform::PathKind::Directory) {
-            return refuse(kExitCannotWrite, "morun: the video file %s is a folder\n", file);
-        }
-        // Before anything is opened for writing: the output is never a file the run reads.
-        const std::string read = productionFileAt(productionFolder, file);
-        if (!read.empty()) {
-            return refuse(kExitCannotWrite, "morun: the video file %s is the production's own %s\n", file, read);
-        }
-        if (kind != platform::PathKind::Missing && !options.overwrite) {
-            return refuse(kExitCannotWrite, "morun: %s exists: --overwrite replaces it\n", file);
-        }
-        const std::string folder = parentOf(file);
-        if (platform::pathKind(folder) != platform::PathKind::Directory) {
-            return refuse(kExitCannotWrite, "morun: cannot write %s: there is no folder %s\n", file, folder);
-        }
-        return 0;
+    if (!options.audioFile.empty()) {
+        if (const int refused = checkOutputFile(options.audioFile, "sound", options.overwrite, productionFolder)) return refused;
+    }
+    if (!options.drawsFrames()) return 0;
+    if (captureFormat(options).target == CaptureTarget::File) {
+        return checkOutputFile(options.videoFile, "video", options.overwrite, productionFolder);
     }
     const std::string& dir = options.captureDir;
     const platform::PathKind kind = platform::pathKind(dir);
@@ -101,7 +116,9 @@ int checkCaptureOutput(const Options& options, const std::string& productionFold
     if (kind != platform::PathKind::Directory) {
         return refuse(kExitCannotWrite, "morun: the capture folder %s is not a folder\n", dir);
     }
-    const std::size_t earlier = framesIn(dir).size();
+    // The parts of a split capture write into one folder side by side, each
+    // replacing only its own frames.
+    const std::size_t earlier = options.parts > 0 ? 0 : framesIn(dir).size();
     if (earlier > 0 && !options.overwrite) {
         return refuse(kExitCannotWrite, "morun: %s already holds %s frame(s): --overwrite replaces them\n", dir,
                       std::to_string(earlier));
@@ -109,20 +126,29 @@ int checkCaptureOutput(const Options& options, const std::string& productionFold
     return 0;
 }
 
+CaptureRange slice(const CaptureRange& whole, int part, int parts) {
+    const std::int64_t frames = whole.end - whole.first;
+    CaptureRange range = whole;
+    range.first = whole.first + frames * (part - 1) / parts;
+    range.end = whole.first + frames * part / parts;
+    return range;
+}
+
 CaptureRange captureRange(const Options& options, double trackSeconds) {
-    const int fps = options.fps;
+    const FrameRate fps = options.fps;
     // Without a playable track the run draws one frame, as the live run does.
     std::int64_t frames = trackSeconds > 0.0 ? framesInTrack(fps, trackSeconds) : 1;
     if (options.hasEnd) frames = firstFrameFrom(fps, options.end, frames);  // the frames before t = end
     CaptureRange range;
     range.end = frames;
     range.first = firstFrameFrom(fps, options.start, frames);
-    return range;
+    range.origin = range.first;
+    return options.parts > 0 ? slice(range, options.part, options.parts) : range;
 }
 
 bool frameWritten(const Options& options, const CaptureRange& range, std::int64_t k) {
     if (k < range.first || k >= range.end) return false;
-    return !options.videoFile.empty() || (k - range.first) % options.every == 0;
+    return captureFormat(options).target == CaptureTarget::File || (k - range.origin) % options.every == 0;
 }
 
 int checkCaptureRange(const Options& options, const std::string& trackPath) {
@@ -137,11 +163,18 @@ int checkCaptureRange(const Options& options, const std::string& trackPath) {
                      options.end, firstT);
         return kExitNothingToCapture;
     }
-    if (options.start <= firstT) return 0;  // frame 0 is written
+    if (options.start <= firstT && options.parts == 0) return 0;  // frame 0 is written
     double seconds = 0.0;
     const bool playable = measureTrack(trackPath, seconds);
-    const CaptureRange range = captureRange(options, playable ? seconds : 0.0);
-    if (range.first < range.end) return 0;
+    Options whole = options;
+    whole.parts = 0;
+    const CaptureRange range = captureRange(whole, playable ? seconds : 0.0);
+    if (range.first < range.end) {
+        if (options.parts == 0 || options.parts <= range.end - range.first) return 0;
+        std::fprintf(stderr, "morun: nothing to capture: %d parts of a range of %lld frames leave some empty\n",
+                     options.parts, static_cast<long long>(range.end - range.first));
+        return kExitNothingToCapture;
+    }
     if (!playable) {
         std::fprintf(stderr, "morun: nothing to capture: --start %g is past the only frame (t = %g s) of a run "
                              "without a playable track\n", options.start, firstT);
@@ -161,6 +194,7 @@ bool prepareCaptureFolder(const Options& options) {
         return false;
     }
     // --overwrite: no frame of the earlier capture stays beside the new ones.
+    if (options.parts > 0) return true;
     for (const std::string& name : framesIn(dir)) {
         const std::string path = dir + "/" + name;
         if (!platform::removeFile(path)) {

@@ -24,13 +24,21 @@ bool isFrameName(const std::string& name);
 int checkCaptureOutput(const Options& options, const std::string& productionFolder);
 
 // The frames a capture writes: from `first` up to (not including) `end`,
-// with `every` between two written ones (the first always written).
+// with `every` between two written ones counted from `origin`, the whole
+// range's first frame (always written). A part of a split capture is a
+// slice of the whole range with the whole's origin, so its frames are the
+// whole capture's.
 struct CaptureRange {
     std::int64_t first = 0;
     std::int64_t end = 0;
+    std::int64_t origin = 0;
 };
+// The I-th (from 1) of N equal slices of [first, end): its frames are
+// first + floor((end - first) * (I - 1) / N) up to the next slice's first.
+CaptureRange slice(const CaptureRange& whole, int part, int parts);
 // Which frames of a track of `trackSeconds` (<= 0: a track that does not
-// play, drawn as one frame) the options ask for; an empty range when none.
+// play, drawn as one frame) the options ask for, the part's slice of them
+// with --part; an empty range when none.
 CaptureRange captureRange(const Options& options, double trackSeconds);
 bool frameWritten(const Options& options, const CaptureRange& range, std::int64_t k);
 

@@ -111,4 +111,21 @@ void glBgraToYuv420(const std::uint8_t* bgra, const PictureInFrame& layout, std:
     toYuv420<Bgra>(rowOf, layout.frameWidth, layout.frameHeight, layout.x, layout.x + layout.width, yuv);
 }
 
+void glBgraToFrame(const std::uint8_t* bgra, const PictureInFrame& layout, std::uint8_t* frame) {
+    const std::size_t frameRow = static_cast<std::size_t>(layout.frameWidth) * 4;
+    const std::size_t row = static_cast<std::size_t>(layout.width) * 4;
+    const std::size_t left = static_cast<std::size_t>(layout.x) * 4;
+    for (int r = 0; r < layout.frameHeight; ++r) {
+        std::uint8_t* out = frame + static_cast<std::size_t>(r) * frameRow;
+        const int fromBottom = layout.frameHeight - 1 - r - layout.y;
+        if (fromBottom < 0 || fromBottom >= layout.height) {
+            std::memset(out, 0, frameRow);
+            continue;
+        }
+        std::memset(out, 0, left);
+        std::memcpy(out + left, bgra + static_cast<std::size_t>(fromBottom) * row, row);
+        std::memset(out + left + row, 0, frameRow - left - row);
+    }
+}
+
 }  // namespace app

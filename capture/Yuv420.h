@@ -37,4 +37,9 @@ struct PictureInFrame {
 // without that frame ever being made.
 void glBgraToYuv420(const std::uint8_t* bgra, const PictureInFrame& layout, std::uint8_t* yuv);
 
+// The same picture unconverted, for a lossless encoder: the whole frame in
+// `frame` (frameWidth x frameHeight x 4 bytes) as B G R x rows top first,
+// the bars zero bytes (black). Sizes need not be even.
+void glBgraToFrame(const std::uint8_t* bgra, const PictureInFrame& layout, std::uint8_t* frame);
+
 }  // namespace app

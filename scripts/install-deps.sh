@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libmpg123-dev libtinyxml2-dev libpng-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libegl1
   libgtest-dev
-  xvfb xauth ffmpeg xdotool
+  xvfb xauth ffmpeg xdotool parallel
   groff-base desktop-file-utils
   pulseaudio pulseaudio-utils python3
   lame libmp3lame-dev libfreetype-dev fonts-dejavu-core

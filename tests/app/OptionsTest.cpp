@@ -363,3 +363,69 @@ TEST(Options, ALongOptionNameHasItsTextBelowIt) {
     const std::size_t next = usage.find('\n', at) + 1;
     EXPECT_EQ(usage.substr(next, 18), std::string(17, ' ') + "t") << usage.substr(next, 40);
 }
+
+// A capture's rate, format, quality and part are settled when the options
+// are read: what is refused is one line (no usage) and exit code 2, before
+// anything is drawn.
+TEST(Options, RatesFormatsQualityAndPartsAreCheckedWhenRead) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* refusal;  // the one line on stderr; null: accepted
+    };
+    const char* const badRate = "morun: bad frame rate %s: a whole number or a fraction N/D, above 0 and at most 1000";
+    const Case cases[] = {
+        {{"--capture", "x", "--fps", "60000/1001"}, nullptr},
+        {{"--capture", "x", "--fps", "1000"}, nullptr},
+        {{"--capture", "x", "--fps", "1000000/1000"}, nullptr},
+        {{"--capture", "x", "--fps", "0"}, badRate},
+        {{"--capture", "x", "--fps", "-60"}, badRate},
+        {{"--capture", "x", "--fps", "1001"}, badRate},
+        {{"--capture", "x", "--fps", "0/1"}, badRate},
+        {{"--capture", "x", "--fps", "60/0"}, badRate},
+        {{"--capture", "x", "--fps", "60/-1"}, badRate},
+        {{"--capture", "x", "--fps", "60/1001/2"}, badRate},
+        {{"--capture", "x", "--fps", "29.97"}, badRate},
+        {{"--capture", "x", "--fps", "99999999999999999999"}, badRate},
+        {{"--video", "v.MKV", "--size", "641x481"}, nullptr},  // lossless RGB takes any size
+        {{"--video", "v.mov", "--size", "641x480"}, "morun: --video needs an even width and height, not 641x480"},
+        {{"--video", "v.avi"}, "morun: v.avi: unknown video format; the known ones are .mp4, .mkv, .mov, .webm"},
+        {{"--video", "mp4"}, "morun: mp4: unknown video format; the known ones are .mp4, .mkv, .mov, .webm"},
+        {{"--video", "v.webm", "--crf", "63"}, nullptr},
+        {{"--video", "v.mp4", "--crf", "52"}, "morun: --crf 52 is beyond .mp4's encoder (at most 51)"},
+        {{"--video", "v.mkv", "--crf", "10"},
+         "morun: --crf needs a lossy --video (.mp4, .webm): the others have no quality to set"},
+        {{"--capture", "x", "--crf", "10"},
+         "morun: --crf needs a lossy --video (.mp4, .webm): the others have no quality to set"},
+        {{"--audio", "t.flac"}, nullptr},
+        {{"--audio", "t.mp3"},
+         "morun: t.mp3: unknown sound format; the known ones are .wav, .flac, .mp4, .mkv, .mov, .webm"},
+        {{"--capture", "x", "--part", "3/3"}, nullptr},
+        {{"--capture", "x", "--part", "4/3"}, "morun: bad part: 4/3"},
+        {{"--capture", "x", "--part", "0/3"}, "morun: bad part: 0/3"},
+        {{"--audio", "t.wav", "--part", "1/2"}, "morun: --part needs --capture or --video"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args[c.args.size() - 2] + std::string(" ") + c.args.back();
+        Options o;
+        testing::internal::CaptureStderr();
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "morun");
+        const ParseResult result = app::parseOptions(static_cast<int>(args.size()), args.data(), o);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(result, ParseResult::Run) << what << ": " << err;
+            continue;
+        }
+        char line[256];
+        std::snprintf(line, sizeof line, c.refusal, c.args.back());
+        EXPECT_EQ(result, ParseResult::ExitUsage) << what;
+        EXPECT_EQ(err.substr(0, err.find('\n')), line) << what;
+        if (c.refusal != badRate) continue;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << what << ": one line, without the usage";
+    }
+    Options o;
+    ASSERT_EQ(parse({"--video", "v.mp4", "--fps", "24000/1001", "--part", "2/8"}, o), ParseResult::Run);
+    EXPECT_EQ(o.fps, app::FrameRate(24000, 1001));
+    EXPECT_EQ(o.part, 2);
+    EXPECT_EQ(o.parts, 8);
+}

@@ -3,6 +3,8 @@
 #include "capture/Capture.h"
 #include "app/FrameSchedule.h"
 #include "app/Session.h"
+#include "audio/Mp3Decoder.h"
+#include "audio/PcmTrack.h"
 #include "timeline/Motion.h"
 #include "timeline/Production.h"
 
@@ -727,5 +729,244 @@ TEST(Capture, SixtyFpsAndPerFrameMotionKeepTheirPictures) {
             want += line;
         }
         EXPECT_EQ(got, want) << c.options.back();
+    }
+}
+
+// Frame k of a fractional rate is at 0.2 + k * den / num, from integers: at
+// frame 1,000,000 (four and a half hours at 59.94) it is the exact time to
+// the double's precision, and a whole rate's times are the k / fps they were.
+TEST(CaptureClock, AFractionalRatesFrameTimesAreExactAtAnyFrame) {
+    const app::FrameRate ntsc(60000, 1001);
+    struct Case {
+        std::int64_t k;
+        long double exact;
+    };
+    for (const Case& c : {Case{0, 0.2L}, Case{1, 0.2L + 1001.0L / 60000.0L},
+                          Case{1000000, 0.2L + 1001000000.0L / 60000.0L}}) {
+        EXPECT_NEAR(static_cast<long double>(app::frameTime(c.k, ntsc)), c.exact, 1e-9L) << c.k;
+        app::FrameClock clock(ntsc, c.k + 1, c.k);
+        EXPECT_EQ(clock.seconds(), static_cast<double>(c.k * 1001) / 60000.0) << c.k;
+    }
+    for (std::int64_t k : {1, 7, 719999}) EXPECT_EQ(app::frameTime(k, 60), 0.2 + static_cast<double>(k) / 60) << k;
+    EXPECT_EQ(app::framesInTrack(ntsc, 1.0), 60);  // k * 1001 / 60000 below 1 s: k up to 59
+    EXPECT_EQ(app::framesInTrack(app::FrameRate(24000, 1001), 3.0), 72);
+    EXPECT_EQ(ntsc.text(), "60000/1001");
+}
+
+namespace {
+
+// Runs a shell command with its standard output in `out`; false when it failed.
+bool shell(const Production& p, const std::string& command, std::string& out) {
+    const fs::path file = p.root() / "shell.txt";
+    const int status = std::system((command + " > \"" + file.string() + "\"").c_str());
+    out = readBytes(file);
+    return status == 0;
+}
+
+std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+// The frames of a video decoded as RGB rows, one string a frame.
+std::vector<std::string> decodedFrames(const Production& p, const fs::path& video, int width, int height) {
+    std::string rgb;
+    EXPECT_TRUE(shell(p, "ffmpeg -nostdin -v error -i " + quoted(video) + " -f rawvideo -pix_fmt rgb24 -", rgb));
+    const std::size_t frameBytes = static_cast<std::size_t>(width) * height * 3;
+    std::vector<std::string> frames;
+    for (std::size_t at = 0; at + frameBytes <= rgb.size(); at += frameBytes) frames.push_back(rgb.substr(at, frameBytes));
+    EXPECT_EQ(rgb.size() % frameBytes, 0u);
+    return frames;
+}
+
+// The RGB bytes of a captured PNG frame.
+std::string pngRgb(const fs::path& file) {
+    Image image;
+    EXPECT_TRUE(readPng(file, image)) << file;
+    std::string rgb;
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) rgb.append(reinterpret_cast<const char*>(&image.rgba[i]), 3);
+    return rgb;
+}
+
+}  // namespace
+
+// Every video format, chosen by the file's extension, is read back by
+// ffprobe with its codecs, the frame size, the rate as the fraction given
+// (the exact frame times' count of frames) and the range's duration.
+TEST(Capture, EveryVideoFormatHasItsCodecsSizeRateAndDuration) {
+    if (app::findProgram("ffprobe").empty()) GTEST_SKIP() << "ffprobe is not installed";
+    Production p;
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    struct Case {
+        const char* file;
+        const char* fps;
+        const char* streams;  // what ffprobe says of the video and the sound
+        double seconds;       // frames * den / num
+    };
+    // t = 0.2 + k * den / num below 1.2 s: 60 frames at 60000/1001, 24 at
+    // 24000/1001, 144 at 144.
+    for (const Case& c :
+         {Case{"v.mp4", "60000/1001", "h264,High,160,120,yuv420p,60000/1001,60\naac\n", 60 * 1001 / 60000.0},
+          Case{"v.mkv", "24000/1001", "ffv1,unknown,160,120,bgr0,24000/1001,24\nflac\n", 24 * 1001 / 24000.0},
+          Case{"v.mov", "60000/1001", "prores,HQ,160,120,yuv422p10le,60000/1001,60\npcm_s16le\n", 60 * 1001 / 60000.0},
+          Case{"v.webm", "144", "vp9,Profile 0,160,120,yuv420p,144/1,144\nopus\n", 1.0}}) {
+        SCOPED_TRACE(c.file);
+        const fs::path video = p.root() / c.file;
+        ASSERT_EQ(p.run({"--video", video.string(), "--size", "160x120", "--fps", c.fps, "--end", "1.2"}), 0)
+            << p.log();
+        std::string picture, sound, duration;
+        ASSERT_TRUE(shell(p, "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,"
+                             "profile,width,height,pix_fmt,r_frame_rate,nb_read_frames -of csv=p=0 " + quoted(video),
+                          picture));
+        ASSERT_TRUE(shell(p, "ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 " +
+                                 quoted(video),
+                          sound));
+        EXPECT_EQ(picture + sound, c.streams);
+        ASSERT_TRUE(shell(p, "ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(video), duration));
+        // The container's duration: the picture's, give or take a packet of sound.
+        EXPECT_NEAR(std::atof(duration.c_str()), c.seconds, 0.025) << duration;
+    }
+}
+
+// The lossless video's frames, decoded, are the PNG capture's byte for
+// byte: the picture, its bars and an odd size, across a change of picture.
+TEST(Capture, LosslessVideoFramesEqualThePngFrames) {
+    if (app::findProgram("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+    Production p;
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    const std::vector<std::string> range = {"--size", "201x121", "--fps", "10", "--start", "0.85", "--end", "1.75"};
+    std::vector<std::string> video = {"--video", (p.root() / "v.mkv").string()};
+    std::vector<std::string> frames = {"--capture", p.out().string()};
+    video.insert(video.end(), range.begin(), range.end());
+    frames.insert(frames.end(), range.begin(), range.end());
+    ASSERT_EQ(p.run(video), 0) << p.log();
+    ASSERT_EQ(p.run(frames), 0) << p.log();
+    const std::vector<std::string> files = listFiles(p.out());
+    const std::vector<std::string> decoded = decodedFrames(p, p.root() / "v.mkv", 201, 121);
+    ASSERT_EQ(files.size(), 9u);  // t = 0.9 to 1.7
+    ASSERT_EQ(decoded.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(decoded[i] == pngRgb(p.out() / files[i])) << files[i];
+    EXPECT_NE(decoded.front(), decoded[2]) << "the flash is on from t = 1.0";
+}
+
+// --audio writes the track for the capture's range, sample for sample as the
+// player decodes it: from the sample nearest the first frame's time to the
+// one nearest the end's, as WAV and as FLAC.
+TEST(Capture, TheTrackAloneHoldsTheRangesSamples) {
+    Production p;
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    audio::PcmTrack track;
+    ASSERT_TRUE(audio::decodeMp3File(testsupport::fixturePath(kToneTrack).c_str(), track));
+    // At 60000/1001 the frames from t = 0.5 are 18 (0.2 + 18 * 1001 / 60000 =
+    // 0.5003) up to 78 (1.5013 s); the samples nearest their times:
+    const auto nearest = [&](std::int64_t k) {
+        return static_cast<std::int64_t>(std::llround(static_cast<long double>(k) * 1001 * track.sampleRate / 60000));
+    };
+    const std::size_t first = static_cast<std::size_t>(nearest(18) * track.channels);
+    const std::size_t end = static_cast<std::size_t>(nearest(78) * track.channels);
+    const std::string expected(reinterpret_cast<const char*>(track.samples.data() + first), (end - first) * 2);
+    for (const char* name : {"t.wav", "t.flac"}) {
+        SCOPED_TRACE(name);
+        const bool wav = std::string(name) == "t.wav";
+        if (!wav && app::findProgram("ffmpeg").empty()) continue;  // FLAC is ffmpeg's
+        const fs::path file = p.root() / name;
+        ASSERT_EQ(p.run({"--audio", file.string(), "--fps", "60000/1001", "--start", "0.5", "--end", "1.5"}), 0)
+            << p.log();
+        std::string samples;
+        if (wav) {
+            samples = readBytes(file).substr(44);  // the header: RIFF, fmt and data chunks
+        } else {
+            ASSERT_TRUE(shell(p, "ffmpeg -nostdin -v error -i " + quoted(file) + " -f s16le -", samples));
+        }
+        EXPECT_EQ(samples.size(), expected.size());
+        EXPECT_TRUE(samples == expected);
+    }
+    EXPECT_FALSE(fs::exists(p.out())) << "the track alone draws no frames";
+}
+
+// The parts of a split capture, run one after another into one folder, write
+// exactly the whole capture's files, --every counted from the whole range's
+// first frame; more parts than frames is refused.
+TEST(Capture, PngPartsTogetherAreTheWholeCapture) {
+    Production p;
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    const std::vector<std::string> range = {"--size", "64x48", "--fps", "10", "--start", "0.45", "--every", "3"};
+    std::vector<std::string> whole = {"--capture", (p.root() / "whole").string()};
+    whole.insert(whole.end(), range.begin(), range.end());
+    ASSERT_EQ(p.run(whole), 0) << p.log();
+    for (const char* part : {"3/3", "1/3", "2/3"}) {
+        std::vector<std::string> args = {"--capture", p.out().string(), "--part", part};
+        args.insert(args.end(), range.begin(), range.end());
+        ASSERT_EQ(p.run(args), 0) << part << ": " << p.log();
+    }
+    const std::vector<std::string> files = listFiles(p.root() / "whole");
+    ASSERT_EQ(files.size(), 9u);  // frames 3, 6, ..., 27 (t = 0.5 to 2.9)
+    EXPECT_EQ(files.front(), "000003.png");
+    ASSERT_EQ(listFiles(p.out()), files);
+    for (const std::string& f : files) EXPECT_TRUE(readBytes(p.out() / f) == readBytes(p.root() / "whole" / f)) << f;
+    EXPECT_EQ(p.run({"--capture", (p.root() / "many").string(), "--fps", "10", "--start", "2.5", "--part", "1/9"}), 2);
+    EXPECT_NE(p.log().find("9 parts of a range of 7 frames"), std::string::npos) << p.log();  // t = 2.5 to 3.1
+}
+
+// scripts/capture-parts.sh with GNU parallel: a video joined from its parts'
+// segments plays from start to end with the one-process video's frames and
+// sound: the lossless one frame for frame, the H.264 one with the same count
+// and rate and every frame within 45 dB of the one-process file. (Matroska
+// keeps times in milliseconds: its rate reads as the nearest fraction of
+// terms below 30,000, and the duration is the same to a millisecond.)
+TEST(Capture, AVideoJoinedFromPartsPlaysAsOne) {
+    if (app::findProgram("parallel").empty() || app::findProgram("ffprobe").empty() ||
+        app::findProgram("bash").empty()) {
+        GTEST_SKIP() << "needs bash, GNU parallel and ffmpeg";
+    }
+    Production p;
+    p.script(kFlashScript);
+    p.music(kToneTrack);
+    const std::string range = " --data " + quoted(p.data()) + " --size 96x72 --fps 60000/1001 --start 0.7 --end 1.9";
+    const std::string env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORUN=" + quoted(fs::path(MORUN_BINARY)) + " ";
+    const fs::path script = fs::path(MORUN_SOURCE_DIR) / "scripts" / "capture-parts.sh";
+    for (const char* ext : {".mkv", ".mp4"}) {
+        SCOPED_TRACE(ext);
+        const fs::path joined = p.root() / (std::string("joined") + ext);
+        const fs::path one = p.root() / (std::string("one") + ext);
+        std::string out;
+        ASSERT_TRUE(shell(p, env + "bash " + quoted(script) + " 4 " + quoted(joined) + range + " 2>&1", out)) << out;
+        ASSERT_EQ(p.run({"--video", one.string(), "--size", "96x72", "--fps", "60000/1001", "--start", "0.7", "--end",
+                         "1.9"}),
+                  0)
+            << p.log();
+        std::string probeJoined, probeOne;
+        std::string durationJoined, durationOne;
+        const std::string probe = "ffprobe -v error -count_frames -show_entries stream=codec_type,r_frame_rate,"
+                                  "nb_read_frames -of csv=p=0 ";
+        const std::string duration = "ffprobe -v error -show_entries format=duration -of csv=p=0 ";
+        ASSERT_TRUE(shell(p, probe + quoted(joined), probeJoined));
+        ASSERT_TRUE(shell(p, probe + quoted(one), probeOne));
+        ASSERT_TRUE(shell(p, duration + quoted(joined), durationJoined));
+        ASSERT_TRUE(shell(p, duration + quoted(one), durationOne));
+        EXPECT_EQ(probeJoined, probeOne);
+        EXPECT_NEAR(std::atof(durationJoined.c_str()), std::atof(durationOne.c_str()), 0.0015);
+        EXPECT_NE(probeJoined.find(",72\n"), std::string::npos) << probeJoined;  // t = 0.7 to 1.9
+        EXPECT_NE(probeJoined.find("audio"), std::string::npos) << probeJoined;
+        if (std::string(ext) == ".mp4") {
+            EXPECT_EQ(probeJoined.find("video,60000/1001,72"), 0u) << probeJoined;
+        }
+        const std::vector<std::string> a = decodedFrames(p, joined, 96, 72), b = decodedFrames(p, one, 96, 72);
+        ASSERT_EQ(a.size(), 72u);
+        ASSERT_EQ(b.size(), a.size());
+        if (std::string(ext) == ".mkv") {
+            for (std::size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(a[i] == b[i]) << i;
+            continue;
+        }
+        std::string psnr;
+        ASSERT_TRUE(shell(p, "ffmpeg -nostdin -v error -i " + quoted(joined) + " -i " + quoted(one) +
+                                 " -lavfi psnr=stats_file=- -f null - | sed 's/.*psnr_avg:\\([^ ]*\\).*/\\1/'", psnr));
+        std::size_t lines = 0;
+        for (std::size_t at = 0, next; (next = psnr.find('\n', at)) != std::string::npos; at = next + 1, ++lines) {
+            const std::string value = psnr.substr(at, next - at);
+            EXPECT_TRUE(value == "inf" || std::atof(value.c_str()) >= 45.0) << "frame " << lines << ": " << value;
+        }
+        EXPECT_EQ(lines, a.size());
     }
 }
