@@ -505,13 +505,16 @@ async function main() {
         bar.dispatchEvent(new Event('input'));
         bar.dispatchEvent(new Event('change'));
       }, SEEK_SECONDS);
+      const seekStarted = Date.now();
       await waitState(page, ['seeking'], 10 * 1000).catch(() => {});
       await waitState(page, ['paused'], 5 * 60 * 1000);
+      const seekSeconds = (Date.now() - seekStarted) / 1000;
       const seeked = (await framesOf(page))[seekFrame];
       if (seeked) writePng(path.join(work, 'web-seek.png'), rgbOf(seeked));
       const [seekOk, seekDetail] = matches(seeked);
       check('a seek lands on the native capture\'s frame', seekOk && await position(page) === SEEK_SECONDS,
-            `to ${SEEK_SECONDS} s: frame ${seekFrame}, ${seekDetail}`);
+            `to ${SEEK_SECONDS} s: frame ${seekFrame}, ${seekDetail}; its ${seekFrame + 1} frames drawn in ` +
+            `${seekSeconds.toFixed(1)} s`);
 
       // A new window size clears the canvas: the held picture is drawn again.
       await page.setViewport({ width: 800, height: 600 });
