@@ -231,6 +231,9 @@ async function main() {
   fs.mkdirSync(broken, { recursive: true });
   fs.writeFileSync(path.join(broken, 'script.xml'), '<script><scenes num="1"><scene');
   fs.copyFileSync(path.join(root, 'data/tevino.mp3'), path.join(broken, 'tevino.mp3'));
+  const noTrack = path.join(fixtures, 'no-track');
+  fs.mkdirSync(noTrack, { recursive: true });
+  fs.copyFileSync(path.join(here, 'wide-line.xml'), path.join(noTrack, 'script.xml'));
   const missingPicture = path.join(fixtures, 'missing-picture');
   fs.cpSync(path.join(root, 'data'), missingPicture, { recursive: true });
   fs.rmSync(path.join(missingPicture, 'tobal.tga'));
@@ -434,7 +437,7 @@ async function main() {
     }
     // 7. Failures, each a line on the page: no WebGL (nothing downloaded),
     // a program that does not load, a missing folder (its script asked for
-    // alone).
+    // alone), a track that does not play.
     {
       const noGlData = fs.mkdtempSync(path.join(os.tmpdir(), 'morun-chromium-'));
       const noGl = await puppeteer.launch({ executablePath: chromiumPath, headless: true,
@@ -442,8 +445,10 @@ async function main() {
       const cases = [
         { name: 'without WebGL', browser: noGl, url: base, state: 'nowebgl', line: /WebGL/, asked: /morun\.wasm|data\//, most: 0 },
         { name: 'without its program', browser, url: base + NO_PROGRAM.slice(1), state: 'noprogram', line: /morun\.wasm/ },
-        { name: 'a missing folder', browser, url: `${base}?data=fixtures/nothing`, state: 'check',
+        { name: 'for a missing folder', browser, url: `${base}?data=fixtures/nothing`, state: 'check',
           line: /fixtures\/nothing\/script\.xml \(404\)/, asked: /\/fixtures\/nothing\//, most: 1 },
+        { name: 'for a production without its track', browser, url: `${base}?data=fixtures/no-track`, state: 'check',
+          line: /fixtures\/no-track\/tevino\.mp3 is missing/ },
       ];
       try {
         for (const c of cases) {
@@ -480,6 +485,7 @@ async function main() {
       await waitState(page, ['ready', 'check'], 5 * 60 * 1000);
       await page.click('#overlay');
       await waitState(page, ['playing'], 60 * 1000);
+      await page.waitForFunction(() => Module._morun_web_position() > 1, { timeout: 60 * 1000 });
       await page.keyboard.press('Space');
       await waitState(page, ['paused'], 10 * 1000);
       const held = await page.evaluate(() => [Module._morun_web_picture_time(), Module._morun_web_frames_drawn()]);
