@@ -385,9 +385,11 @@ async function main() {
       await page.close();
     }
     // 5. The backing store: the CSS size times the device pixel ratio,
-    // capped at 1440 x 1080 unless ?quality=full.
+    // capped at 1440 x 1080 unless ?quality=full (the ratio squared would
+    // give 1440 x 1080 at 1.5, 2560 x 1920 at 2).
     {
-      const cases = [[1, '', 640, 480], [2, '', 1280, 960], [3, '', 1440, 1080], [3, '?quality=full', 1920, 1440]];
+      const cases = [[1, '', 640, 480], [1.5, '', 960, 720], [2, '', 1280, 960], [3, '', 1440, 1080],
+                     [3, '?quality=full', 1920, 1440]];
       const seen = [];
       let ok = true;
       for (const [scale, query, width, height] of cases) {
@@ -403,19 +405,28 @@ async function main() {
       check('the backing store is the CSS size times the pixel ratio, capped', ok, seen.join(', '));
     }
     // 6. A good load: the bar's bytes reach the total, no request fails (the
-    // favicon among them), and the page's files are small.
+    // favicon among them), the page's files are small, and the console has
+    // no warning (a deprecated audio node, the program's status lines).
     {
       requests.length = 0;
-      const page = await openPage(browser, base, 640, 480);
+      const page = await browser.newPage();
+      await page.setViewport({ width: 640, height: 480 });
+      const warnings = [];
+      page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'error') warnings.push(m.text()); });
+      await page.goto(base);
       const state = await waitState(page, ['ready', 'check'], 5 * 60 * 1000);
       const bar = await page.evaluate(() => ({ ...window.morunProgress, text: document.getElementById('bytes').textContent }));
+      await page.click('#overlay');
+      await waitState(page, ['playing'], 60 * 1000);
       await page.close();
       const failedRequests = requests.filter((r) => r.status !== 200).map((r) => `${r.url} ${r.status}`);
       const bytes = requests.reduce((a, r) => a + r.bytes, 0);
       check('a good load: the bar reaches the total, nothing fails, the files are small', state === 'ready' &&
-            bar.total > 0 && bar.loaded === bar.total && failedRequests.length === 0 && bytes < PAGE_BYTES,
+            bar.total > 0 && bar.loaded === bar.total && failedRequests.length === 0 && bytes < PAGE_BYTES &&
+            warnings.length === 0,
             `bar ${bar.loaded} of ${bar.total} bytes ("${bar.text}"); ${requests.length} requests, ` +
-            `${(bytes / 1e6).toFixed(2)} MB in all (target ${PAGE_BYTES / 1e6}); failed: ${failedRequests.join(', ') || 'none'}`);
+            `${(bytes / 1e6).toFixed(2)} MB in all (target ${PAGE_BYTES / 1e6}); failed: ${failedRequests.join(', ') || 'none'}; ` +
+            `console warnings: ${warnings.join(' | ') || 'none'}`);
     }
     // The bar shows the bytes while the files arrive (the track held
     // halfway), and a click then starts the production once it is loaded.
