@@ -2,7 +2,7 @@
 # Builds the WebAssembly program with Debian's Emscripten and packs a folder
 # ready for any static web server.
 #
-#   ./scripts/build-web.sh            # dist/morun-web/: index.html, morun.js, morun.wasm, data/
+#   ./scripts/build-web.sh            # dist/morun-web/: index.html, sound.js, morun.js, morun.wasm, data/
 #   ./scripts/build-web.sh deps       # only the libraries
 #
 # The libraries (SDL2, libmpg123, zlib, libpng, tinyxml2) are built from

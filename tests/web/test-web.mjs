@@ -231,6 +231,9 @@ async function main() {
   fs.mkdirSync(broken, { recursive: true });
   fs.writeFileSync(path.join(broken, 'script.xml'), '<script><scenes num="1"><scene');
   fs.copyFileSync(path.join(root, 'data/tevino.mp3'), path.join(broken, 'tevino.mp3'));
+  const noTrack = path.join(fixtures, 'no-track');
+  fs.mkdirSync(noTrack, { recursive: true });
+  fs.copyFileSync(path.join(here, 'wide-line.xml'), path.join(noTrack, 'script.xml'));
   const missingPicture = path.join(fixtures, 'missing-picture');
   fs.cpSync(path.join(root, 'data'), missingPicture, { recursive: true });
   fs.rmSync(path.join(missingPicture, 'tobal.tga'));
@@ -382,9 +385,11 @@ async function main() {
       await page.close();
     }
     // 5. The backing store: the CSS size times the device pixel ratio,
-    // capped at 1440 x 1080 unless ?quality=full.
+    // capped at 1440 x 1080 unless ?quality=full (the ratio squared would
+    // give 1440 x 1080 at 1.5, 2560 x 1920 at 2).
     {
-      const cases = [[1, '', 640, 480], [2, '', 1280, 960], [3, '', 1440, 1080], [3, '?quality=full', 1920, 1440]];
+      const cases = [[1, '', 640, 480], [1.5, '', 960, 720], [2, '', 1280, 960], [3, '', 1440, 1080],
+                     [3, '?quality=full', 1920, 1440]];
       const seen = [];
       let ok = true;
       for (const [scale, query, width, height] of cases) {
@@ -400,19 +405,28 @@ async function main() {
       check('the backing store is the CSS size times the pixel ratio, capped', ok, seen.join(', '));
     }
     // 6. A good load: the bar's bytes reach the total, no request fails (the
-    // favicon among them), and the page's files are small.
+    // favicon among them), the page's files are small, and the console has
+    // no warning (a deprecated audio node, the program's status lines).
     {
       requests.length = 0;
-      const page = await openPage(browser, base, 640, 480);
+      const page = await browser.newPage();
+      await page.setViewport({ width: 640, height: 480 });
+      const warnings = [];
+      page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'error') warnings.push(m.text()); });
+      await page.goto(base);
       const state = await waitState(page, ['ready', 'check'], 5 * 60 * 1000);
       const bar = await page.evaluate(() => ({ ...window.morunProgress, text: document.getElementById('bytes').textContent }));
+      await page.click('#overlay');
+      await waitState(page, ['playing'], 60 * 1000);
       await page.close();
       const failedRequests = requests.filter((r) => r.status !== 200).map((r) => `${r.url} ${r.status}`);
       const bytes = requests.reduce((a, r) => a + r.bytes, 0);
       check('a good load: the bar reaches the total, nothing fails, the files are small', state === 'ready' &&
-            bar.total > 0 && bar.loaded === bar.total && failedRequests.length === 0 && bytes < PAGE_BYTES,
+            bar.total > 0 && bar.loaded === bar.total && failedRequests.length === 0 && bytes < PAGE_BYTES &&
+            warnings.length === 0,
             `bar ${bar.loaded} of ${bar.total} bytes ("${bar.text}"); ${requests.length} requests, ` +
-            `${(bytes / 1e6).toFixed(2)} MB in all (target ${PAGE_BYTES / 1e6}); failed: ${failedRequests.join(', ') || 'none'}`);
+            `${(bytes / 1e6).toFixed(2)} MB in all (target ${PAGE_BYTES / 1e6}); failed: ${failedRequests.join(', ') || 'none'}; ` +
+            `console warnings: ${warnings.join(' | ') || 'none'}`);
     }
     // The bar shows the bytes while the files arrive (the track held
     // halfway), and a click then starts the production once it is loaded.
@@ -434,7 +448,7 @@ async function main() {
     }
     // 7. Failures, each a line on the page: no WebGL (nothing downloaded),
     // a program that does not load, a missing folder (its script asked for
-    // alone).
+    // alone), a track that does not play.
     {
       const noGlData = fs.mkdtempSync(path.join(os.tmpdir(), 'morun-chromium-'));
       const noGl = await puppeteer.launch({ executablePath: chromiumPath, headless: true,
@@ -442,8 +456,10 @@ async function main() {
       const cases = [
         { name: 'without WebGL', browser: noGl, url: base, state: 'nowebgl', line: /WebGL/, asked: /morun\.wasm|data\//, most: 0 },
         { name: 'without its program', browser, url: base + NO_PROGRAM.slice(1), state: 'noprogram', line: /morun\.wasm/ },
-        { name: 'a missing folder', browser, url: `${base}?data=fixtures/nothing`, state: 'check',
+        { name: 'for a missing folder', browser, url: `${base}?data=fixtures/nothing`, state: 'check',
           line: /fixtures\/nothing\/script\.xml \(404\)/, asked: /\/fixtures\/nothing\//, most: 1 },
+        { name: 'for a production without its track', browser, url: `${base}?data=fixtures/no-track`, state: 'check',
+          line: /fixtures\/no-track\/tevino\.mp3 is missing/ },
       ];
       try {
         for (const c of cases) {
@@ -480,6 +496,7 @@ async function main() {
       await waitState(page, ['ready', 'check'], 5 * 60 * 1000);
       await page.click('#overlay');
       await waitState(page, ['playing'], 60 * 1000);
+      await page.waitForFunction(() => Module._morun_web_position() > 1, { timeout: 60 * 1000 });
       await page.keyboard.press('Space');
       await waitState(page, ['paused'], 10 * 1000);
       const held = await page.evaluate(() => [Module._morun_web_picture_time(), Module._morun_web_frames_drawn()]);
@@ -505,13 +522,16 @@ async function main() {
         bar.dispatchEvent(new Event('input'));
         bar.dispatchEvent(new Event('change'));
       }, SEEK_SECONDS);
+      const seekStarted = Date.now();
       await waitState(page, ['seeking'], 10 * 1000).catch(() => {});
       await waitState(page, ['paused'], 5 * 60 * 1000);
+      const seekSeconds = (Date.now() - seekStarted) / 1000;
       const seeked = (await framesOf(page))[seekFrame];
       if (seeked) writePng(path.join(work, 'web-seek.png'), rgbOf(seeked));
       const [seekOk, seekDetail] = matches(seeked);
       check('a seek lands on the native capture\'s frame', seekOk && await position(page) === SEEK_SECONDS,
-            `to ${SEEK_SECONDS} s: frame ${seekFrame}, ${seekDetail}`);
+            `to ${SEEK_SECONDS} s: frame ${seekFrame}, ${seekDetail}; its ${seekFrame + 1} frames drawn in ` +
+            `${seekSeconds.toFixed(1)} s`);
 
       // A new window size clears the canvas: the held picture is drawn again.
       await page.setViewport({ width: 800, height: 600 });
