@@ -325,6 +325,7 @@ async function main() {
     {
       const page = await openPage(browser, base, 640, 480);
       await waitState(page, ['ready', 'check'], 5 * 60 * 1000);
+      await page.evaluate(() => { window.morunRecordFrames = true; });
       await page.click('#overlay');
       await waitState(page, ['playing', 'end', 'check'], 5 * 60 * 1000);
       const before = await page.evaluate(() => ({ frames: Module._morun_web_frames_drawn(), now: performance.now() }));
