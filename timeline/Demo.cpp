@@ -155,9 +155,8 @@ int Demo::eachSceneOn(float t, void (scenes::Scene::*call)(float)) {
 
 int Demo::takeGridSteps(float t) {
     int taken = 0;
-    for (float next = gridTime(nextGridStep_); next <= t; next = gridTime(nextGridStep_)) {
-        eachSceneOn(next, &scenes::Scene::step);
-        ++nextGridStep_;
+    for (const std::int64_t due = gridStepsThrough(t); nextGridStep_ < due; ++nextGridStep_) {
+        eachSceneOn(gridTime(nextGridStep_), &scenes::Scene::step);
         ++taken;
     }
     return taken;
