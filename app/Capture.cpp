@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "timeline/Demo.h"
+#include "timeline/Production.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -597,6 +598,8 @@ int runCapture(const Options& options) {
 
     // Start-up as the live run does it, without the device and the pauses;
     // frames need only the track's length, a video also takes its samples.
+    // Frames draw every grid frame they pass at which a trail copies.
+    programProduction().setCopyCatchUp(timeline::CopyCatchUp::Every);
     Session session;
     session.startUp(video ? StartMode::FramesAndSound : StartMode::Frames);
     const bool playable = session.trackPlayable();

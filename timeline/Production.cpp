@@ -161,6 +161,7 @@ void Production::build(const BuildProgress& progress) {
     if (old != nullptr) fresh->setPicture(old->picture());
     fresh->setAssets(folder_, keepFiles_ ? &cache_ : nullptr);
     fresh->setMotion(motion_);
+    fresh->setCopyCatchUp(copyCatchUp_);
     theDemo = fresh;
     cache_.beginBuild();
     if (scriptRead_) {

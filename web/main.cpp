@@ -215,6 +215,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     app::programProduction().setFolder(kDataDir);
+    // The frame mode is a capture: its frames draw every grid frame they
+    // pass at which a trail copies.
+    if (r.frameMode) app::programProduction().setCopyCatchUp(timeline::CopyCatchUp::Every);
     // No blocking pauses on the browser's thread: the full bar's second is
     // waited for by the loop instead.
     platform::setPausesEnabled(false);
