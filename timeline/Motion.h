@@ -27,6 +27,7 @@ constexpr MotionMode kDefaultMotion = MotionMode::Grid;
 // one it passed at which a copy is made (its frames under a trail are then
 // the 60 fps run's at any frame rate).
 enum class CopyCatchUp { OneBeforeLast, Every };
+
 // Grid steps per second of t.
 constexpr int kGridRate = 60;
 
