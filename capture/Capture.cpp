@@ -667,6 +667,8 @@ int runCapture(const Options& options, timeline::Production& production) {
     if (!sizeCaptureWindow(window, demo, options, region)) return kExitNoFrames;
     if (format.target == CaptureTarget::Folder && !prepareCaptureFolder(options)) return kExitCannotWrite;
 
+    // Frames draw every grid frame they pass at which a trail copies.
+    production.setCopyCatchUp(timeline::CopyCatchUp::Every);
     // Start-up as the live run does it, without the device and the pauses;
     // frames need only the track's length, a video also takes its samples.
     Session session(production);

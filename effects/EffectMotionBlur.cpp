@@ -18,8 +18,9 @@ constexpr float kQuadDepth = -0.0121f;
 // gives it alpha^n at once (a float product, the same on every system), and
 // a frame within a step keeps alpha (its copy is the stepped frame's, see
 // EffectRender2Texture). The trail then fades with t, not with the frame
-// rate. Scaling the weight needs no extra drawing, where updating the copy
-// on every grid step would draw the frames a slow run has no time for.
+// rate. The weight needs no extra drawing: a frame of several steps draws
+// at most one missing grid frame for the copy (timeline::Demo::render),
+// not all of them, which a slow run has no time for.
 float weightFor(float alpha, int steps) {
     float weight = alpha;
     for (int i = 1; i < steps; ++i) weight *= alpha;

@@ -2,9 +2,10 @@
 // the script attached to it.
 //
 // The virtual slots keep their order: render, init, reserved1, reserved2,
-// getTitle, getTypeName, destructor; the motion's slots follow them. Scenes hold references to their effects;
-// the Demo owns the effects. A scene draws through the context its timeline
-// gives it (render/DrawContext.h) before init.
+// getTitle, getTypeName, destructor; the motion's slots (step, draw,
+// followCues, copiesFrame) follow them. Scenes hold references to their
+// effects; the Demo owns the effects. A scene draws through the context its
+// timeline gives it (render/DrawContext.h) before init.
 #pragma once
 
 #include <vector>

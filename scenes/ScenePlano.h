@@ -107,7 +107,7 @@ public:
         float pictureAlpha = 0.0f;      // the flash level the last step shows
         float flashStepTime = -1000.0f;
         int pictureSelector = 1;        // picks layer texture 3, 4 or 5
-        gfx::Vec3 eye{};                // the eye point of the last frame (for observation)
+        gfx::Vec3 eye{};                // the eye point of the last step
     };
     // The frame state of this scene's timeline.
     const FrameState& frameState() const;

@@ -121,14 +121,18 @@ bool Demo::sceneOn(std::size_t i, double t) const {
 
 int Demo::render(float t) {
     if (motion_ == MotionMode::Grid) {
-        // A frame that stands for several grid steps while a trail copies
-        // the frames first draws the grid frame before its last step, unseen,
-        // so the copy it shows is the one a 60 fps run shows (the scaled
-        // weight of EffectMotionBlur covers only the steps beyond that). One
-        // such frame at most: a slow machine draws at most twice per frame.
+        // While a trail copies the frames, grid frames this frame passes
+        // are drawn first, unseen, so the copy it shows is the one a 60 fps
+        // run shows (the scaled weight of EffectMotionBlur covers the steps
+        // beyond them; after a drawn grid frame of its last step the frame
+        // itself copies nothing).
         const std::int64_t due = gridStepsThrough(t);
-        if (due - nextGridStep_ >= 2 && copiesFrameAt(gridTime(due - 2))) {
-            const float before = gridTime(due - 2);
+        const bool every = copyCatchUp_ == CopyCatchUp::Every;
+        const bool onGrid = due > 0 && gridTime(due - 1) == t;
+        const std::int64_t last = every && !onGrid ? due - 1 : due - 2;
+        for (std::int64_t k = every ? nextGridStep_ : std::max(nextGridStep_, due - 2); k <= last; ++k) {
+            const float before = gridTime(k);
+            if (!copiesFrameAt(before)) continue;
             runState_.setFrameSteps(takeGridSteps(before));
             drawFrame(before, &scenes::Scene::draw);
         }
@@ -152,9 +156,8 @@ int Demo::eachSceneOn(float t, void (scenes::Scene::*call)(float)) {
 
 int Demo::takeGridSteps(float t) {
     int taken = 0;
-    for (float next = gridTime(nextGridStep_); next <= t; next = gridTime(nextGridStep_)) {
-        eachSceneOn(next, &scenes::Scene::step);
-        ++nextGridStep_;
+    for (const std::int64_t due = gridStepsThrough(t); nextGridStep_ < due; ++nextGridStep_) {
+        eachSceneOn(gridTime(nextGridStep_), &scenes::Scene::step);
         ++taken;
     }
     return taken;

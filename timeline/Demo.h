@@ -88,15 +88,18 @@ public:
     // alone steps per frame; the production gives each build the run's mode.
     void setMotion(MotionMode mode) { motion_ = mode; }
     MotionMode motion() const { return motion_; }
+    // The grid frames a frame draws for a trail's copy (the live run's
+    // unless set).
+    void setCopyCatchUp(CopyCatchUp catchUp) { copyCatchUp_ = catchUp; }
 
     // One frame at t: renders every scene whose window start <= t < start +
     // length (the sum in double precision), in script order; returns how
     // many were drawn. Per frame, each scene steps and draws in turn; on the
     // grid, every grid step up to t not yet taken is taken first (each by the
     // scenes on at its own time), then the scenes on at t draw (a frame of
-    // several steps while a frame copy is made first draws, unseen, the grid
-    // frame before its last step). The frame starts with the bars cleared
-    // and the viewport on the picture.
+    // several steps while a frame copy is made first draws, unseen, the
+    // grid frames the copy catch-up asks for).
+    // The frame starts with the bars cleared and the viewport on the picture.
     int render(float t);
 
     // On the grid: takes every grid step before t not yet taken, as the
@@ -139,6 +142,7 @@ private:
     bool copiesFrameAt(float t) const;
 
     MotionMode motion_ = MotionMode::Frames;
+    CopyCatchUp copyCatchUp_ = CopyCatchUp::OneBeforeLast;
     std::int64_t nextGridStep_ = 0;
     int height_;
     int width_;

@@ -19,6 +19,15 @@ enum class MotionMode { Grid, Frames };
 
 // The program's default.
 constexpr MotionMode kDefaultMotion = MotionMode::Grid;
+
+// Which of the grid frames a frame passed are drawn, unseen, before it while
+// a frame copy (a trail) is made, so that the copy is the 60 fps run's: live,
+// only the one before its last step (a slow machine draws at most twice a
+// frame, and would only fall further behind with more); in a capture, every
+// one it passed at which a copy is made (its frames under a trail are then
+// the 60 fps run's at any frame rate).
+enum class CopyCatchUp { OneBeforeLast, Every };
+
 // Grid steps per second of t.
 constexpr int kGridRate = 60;
 

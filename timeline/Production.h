@@ -104,6 +104,9 @@ public:
     // program's default unless set).
     void setMotion(MotionMode mode) { motion_ = mode; }
     MotionMode motion() const { return motion_; }
+    // The grid frames a frame draws for a trail's copy, in every timeline
+    // built from now on (the live run's unless set).
+    void setCopyCatchUp(CopyCatchUp catchUp) { copyCatchUp_ = catchUp; }
     // The path of the production's file `name` (platform::joinPath, the
     // rule the checker joins by too).
     std::string path(const char* name) const;
@@ -154,6 +157,7 @@ private:
     std::string scriptProblem_;  // else why not
     bool keepFiles_ = true;
     MotionMode motion_ = kDefaultMotion;
+    CopyCatchUp copyCatchUp_ = CopyCatchUp::OneBeforeLast;
     gfx::AssetCache cache_;
     ProductionWatcher watcher_;
     double lastBuildSeconds_ = 0.0;

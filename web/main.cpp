@@ -492,6 +492,9 @@ int main(int argc, char** argv) {
     // The production's findings, as --check prints them, for the page's
     // note; it then plays as the desktop plays it, with the same fallbacks.
     app::runCheck(kDataDir);
+    // The frame mode is a capture: its frames draw every grid frame they
+    // pass at which a trail copies.
+    if (r.frameMode) p.production.setCopyCatchUp(timeline::CopyCatchUp::Every);
     // No blocking pauses on the browser's thread: the full bar's second is
     // waited for by the loop instead.
     platform::setPausesEnabled(false);

@@ -117,8 +117,9 @@ private:
 // that stretch are the reference. Where a trail shows earlier frames again
 // its copies were drawn at other times, so there the frames agree within a
 // mean of 1/255 (at 24 fps, where a frame stands for two or three steps and
-// only one missing grid frame is drawn for the trail, 1.5/255); everywhere
-// else they are the same picture.
+// only one missing grid frame is drawn for the trail, 1.5/255), and are the
+// same picture as a capture draws them; everywhere else they are the same
+// picture.
 TEST_F(MotionTest, EveryFrameRateShowsTheSixtyFpsPictureAtGridTimes) {
     struct Moment {
         int second;  // t = second + 0.2
@@ -152,11 +153,19 @@ TEST_F(MotionTest, EveryFrameRateShowsTheSixtyFpsPictureAtGridTimes) {
             const Difference d = difference(picture, reference);
             std::printf("t = %.1f s at %3d fps: mean %.4f, worst %d of 255\n", static_cast<double>(t), fps, d.mean,
                         d.worst);
-            if (m.trail) {
-                EXPECT_LE(d.mean, fps < 30 ? kSlowTrailMeanLimit : kTrailMeanLimit);
-            } else {
+            if (!m.trail) {
                 EXPECT_EQ(d.worst, 0);
+                continue;
             }
+            EXPECT_LE(d.mean, fps < 30 ? kSlowTrailMeanLimit : kTrailMeanLimit);
+            // As a capture draws it: every grid frame a trail copies is
+            // drawn, so the trail is the 60 fps one too.
+            production_.setCopyCatchUp(timeline::CopyCatchUp::Every);
+            fresh();
+            production_.setCopyCatchUp(timeline::CopyCatchUp::OneBeforeLast);
+            demo().advanceTo(t - 0.5f);
+            const Difference captured = difference(play(fps, last - fps / 2, last), reference);
+            EXPECT_EQ(captured.worst, 0) << "as captured: mean " << captured.mean;
         }
     }
 }
