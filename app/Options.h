@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -57,5 +58,15 @@ const char* usageText();
 
 // The range --av-offset takes, in milliseconds.
 constexpr int kMaxAvOffsetMs = 500;
+
+// An option as the usage lists it, in the usage's order: its name, its
+// value's name ("DIR"; null for none) and its help ('\n' between the
+// usage's lines). The manual page's option list is made from these.
+struct ListedOption {
+    const char* name;
+    const char* value;
+    const char* help;
+};
+std::vector<ListedOption> listedOptions();
 
 }  // namespace app

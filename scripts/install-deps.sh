@@ -11,6 +11,7 @@ packages=(
   libgtest-dev
   xvfb xauth ffmpeg xdotool
   pulseaudio pulseaudio-utils python3
+  groff-base desktop-file-utils
   lame libmp3lame-dev libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev
 )
