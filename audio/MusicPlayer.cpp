@@ -8,15 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <utility>
 
 namespace audio {
-
-namespace {
-
-}  // namespace
 
 MusicPlayer::~MusicPlayer() {
     joinPrefetch();
