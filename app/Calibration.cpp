@@ -22,13 +22,6 @@
 namespace app {
 namespace {
 
-// The keys, as virtualKeyCode gives them: the main keyboard's + and - keys
-// and the keypad's.
-constexpr int kKeyPlus = 0xBB;
-constexpr int kKeyMinus = 0xBD;
-constexpr int kKeyPadPlus = 0x6B;
-constexpr int kKeyPadMinus = 0x6D;
-
 // The digits' seven segments (bit 0: top, then clockwise: upper right,
 // lower right, bottom, lower left, upper left; bit 6: the middle).
 constexpr unsigned char kDigitSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};

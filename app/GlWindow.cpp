@@ -335,10 +335,10 @@ int virtualKeyCode(int key) {
     }
     if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
     // + is = shifted on some layouts, a key of its own on others.
-    if (key == SDLK_EQUALS || key == SDLK_PLUS) return 0xBB;  // VK_OEM_PLUS
-    if (key == SDLK_MINUS) return 0xBD;                        // VK_OEM_MINUS
-    if (key == SDLK_KP_PLUS) return 0x6B;                      // VK_ADD
-    if (key == SDLK_KP_MINUS) return 0x6D;                     // VK_SUBTRACT
+    if (key == SDLK_EQUALS || key == SDLK_PLUS) return kKeyPlus;
+    if (key == SDLK_MINUS) return kKeyMinus;
+    if (key == SDLK_KP_PLUS) return kKeyPadPlus;
+    if (key == SDLK_KP_MINUS) return kKeyPadMinus;
     if (key == SDLK_LEFTBRACKET) return 0xDB;   // VK_OEM_4
     if (key == SDLK_RIGHTBRACKET) return 0xDD;  // VK_OEM_6
     return 0;

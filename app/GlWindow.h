@@ -109,6 +109,12 @@ double displayRefreshRate();
 
 // Windows virtual-key code of an SDL key, 0 when it has none.
 int virtualKeyCode(int sdlKeycode);
+// The + and - keys' codes: the main keyboard's (VK_OEM_PLUS, VK_OEM_MINUS)
+// and the keypad's (VK_ADD, VK_SUBTRACT).
+constexpr int kKeyPlus = 0xBB;
+constexpr int kKeyMinus = 0xBD;
+constexpr int kKeyPadPlus = 0x6B;
+constexpr int kKeyPadMinus = 0x6D;
 
 // One key press as pollOneEvent saw it (virtual-key code, Shift held, a
 // repeat of a held key), for the keys that act once per press; and the

@@ -8,15 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <utility>
 
 namespace audio {
-
-namespace {
-
-}  // namespace
 
 MusicPlayer::~MusicPlayer() {
     joinPrefetch();
@@ -307,16 +302,16 @@ std::int64_t outputLatencyFrames(const char* driver, int bufferFrames) {
     if (name == "dummy") return bufferFrames;
     // PulseAudio (and PipeWire's PulseAudio server, which SDL reaches
     // through the same driver): SDL asks the server for a target length of
-    // one buffer with adjusted latency, and the server keeps three quarters
-    // of it queued. Measured on a PulseAudio 16 null sink with 1024-frame
-    // buffers: `pactl list sink-inputs` showed a constant buffer latency of
-    // 17.4 ms (768 frames) and a sink latency of 0.06 to 1.0 ms, and a
-    // recording of the window and the sink's monitor with one clock showed
-    // the pictures 5.7 ms after the sound when a whole second buffer (46.4
-    // ms in all) was reckoned: 41 ms is the server's. Half a millisecond
-    // stands for the sink.
-    constexpr std::int64_t kPulseSinkFrames = MusicPlayer::kDeviceRate / 2000;
-    if (name == "pulseaudio") return bufferFrames + bufferFrames * 3 / 4 + kPulseSinkFrames;
+    // one buffer with adjusted latency. On a PulseAudio 16 null sink with
+    // 1024-frame buffers `pactl list sink-inputs` showed a constant buffer
+    // latency of 17.4 ms and a sink latency of 0.06 to 1.0 ms, and
+    // bench/bench_avsync.sh (the window and the sink's monitor recorded with
+    // one clock, the chain's own -0.75 ms taken off) showed the pictures
+    // 4.9 ms after the sound when two whole buffers (46.4 ms) were reckoned,
+    // and 2.5 ms before it with 41.1 ms once frames were drawn for their
+    // display: the server keeps seven eighths of a buffer beyond the one
+    // handed out, 43.5 ms in all.
+    if (name == "pulseaudio") return bufferFrames + bufferFrames * 7 / 8;
     // ALSA, PipeWire's own driver and the rest: about one more buffer queued
     // (not measured here). Reckoning too much keeps the pictures a little
     // behind the sound, never ahead of it.

@@ -32,8 +32,9 @@
 //   * peak memory: the resident high-water mark at the end.
 //
 // Prints a table and, with --json, writes the same figures as JSON; with
-// --frames-csv, one line per frame timed (t, render ms, render + read-back ms) to
-// find the frames behind a section's 99th percentile.
+// --frames-csv, one line per frame timed (t, render ms, render + read-back ms,
+// the frame's size; the --size passes too) to find the frames behind a
+// section's 99th percentile.
 #include "capture/Capture.h"
 #include "app/FrameSchedule.h"
 #include "app/GlWindow.h"
@@ -528,23 +529,33 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "\r");
     platform::removeAll(pngDir);
+    const long rssBeforeSizesKb = peakRssKb();
+    std::vector<SizeRow> sizeRows;
+    for (const auto& [w, h] : opt.sizes) {
+        sizeRows.push_back(passAtSize(session, w, h, opt.fps, firstFrame, frames));
+    }
     if (!opt.framesCsv.empty()) {
         std::FILE* f = platform::openFile(opt.framesCsv, "w");
         if (f == nullptr) {
             std::fprintf(stderr, "bench_demo: cannot write %s\n", opt.framesCsv.c_str());
             return 1;
         }
-        std::fprintf(f, "t,render_ms,readback_ms\n");
+        std::fprintf(f, "t,render_ms,readback_ms,size\n");
         for (std::size_t i = 0; i < frameTimes.size(); ++i) {
-            std::fprintf(f, "%.6f,%.3f,%.3f\n", static_cast<double>(frameTimes[i]), plan.whole().renderMs[i],
-                         plan.whole().readbackMs[i]);
+            std::fprintf(f, "%.6f,%.3f,%.3f,%dx%d\n", static_cast<double>(frameTimes[i]), plan.whole().renderMs[i],
+                         plan.whole().readbackMs[i], kWidth, kHeight);
+        }
+        // The passes at the other sizes draw every frame of the range.
+        for (const SizeRow& row : sizeRows) {
+            const std::vector<double>& render = row.plan.whole().renderMs;
+            for (std::size_t i = 0; i < render.size(); ++i) {
+                std::fprintf(f, "%.6f,%.3f,%.3f,%dx%d\n",
+                             static_cast<double>(static_cast<float>(
+                                 app::frameTime(firstFrame + static_cast<std::int64_t>(i), opt.fps))),
+                             render[i], row.plan.whole().readbackMs[i], row.width, row.height);
+            }
         }
         std::fclose(f);
-    }
-    const long rssBeforeSizesKb = peakRssKb();
-    std::vector<SizeRow> sizeRows;
-    for (const auto& [w, h] : opt.sizes) {
-        sizeRows.push_back(passAtSize(session, w, h, opt.fps, firstFrame, frames));
     }
 
     const double demoSeconds = static_cast<double>(frames - firstFrame) / opt.fps;

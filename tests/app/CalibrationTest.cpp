@@ -2,7 +2,7 @@
 // position less the offset, the offset's digits, the + and - steps.
 #include "app/Calibration.h"
 
-#include "app/Options.h"
+#include "app/GlWindow.h"
 #include "platform/Gl.h"
 #include "support/GlTest.h"
 
@@ -29,8 +29,9 @@ TEST(CalibrationKeys, PlusAndMinusStepByFiveWithinTheOffsetsRange) {
         int from, key, to;
     };
     const Case cases[] = {
-        {0, 0xBB, 5},     {0, 0x6B, 5},      {0, 0xBD, -5},    {0, 0x6D, -5},     {35, 'A', 35},
-        {35, 27, 35},     {500, 0xBB, 500},  {-500, 0xBD, -500}, {498, 0xBB, 500},
+        {0, app::kKeyPlus, 5},       {0, app::kKeyPadPlus, 5},      {0, app::kKeyMinus, -5},
+        {0, app::kKeyPadMinus, -5},  {35, 'A', 35},                 {35, 27, 35},
+        {500, app::kKeyPlus, 500},   {-500, app::kKeyMinus, -500},  {498, app::kKeyPlus, 500},
     };
     for (const Case& c : cases) EXPECT_EQ(app::adjustedOffset(c.from, c.key), c.to) << c.from << " key " << c.key;
 }
