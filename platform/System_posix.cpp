@@ -134,10 +134,10 @@ std::string findProgram(const char* name) {
     while (begin <= dirs.size()) {
         std::size_t end = dirs.find(kPathSeparator, begin);
         if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(begin, end - begin);
-        if (candidate.empty()) candidate = ".";
-        candidate += "/";
-        candidate += name;
+        // An empty entry is the working folder.
+        std::string candidate = end > begin ? dirs.substr(begin, end - begin) : std::string(".");
+        candidate.push_back('/');
+        candidate.append(name);
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         begin = end + 1;
     }
