@@ -114,7 +114,9 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
         if (hooks.bar) {
             progress.bar = hooks.bar;
         } else {
-            progress.bar = drawLoadingBar;
+            SDL_DisplayMode display;
+            const double refreshHz = SDL_GetCurrentDisplayMode(0, &display) == 0 ? display.refresh_rate : 0.0;
+            progress.bar = LoadingBarPacer(refreshHz, platform::monotonicSeconds, drawLoadingBar);
         }
     }
     progress.cancel = endRequested;
