@@ -119,7 +119,9 @@ class TempFile {
 public:
     explicit TempFile(std::string path) : path_(std::move(path)) {}
     ~TempFile() {
-        if (!path_.empty()) platform::removeFile(path_);
+        if (path_.empty()) return;
+        platform::removeFile(path_);
+        platform::keepOnForcedExit(path_);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -415,8 +417,10 @@ bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int 
     auto fail = [&](const std::string& file) {
         if (reason != nullptr) *reason = file + ": " + std::strerror(errno != 0 ? errno : EIO);
         platform::removeFile(part);
+        platform::keepOnForcedExit(part);
         return false;
     };
+    platform::removeOnForcedExit(part);
     errno = 0;
     std::FILE* f = platform::openFile(part, "wb");
     if (f == nullptr) return fail(part);
@@ -427,6 +431,7 @@ bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int 
         return fail(part);
     }
     if (!platform::replaceFile(part, path)) return fail(path);
+    platform::keepOnForcedExit(part);
     return true;
 }
 
@@ -506,12 +511,15 @@ std::string trackWav(const audio::PcmTrack& track, std::int64_t firstFrame, int 
         failure = platform::tempDirectory() + ": " + std::strerror(errno != 0 ? errno : EIO);
         return path;
     }
+    // From here until the sink's TempFile removes it.
+    platform::removeOnForcedExit(path);
     const std::int64_t offset =
         static_cast<std::int64_t>(std::llround(static_cast<double>(firstFrame) * track.sampleRate / fps));
     errno = 0;
     if (writeWav(path, track, offset)) return path;
     failure = path + ": " + std::strerror(errno != 0 ? errno : EIO);
     platform::removeFile(path);
+    platform::keepOnForcedExit(path);
     return {};
 }
 

@@ -167,8 +167,12 @@ static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler
 
 void onInterrupt(int number) {
     int none = 0;
-    // The second interrupt does not wait for the program.
-    if (!gInterrupt.compare_exchange_strong(none, number)) ::_exit(interruptExitCode(gInterrupt.load()));
+    // The second interrupt does not wait for the program; it leaves no
+    // temporary file behind.
+    if (!gInterrupt.compare_exchange_strong(none, number)) {
+        removeForcedExitFiles([](const char* path) { ::unlink(path); });
+        ::_exit(interruptExitCode(gInterrupt.load()));
+    }
 }
 }  // namespace
 
