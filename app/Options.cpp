@@ -190,8 +190,7 @@ const OptionRow* findOption(const char* name) {
 std::string buildUsage() {
     std::string usage = kUsageHead;
     const std::string indent(2 + kOptionColumn + 1, ' ');
-    for (const OptionRow& row : kOptions) {
-        if (row.help == nullptr) continue;
+    for (const ListedOption& row : listedOptions()) {
         std::string option = row.name;
         if (row.value != nullptr) option += std::string(" ") + row.value;
         option.resize(std::max<std::size_t>(option.size(), kOptionColumn), ' ');
@@ -280,6 +279,14 @@ ParseResult checkCombinations(const Options& options, const Given& given) {
 }
 
 }  // namespace
+
+std::vector<ListedOption> listedOptions() {
+    std::vector<ListedOption> listed;
+    for (const OptionRow& row : kOptions) {
+        if (row.help != nullptr) listed.push_back({row.name, row.value, row.help});
+    }
+    return listed;
+}
 
 const char* usageText() {
     static const std::string usage = buildUsage();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -45,5 +46,15 @@ enum class ParseResult { Run, ExitOk, ExitUsage };
 // (ExitUsage, exit code 2).
 ParseResult parseOptions(int argc, const char* const* argv, Options& options);
 const char* usageText();
+
+// An option as the usage lists it, in the usage's order: its name, its
+// value's name ("DIR"; null for none) and its help ('\n' between the
+// usage's lines). The manual page's option list is made from these.
+struct ListedOption {
+    const char* name;
+    const char* value;
+    const char* help;
+};
+std::vector<ListedOption> listedOptions();
 
 }  // namespace app

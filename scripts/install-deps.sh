@@ -10,6 +10,7 @@ packages=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libegl1
   libgtest-dev
   xvfb xauth ffmpeg xdotool
+  groff-base desktop-file-utils
   lame libmp3lame-dev libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev
 )
