@@ -174,8 +174,8 @@ int run(int argc, char** argv, const LoopTestHooks& testHooks) {
     if (platform::verbose()) {
         std::fprintf(stderr, "morun: reading the production from %s\n", production.folder().c_str());
     }
-    // Ctrl-C and SIGTERM end the run in order: the display restored, a
-    // capture's frames kept.
+    // Ctrl-C, SIGTERM and SIGHUP end the run in order: the display
+    // restored, a capture's frames kept.
     platform::catchInterrupts();
     if (options.capturing()) return runCapture(options, production);
     Session session(production);

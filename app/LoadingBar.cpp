@@ -6,12 +6,30 @@
 #include "platform/Platform.h"
 #include "render/DrawContext.h"
 
+#include <utility>
+
 namespace app {
 namespace {
 constexpr int kViewportWidth = 640;   // the whole picture, in picture pixels
 constexpr int kViewportHeight = 480;
 constexpr float kBoxSize = 100.0f;    // the overlay box: 100 units = full width
+constexpr double kAssumedBarRefreshHz = 60.0;  // when the display does not say
 }  // namespace
+
+LoadingBarPacer::LoadingBarPacer(double refreshHz, Clock clock, Draw draw)
+    : interval_(1.0 / (refreshHz > 0 ? refreshHz : kAssumedBarRefreshHz)), clock_(std::move(clock)),
+      draw_(std::move(draw)) {}
+
+void LoadingBarPacer::operator()(float percent) {
+    const double now = clock_();
+    if (drawn_ && now - last_ < interval_) {
+        platform::delayMs(kBarPauseMs);
+        return;
+    }
+    drawn_ = true;
+    last_ = now;
+    draw_(percent);
+}
 
 void drawLoadingBar(render::DrawContext& context, float percent) {
     const gfx::Picture& picture = context.picture();

@@ -118,7 +118,7 @@ int Session::startUp(StartMode mode, const StartUpHooks& hooks) {
         if (hooks.bar) {
             progress.bar = hooks.bar;
         } else {
-            progress.bar = bar;
+            progress.bar = LoadingBarPacer(displayRefreshRate(), platform::monotonicSeconds, bar);
         }
     }
     progress.cancel = endRequested;

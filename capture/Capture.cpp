@@ -122,7 +122,9 @@ class TempFile {
 public:
     explicit TempFile(std::string path) : path_(std::move(path)) {}
     ~TempFile() {
-        if (!path_.empty()) platform::removeFile(path_);
+        if (path_.empty()) return;
+        platform::removeFile(path_);
+        platform::keepOnForcedExit(path_);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -424,8 +426,10 @@ bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int 
     auto fail = [&](const std::string& file) {
         if (reason != nullptr) *reason = file + ": " + std::strerror(errno != 0 ? errno : EIO);
         platform::removeFile(part);
+        platform::keepOnForcedExit(part);
         return false;
     };
+    platform::removeOnForcedExit(part);
     errno = 0;
     std::FILE* f = platform::openFile(part, "wb");
     if (f == nullptr) return fail(part);
@@ -436,6 +440,7 @@ bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int 
         return fail(part);
     }
     if (!platform::replaceFile(part, path)) return fail(path);
+    platform::keepOnForcedExit(part);
     return true;
 }
 
@@ -521,12 +526,15 @@ std::string trackWav(const audio::PcmTrack& track, const CaptureRange& range, Fr
         failure = platform::tempDirectory() + ": " + std::strerror(errno != 0 ? errno : EIO);
         return path;
     }
+    // From here until the sink's TempFile removes it.
+    platform::removeOnForcedExit(path);
     errno = 0;
     if (writeWav(path, track, fps.sample(range.first, track.sampleRate), fps.sample(range.end, track.sampleRate))) {
         return path;
     }
     failure = path + ": " + std::strerror(errno != 0 ? errno : EIO);
     platform::removeFile(path);
+    platform::keepOnForcedExit(path);
     return {};
 }
 

@@ -27,9 +27,12 @@ constexpr const char* kCantOpenMessage = "Path::loadPath - can't open %s\n";
 constexpr const char* kNotAseMessage = "Path::loadPath - %s is not a valid ASE file\n";
 constexpr const char* kNoPathMessage = "Path::loadPath - %s not a path found ??\n";
 
-// One failure line: on standard output, or into `failure` without its line end.
+// One failure line: on the readers' output (standard output, or the debug
+// sink while one is installed), or into `failure` without its line end.
 void report(std::string* failure, const char* format, const char* fileName) {
-    std::string text(std::snprintf(nullptr, 0, format, fileName), '\0');
+    const int length = std::snprintf(nullptr, 0, format, fileName);
+    if (length < 0) return;
+    std::string text(static_cast<std::size_t>(length), '\0');
     std::snprintf(text.data(), text.size() + 1, format, fileName);
     if (failure == nullptr) {
         platform::readerOutput(text.c_str());

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -211,6 +212,44 @@ std::string joinPath(const std::string& dir, const char* name) {
 }
 
 bool pathTooLong(const char*, int error) { return error == ENAMETOOLONG; }
+
+namespace {
+// One registered path. state: 0 free, 1 being written, 2 registered.
+struct ForcedExitSlot {
+    std::atomic<int> state{0};
+    char path[kForcedExitPathBytes] = {};
+};
+ForcedExitSlot gForcedExitSlots[kForcedExitFiles];
+}  // namespace
+
+void removeOnForcedExit(const std::string& path) {
+    if (path.size() >= kForcedExitPathBytes) return;
+    for (ForcedExitSlot& slot : gForcedExitSlots) {
+        int free = 0;
+        if (!slot.state.compare_exchange_strong(free, 1)) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.state.store(2);
+        return;
+    }
+}
+
+void keepOnForcedExit(const std::string& path) {
+    for (ForcedExitSlot& slot : gForcedExitSlots) {
+        int registered = 2;
+        if (slot.state.load() != registered || path != slot.path) continue;
+        if (slot.state.compare_exchange_strong(registered, 1)) {
+            slot.path[0] = '\0';
+            slot.state.store(0);
+        }
+        return;
+    }
+}
+
+void removeForcedExitFiles(void (*remove)(const char* path)) {
+    for (ForcedExitSlot& slot : gForcedExitSlots) {
+        if (slot.state.load() == 2) remove(slot.path);
+    }
+}
 
 std::string fileErrorText(int error) {
     return error == kNotRegularFile ? "not a regular file" : std::strerror(error);

@@ -117,6 +117,19 @@ void catchInterrupts();
 constexpr int kInterruptSignal = 2;
 constexpr int kTerminateSignal = 15;
 int interruptSignal();
+
+// Files that the second interrupt, which ends the process at once, removes
+// first: a frame's temporary name while it is written, a video's temporary
+// sound. Registered while they exist (at most kForcedExitFiles at once, each
+// shorter than kForcedExitPathBytes; others are not registered), from any
+// thread.
+constexpr int kForcedExitFiles = 8;
+constexpr std::size_t kForcedExitPathBytes = 4096;
+void removeOnForcedExit(const std::string& path);
+void keepOnForcedExit(const std::string& path);
+// For the interrupt handlers of System_*.cpp: calls `remove` on every
+// registered path. Safe in a POSIX signal handler (no allocation, no lock).
+void removeForcedExitFiles(void (*remove)(const char* path));
 // The exit code shells expect of a process ended by that signal (128 + it).
 constexpr int interruptExitCode(int signal) { return 128 + signal; }
 

@@ -40,8 +40,9 @@ std::FILE* openFile(const std::string& path, const char* mode) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile;
+    const bool known = ::fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        const int error = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile;
         ::close(fd);
         errno = error;
         return nullptr;
@@ -135,10 +136,10 @@ std::string findProgram(const char* name) {
     while (begin <= dirs.size()) {
         std::size_t end = dirs.find(kPathSeparator, begin);
         if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(begin, end - begin);
-        if (candidate.empty()) candidate = ".";
-        candidate += "/";
-        candidate += name;
+        // An empty entry is the working folder.
+        std::string candidate = end > begin ? dirs.substr(begin, end - begin) : std::string(".");
+        candidate.push_back('/');
+        candidate.append(name);
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         begin = end + 1;
     }
@@ -173,8 +174,12 @@ static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler
 
 void onInterrupt(int number) {
     int none = 0;
-    // The second interrupt does not wait for the program.
-    if (!gSystem.interrupt.compare_exchange_strong(none, number)) ::_exit(interruptExitCode(gSystem.interrupt.load()));
+    // The second interrupt does not wait for the program; it leaves no
+    // temporary file behind.
+    if (!gSystem.interrupt.compare_exchange_strong(none, number)) {
+        removeForcedExitFiles([](const char* path) { ::unlink(path); });
+        ::_exit(interruptExitCode(gSystem.interrupt.load()));
+    }
 }
 }  // namespace
 

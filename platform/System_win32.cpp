@@ -389,6 +389,11 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     const int number = event == CTRL_C_EVENT ? kInterruptSignal : kTerminateSignal;
     int none = 0;
     if (!gSystem.interrupt.compare_exchange_strong(none, number)) {
+        // No temporary file is left behind.
+        removeForcedExitFiles([](const char* path) {
+            std::wstring system;
+            if (systemPath(path, system)) DeleteFileW(system.c_str());
+        });
         ExitProcess(static_cast<UINT>(interruptExitCode(gSystem.interrupt.load())));
     }
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(kCloseGraceMs);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using testsupport::GlTest;
 using testsupport::readPixel;
 using testsupport::Rgba;
@@ -69,4 +71,31 @@ TEST_F(LoadingBar, LeavesTheLoadingFrustumAsTheBaseProjection) {
     EXPECT_EQ(viewport[2], 640);
     EXPECT_EQ(viewport[3], 480);
     EXPECT_EQ(testsupport::drainGlErrors(), 0u);
+}
+
+// A bar per event: the pictures are drawn at most once per refresh interval,
+// each at the percent asked for when it is drawn; the first always is. The
+// clock is the test's: 1000 bars over 0.1 s at 60 Hz draw 6 pictures (the
+// first, then one per 1/60 s), at 120 Hz 12, and a display that does not say
+// counts as 60 Hz.
+TEST(LoadingBarPacer, DrawsAtMostOncePerRefreshInterval) {
+    struct Case {
+        double refreshHz;
+        std::size_t pictures;
+    };
+    platform::setPausesEnabled(false);
+    for (const Case c : {Case{60, 6}, Case{120, 12}, Case{0, 6}}) {
+        SCOPED_TRACE(c.refreshHz);
+        double now = 0;
+        std::vector<float> drawn;
+        app::LoadingBarPacer pacer(c.refreshHz, [&now] { return now; }, [&drawn](float p) { drawn.push_back(p); });
+        for (int i = 0; i < 1000; ++i) {
+            now = i * 0.0001;
+            pacer(i * 0.1f);
+        }
+        ASSERT_EQ(drawn.size(), c.pictures);
+        EXPECT_EQ(drawn.front(), 0.0f);
+        for (std::size_t k = 1; k < drawn.size(); ++k) EXPECT_GT(drawn[k], drawn[k - 1]);
+    }
+    platform::setPausesEnabled(true);
 }

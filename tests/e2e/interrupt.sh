@@ -100,8 +100,36 @@ interrupt_video() {
     fi
 }
 
+# twice SIGNAL EXPECTED_CODE MODE ARGS...: two signals in quick succession
+# (the second ends the program at once) leave no temporary file: no .part
+# frame beside the frames, no WAV in the temporary folder.
+twice() {
+    local signal=$1 expected=$2 mode=$3; shift 3
+    local tmp=$work/tmp-twice-$mode err=$work/err-twice-$mode.txt
+    mkdir -p "$tmp"
+    TMPDIR=$tmp "$morun" --data "$data" "$@" --fps 30 2>"$err" &
+    local pid=$!
+    if ! wait_for grep -q '^frame ' "$err"; then
+        echo "FAIL: $mode, $signal twice: no frame drawn"; kill -KILL "$pid"; wait "$pid"; fail=1; return
+    fi
+    kill -"$signal" "$pid"; kill -"$signal" "$pid"
+    wait_for bash -c "! kill -0 $pid 2>/dev/null"
+    wait "$pid"
+    local code=$? left
+    left=$(find "$work/twice-$mode"* "$tmp" -name '*.part' -o -name 'morun_audio_*' 2>/dev/null)
+    if [ "$code" -ne "$expected" ]; then
+        echo "FAIL: $mode, $signal twice: exit code $code"; fail=1
+    elif [ -n "$left" ]; then
+        echo "FAIL: $mode, $signal twice: left behind: $left"; fail=1
+    else
+        echo "ok: $mode, $signal twice: exit $code, nothing left"
+    fi
+}
+twice TERM 143 capture --capture "$work/twice-capture"
+
 if command -v ffprobe >/dev/null; then
     interrupt_video INT 130
+    twice INT 130 video --video "$work/twice-video.mp4"
     interrupt_video HUP 129
 else
     echo "FAIL: ffprobe is missing"; fail=1

@@ -25,11 +25,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 // An accepted 18-byte header followed by the given pixel bytes.
 Bytes tgaFile(unsigned width, unsigned height, unsigned bpp, const Bytes& pixels, std::uint8_t descriptor = 0) {
-    Bytes b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-               static_cast<std::uint8_t>(width & 0xFF), static_cast<std::uint8_t>(width >> 8),
-               static_cast<std::uint8_t>(height & 0xFF), static_cast<std::uint8_t>(height >> 8),
-               static_cast<std::uint8_t>(bpp), descriptor};
-    b.insert(b.end(), pixels.begin(), pixels.end());
+    const std::uint8_t header[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   static_cast<std::uint8_t>(width & 0xFF), static_cast<std::uint8_t>(width >> 8),
+                                   static_cast<std::uint8_t>(height & 0xFF), static_cast<std::uint8_t>(height >> 8),
+                                   static_cast<std::uint8_t>(bpp), descriptor};
+    Bytes b(sizeof header + pixels.size());
+    std::copy(std::begin(header), std::end(header), b.begin());
+    std::copy(pixels.begin(), pixels.end(), b.begin() + sizeof header);
     return b;
 }
 

@@ -60,11 +60,16 @@ TEST(Files, DeepFoldersWithUnicodeNamesAreMadeReadListedAndRemoved) {
     EXPECT_FALSE(platform::fileSize(folder).has_value()) << "a folder has no file size";
     EXPECT_EQ(readText(file), "seven b");
     EXPECT_EQ(platform::openFile(folder, "rb"), nullptr) << "a folder is no file to read";
-    // One file through two paths is one file; the folder holding it is another.
+    // One file through two paths is one file; another file, or the folder
+    // holding it, is not.
+    const std::string near = root + "/near.txt";
+    ASSERT_TRUE(writeText(near, "n"));
     ASSERT_TRUE(platform::fileIdentity(file).has_value());
-    EXPECT_EQ(platform::fileIdentity(file), platform::fileIdentity(folder + "/./" + kWideName + ".txt"));
+    EXPECT_EQ(platform::fileIdentity(near), platform::fileIdentity(root + "/./near.txt"));
+    EXPECT_NE(platform::fileIdentity(file), platform::fileIdentity(near));
     EXPECT_NE(platform::fileIdentity(file), platform::fileIdentity(folder));
     EXPECT_FALSE(platform::fileIdentity(folder + "/none").has_value());
+    EXPECT_TRUE(platform::removeFile(near));
     EXPECT_EQ(platform::listDirectory(folder), (std::vector<std::string>{kWideName + ".txt"}));
     EXPECT_EQ(platform::listDirectory(root), (std::vector<std::string>{kWideName}));
     EXPECT_FALSE(platform::createDirectories(file + "/below")) << "a file stands where a folder should be";
