@@ -538,7 +538,7 @@ bool writeTrack(const Options& options, const std::string& music, const std::str
     double seconds = 0.0;
     audio::PcmTrack track;
     std::string reason;
-    if (!measureTrack(music, seconds, &reason) || !audio::decodeMp3File(music.c_str(), track, &reason)) {
+    if (!audio::measureTrack(music, seconds, &reason) || !audio::decodeMp3File(music.c_str(), track, &reason)) {
         std::fprintf(stderr, "morun: --audio: the track %s does not play (%s)\n", music.c_str(), reason.c_str());
         return false;
     }
@@ -670,7 +670,7 @@ int runCapture(const Options& options, timeline::Production& production) {
     // Start-up as the live run does it, without the device and the pauses;
     // frames need only the track's length, a video also takes its samples.
     Session session(production);
-    session.startUp(format.startMode);
+    session.startUp(format.track == TrackNeed::Samples ? StartMode::FramesAndSound : StartMode::Frames);
     const bool playable = session.trackPlayable();
     if (!playable && !session.endedWhileLoading()) {
         const std::string& why = session.trackProblem();
