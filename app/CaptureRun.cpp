@@ -171,7 +171,7 @@ CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& optio
     timeline::Demo& demo = session.production().demo();
     if (demo.motion() == timeline::MotionMode::Grid && range.first > 0) {
         first = range.first;
-        demo.advanceTo(static_cast<float>(frameTime(first, options.fps)));
+        demo.advanceTo(first, frameTimes(options.fps));
     }
     Progress progress(first, range.end);
     auto clock = std::make_unique<FrameClock>(options.fps, range.end, first);

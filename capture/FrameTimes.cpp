@@ -6,6 +6,10 @@ namespace app {
 
 double frameTime(std::int64_t k, FrameRate rate) { return timeline::kPictureClockLead + rate.seconds(k); }
 
+timeline::FrameTimes frameTimes(FrameRate rate) {
+    return [rate](std::int64_t k) { return static_cast<float>(frameTime(k, rate)); };
+}
+
 bool frameInsideTrack(std::int64_t k, FrameRate rate, double trackSeconds) {
     return static_cast<double>(k * rate.den) < trackSeconds * static_cast<double>(rate.num);
 }

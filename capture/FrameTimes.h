@@ -5,6 +5,8 @@
 // seconds holds the frames with k * den / num below L.
 #pragma once
 
+#include "timeline/Motion.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -31,6 +33,9 @@ struct FrameRate {
 
 // t of frame k at `rate`: the picture clock's lead + k * den / num.
 double frameTime(std::int64_t k, FrameRate rate);
+// Every frame's t at `rate`, as the frames' picture clock gives it (a float),
+// for a timeline advanced to one of them (timeline::Demo::advanceTo).
+timeline::FrameTimes frameTimes(FrameRate rate);
 // Whether frame k is still inside a track of `trackSeconds` (k * den / num below the length).
 bool frameInsideTrack(std::int64_t k, FrameRate rate, double trackSeconds);
 // How many frames at `rate` lie inside a track of `trackSeconds` and before

@@ -120,23 +120,29 @@ bool Demo::sceneOn(std::size_t i, double t) const {
 }
 
 int Demo::render(float t) {
-    if (motion_ == MotionMode::Grid) {
-        // A frame that stands for several grid steps while a trail copies
-        // the frames first draws the grid frame before its last step, unseen,
-        // so the copy it shows is the one a 60 fps run shows (the scaled
-        // weight of EffectMotionBlur covers only the steps beyond that). One
-        // such frame at most: a slow machine draws at most twice per frame.
-        const std::int64_t due = gridStepsThrough(t);
-        if (due - nextGridStep_ >= 2 && copiesFrameAt(gridTime(due - 2))) {
-            const float before = gridTime(due - 2);
-            runState_.setFrameSteps(takeGridSteps(before));
-            drawFrame(before, &scenes::Scene::draw);
-        }
-        runState_.setFrameSteps(takeGridSteps(t));
-        return drawFrame(t, &scenes::Scene::draw);
-    }
+    if (motion_ == MotionMode::Grid) return gridFrame(t, true);
     runState_.setFrameSteps(1);
     return drawFrame(t, &scenes::Scene::render);
+}
+
+int Demo::gridFrame(float t, bool drawn) {
+    const auto show = [&](float at) {
+        return drawn ? drawFrame(at, &scenes::Scene::draw) : eachSceneOn(at, &scenes::Scene::followCues);
+    };
+    lastFrameTime_ = t;
+    // A frame that stands for several grid steps while a trail copies
+    // the frames first draws the grid frame before its last step, unseen,
+    // so the copy it shows is the one a 60 fps run shows (the scaled
+    // weight of EffectMotionBlur covers only the steps beyond that). One
+    // such frame at most: a slow machine draws at most twice per frame.
+    const std::int64_t due = gridStepsThrough(t);
+    if (due - nextGridStep_ >= 2 && copiesFrameAt(gridTime(due - 2))) {
+        const float before = gridTime(due - 2);
+        runState_.setFrameSteps(takeGridSteps(before));
+        show(before);
+    }
+    runState_.setFrameSteps(takeGridSteps(t));
+    return show(t);
 }
 
 int Demo::eachSceneOn(float t, void (scenes::Scene::*call)(float)) {
@@ -174,40 +180,47 @@ bool Demo::copiesFrameAt(float t) const {
     return false;
 }
 
-int Demo::advanceTo(float t) {
+int Demo::advanceTo(float t) { return advanceTo(gridStepsBefore(t), gridTime); }
+
+int Demo::advanceTo(std::int64_t frame, const FrameTimes& times) {
     if (motion_ != MotionMode::Grid) return 0;
-    const std::int64_t target = gridStepsBefore(t);
-    if (target <= nextGridStep_) return 0;
-    // Drawn: the last frame that copied itself for later frames, with the
-    // frames before it whose copies it shows again, and each scene's last
-    // frame, for the drawing state a scene leaves behind for later frames
-    // (shading, bound texture). Every other frame only steps.
+    // The run's frames not drawn or passed yet.
+    std::int64_t first = frame;
+    while (first > 0 && times(first - 1) > lastFrameTime_) --first;
+    if (first >= frame) return 0;
+    // Drawn: the last frame that copied itself for later frames (or whose
+    // unseen grid frame did, see gridFrame), with the frames before it whose
+    // copies it shows again, and each scene's last frame, for the drawing
+    // state a scene leaves behind for later frames (shading, bound texture).
+    // Every other frame only steps and asks its cues.
     std::int64_t lastCopy = -1;
+    std::int64_t stepsAtCopy = 0;
     std::vector<std::int64_t> lastOn(scenes_.size(), -1);
-    for (std::int64_t k = nextGridStep_; k < target; ++k) {
-        const float tk = gridTime(k);
+    std::int64_t taken = nextGridStep_;
+    for (std::int64_t j = first; j < frame; ++j) {
+        const float tj = times(j);
+        const std::int64_t due = std::max(taken, gridStepsThrough(tj));
+        bool copies = due - taken >= 2 && copiesFrameAt(gridTime(due - 2));
+        taken = due;
         for (std::size_t i = 0; i < scenes_.size(); ++i) {
-            if (!sceneOn(i, tk)) continue;
-            lastOn[i] = k;
-            if (scenes_[i]->copiesFrame(tk)) lastCopy = k;
+            if (!sceneOn(i, tj)) continue;
+            lastOn[i] = j;
+            copies = copies || scenes_[i]->copiesFrame(tj);
+        }
+        if (copies) {
+            lastCopy = j;
+            stepsAtCopy = due;
         }
     }
-    const std::int64_t copyFrom = lastCopy - kFeedbackSteps;
-    const auto drawn = [&](std::int64_t k) {
-        return (k >= copyFrom && k <= lastCopy) || std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end();
+    const float copyFrom = gridTime(stepsAtCopy - 1 - kFeedbackSteps);
+    const auto drawn = [&](std::int64_t j) {
+        return (j <= lastCopy && times(j) >= copyFrom) || std::find(lastOn.begin(), lastOn.end(), j) != lastOn.end();
     };
     int frames = 0;
-    while (nextGridStep_ < target) {
-        const std::int64_t k = nextGridStep_;
-        const float tk = gridTime(k);
-        if (drawn(k)) {
-            render(tk);  // the frame of a 60 fps run: this one step, then the drawing
-            ++frames;
-            continue;
-        }
-        eachSceneOn(tk, &scenes::Scene::step);
-        eachSceneOn(tk, &scenes::Scene::followCues);
-        ++nextGridStep_;
+    for (std::int64_t j = first; j < frame; ++j) {
+        const bool draw = drawn(j);
+        gridFrame(times(j), draw);  // as that run's frame: its steps, then its drawing or its cues
+        if (draw) ++frames;
     }
     return frames;
 }

@@ -20,6 +20,7 @@
 #include "timeline/Motion.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,19 +100,25 @@ public:
     // and the viewport on the picture.
     int render(float t);
 
-    // On the grid: takes every grid step before t not yet taken, as the
-    // frames of a 60 fps run would, without drawing them, except the frames
-    // later pictures can still show: the last frame before t that copies
-    // itself for later frames (a trail's copy) with the kFeedbackSteps frames
-    // before it, and each scene's last frame (the drawing state it leaves).
-    // The next render(t) then draws the picture a run that drew every frame
-    // shows at t. Per frame it does nothing (a frame's steps belong to the
-    // frame rate of the run that draws it). Returns how many frames it drew.
+    // On the grid: passes the frames of a run before its frame `frame` (frame
+    // j at times(j)) that it has not drawn yet, without drawing them: each
+    // takes its grid steps and asks its cues as that run's frame does. Drawn
+    // are only the frames later pictures can still show: the run's last frame
+    // before `frame` that copies itself for later frames (a trail's copy)
+    // with the frames of the kFeedbackSteps grid steps before it, and each
+    // scene's last frame (the drawing state it leaves). The next
+    // render(times(frame)) then draws the picture that run shows when it
+    // draws every frame. Per frame it does nothing (a frame's steps belong to
+    // the frame rate of the run that draws it). Returns how many frames it
+    // drew.
+    int advanceTo(std::int64_t frame, const FrameTimes& times);
+    // The same for the 60 fps run (the grid's frames) before t.
     int advanceTo(float t);
     // Grid steps taken so far (the grid times passed).
     std::int64_t gridStepsTaken() const { return nextGridStep_; }
-    // The frames drawn before a frame copy that advanceTo() draws: a third
-    // of a second, over which a trail of weight 0.5 per frame fades to 2^-20.
+    // The grid steps before a frame copy whose frames advanceTo() draws: a
+    // third of a second, over which a trail of weight 0.5 per step fades to
+    // 2^-20.
     static constexpr std::int64_t kFeedbackSteps = kGridRate / 3;
 
     // The drawing context (render/DrawContext.h).
@@ -135,11 +142,16 @@ private:
     int takeGridSteps(float t);
     // One frame: the bars cleared, `draw` of each scene on at t.
     int drawFrame(float t, void (scenes::Scene::*draw)(float));
+    // One frame at t on the grid: its steps, then its drawing, or when not
+    // `drawn` only its cue questions (see render).
+    int gridFrame(float t, bool drawn);
     // Whether a frame at t copies itself for later frames.
     bool copiesFrameAt(float t) const;
 
     MotionMode motion_ = MotionMode::Frames;
     std::int64_t nextGridStep_ = 0;
+    // The t of the last frame drawn or passed (advanceTo passes the later ones).
+    float lastFrameTime_ = -std::numeric_limits<float>::infinity();
     int height_;
     int width_;
     render::RunState runState_;

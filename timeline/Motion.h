@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace timeline {
 
@@ -40,5 +41,9 @@ float gridTime(std::int64_t k);
 std::int64_t gridStepsThrough(float t);
 // How many grid times lie before t: the first k with gridTime(k) >= t.
 std::int64_t gridStepsBefore(float t);
+
+// The frame times of a run that draws by frame number: frame j at t =
+// times(j), rising with j (gridTime for the 60 fps run).
+using FrameTimes = std::function<float(std::int64_t)>;
 
 }  // namespace timeline

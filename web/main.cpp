@@ -216,7 +216,7 @@ void frameModeTurn(app::Session& session) {
     for (int i = 0; i < kFramesPerTurn; ++i) {
         const std::int64_t shown = nextShownFrame(r, session.demo(), r.frames->frame());
         if (shown > r.frames->frame()) {
-            session.demo().advanceTo(static_cast<float>(app::frameTime(shown, r.fps)));
+            session.demo().advanceTo(shown, app::frameTimes(r.fps));
             while (r.frames->frame() < shown) r.frames->advance();
         }
         const std::int64_t k = r.frames->frame();
@@ -249,7 +249,7 @@ void beginSeek(app::Session& session, double seconds, bool play) {
     session.production().rebuild();
     timeline::Demo& demo = session.demo();
     const bool grid = demo.motion() == timeline::MotionMode::Grid;
-    if (grid) demo.advanceTo(static_cast<float>(app::frameTime(live.replayTarget, live.seekFps)));
+    if (grid) demo.advanceTo(live.replayTarget, app::frameTimes(live.seekFps));
     live.replay = std::make_unique<app::FrameClock>(live.seekFps, live.replayTarget + 1, grid ? live.replayTarget : 0);
     live.clock->use(*live.replay);
     live.playAfter = play;

@@ -265,4 +265,30 @@ TEST_F(MotionTest, AdvancingWithoutDrawingLandsOnTheDrawingRunsPicture) {
     }
 }
 
+// A timeline advanced to a frame of a run at another rate (a capture at 10
+// fps, a page's frames at any rate) shows that run's picture there, not the
+// 60 fps run's: the frames before it are passed as that run's frames, with
+// their steps (a 10 fps frame takes six), and under a trail the frames whose
+// copies it still shows are drawn at that run's times. Compared with a run
+// at the rate that drew every frame from the test scene's last seconds on.
+TEST_F(MotionTest, AdvancingToAFrameOfAnyRateLandsOnThatRatesPicture) {
+    constexpr int kFromSecond = 77;  // t = 77.2 s: the test scene's copy, before the trail
+    constexpr int kAtSecond = 80;    // t = 80.2 s: the trail over the z roll
+    constexpr double kTrailMeanLimit = 0.5;
+    for (int fps : {10, 24, 144}) {
+        SCOPED_TRACE(fps);
+        fresh();
+        demo().advanceTo(gridTime(kFromSecond * 60));
+        const std::vector<std::uint8_t> drawing = play(fps, kFromSecond * fps, kAtSecond * fps);
+        const Motion drawingMotion = motion();
+        fresh();
+        demo().advanceTo(kAtSecond * fps, [fps](std::int64_t k) { return frameAt(k, fps); });
+        const Difference d = difference(frame(frameAt(kAtSecond * fps, fps)), drawing);
+        std::printf("advanced to t = %d.2 s at %3d fps: mean %.4f, worst %d of 255\n", kAtSecond, fps, d.mean,
+                    d.worst);
+        EXPECT_LE(d.mean, kTrailMeanLimit);
+        EXPECT_EQ(motion(), drawingMotion);
+    }
+}
+
 }  // namespace

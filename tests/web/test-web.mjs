@@ -325,6 +325,7 @@ async function main() {
     {
       const page = await openPage(browser, base, 640, 480);
       await waitState(page, ['ready', 'check'], 5 * 60 * 1000);
+      await page.evaluate(() => { window.morunRecordFrames = true; });
       await page.click('#overlay');
       await waitState(page, ['playing', 'end', 'check'], 5 * 60 * 1000);
       const before = await page.evaluate(() => ({ frames: Module._morun_web_frames_drawn(), now: performance.now() }));
@@ -343,7 +344,7 @@ async function main() {
                  gaps: frames.map((f) => {
                    const heard = f.offset + f.stamp.contextTime + (f.now - f.stamp.performanceTime) / 1000 - f.startedAt;
                    const sent = f.offset + f.currentTime - f.startedAt;
-                   return [f.t - heard, f.t - sent];
+                   return [f.t - heard, f.t - sent, f.t - (sent - context.outputLatency)];
                  }) };
       }, before.now);
       const fps = (after.frames - before.frames) / ((after.now - before.now) / 1000);
@@ -366,7 +367,8 @@ async function main() {
       check('the pictures are on the heard beat', heardGaps.length > 0 && Math.abs(meanGap) <= HEARD_TOLERANCE,
             `t - 0.2 - heard position when drawn: ${ms(heardGaps)} over ${heardGaps.length} frames ` +
             `(against the sound sent out, without the output latency of ${(1000 * after.latency).toFixed(0)} ms: ` +
-            `${ms(after.gaps.map((g) => g[1] - CLOCK_LEAD))})`);
+            `${ms(after.gaps.map((g) => g[1] - CLOCK_LEAD))}; against that less the latency: ` +
+            `${ms(after.gaps.map((g) => g[2] - CLOCK_LEAD))})`);
       await page.close();
     }
     // A browser without Web Audio plays in silence on the page's clock.
