@@ -19,5 +19,4 @@ struct Options;
 // kept (and a video finished). Draws the timelines `production` builds.
 int runCapture(const Options& options, timeline::Production& production);
 
-
 }  // namespace app

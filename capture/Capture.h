@@ -1,6 +1,6 @@
-// What a capture writes, apart from drawing: its target checked and opened,
-// the track on its own, PNG files (written on a worker thread) and the
-// frames read back from the GL.
+// What a capture writes, apart from drawing: its target checked (and the
+// encoder found), the track on its own, PNG files (written on a worker
+// thread) and the frames read back from the GL.
 #pragma once
 
 #include <cstdint>
