@@ -1,7 +1,7 @@
 #include "app/App.h"
 
 #include "app/Calibration.h"
-#include "capture/Capture.h"
+#include "app/CaptureRun.h"
 #include "app/Check.h"
 #include "app/FrameStats.h"
 #include "app/GlWindow.h"

@@ -118,13 +118,14 @@ enum class Value {
 // a bad value.
 using Take = bool (*)(Options& options, const char* value);
 
-template <bool Options::*flag, bool value = true>
+// A field of the options or of their capture settings (`bool X::*`).
+template <auto flag, bool value = true>
 bool setFlag(Options& options, const char*) {
     options.*flag = value;
     return true;
 }
 
-template <std::string Options::*text>
+template <auto text>  // `std::string X::*`
 bool setText(Options& options, const char* value) {
     options.*text = value;
     return true;

@@ -4,7 +4,7 @@
 // each value's check come from it.
 #pragma once
 
-#include "app/FrameSchedule.h"
+#include "capture/CaptureSettings.h"
 #include "timeline/Motion.h"
 
 #include <string>
@@ -12,7 +12,9 @@
 
 namespace app {
 
-struct Options {
+// The capture's options (--capture, --video, --audio, their rate, size and
+// range) are its own record, which the capture takes without the others.
+struct Options : CaptureSettings {
     std::string dataDir = "data";
     bool dataGiven = false;   // --data DIR; otherwise the bundled production is looked for
     bool windowed = false;    // a resizable window instead of the desktop's fullscreen
@@ -31,30 +33,12 @@ struct Options {
     bool calibrate = false;      // the built-in sync test instead of a production
     bool listAudioDevices = false;
     bool listDisplays = false;
-    // Headless, deterministic rendering.
-    std::string captureDir;  // --capture DIR: PNG frames
-    std::string videoFile;   // --video FILE: frames and the track piped to ffmpeg, the format by its extension
-    std::string audioFile;   // --audio FILE: the track of the capture's range as .wav or .flac
-    FrameRate fps;           // 60 by default; a fraction such as 60000/1001
-    int crf = -1;            // --crf: the quality of a lossy video (< 0: the format's own)
-    int part = 0;            // --part I/N: the I-th of N equal slices of the range (0: the whole)
-    int parts = 0;
-    double start = 0.0;      // write frames with start <= t
-    double end = -1.0;       // stop after the last frame with t < end (< 0: no end)
-    bool hasEnd = false;
-    int every = 1;           // with --capture: every K-th frame, from the range's first one
-    bool overwrite = false;  // replace earlier frames in the capture folder, or the video file
     // --check [DIR]: check the production in DIR (default: the folder a run plays) and exit.
     bool check = false;
     std::string checkDir;
-    int width = 640;         // --size: the captured frames (the picture fits inside)
-    int height = 480;
     bool help = false;
     bool version = false;
 
-    bool capturing() const { return !captureDir.empty() || !videoFile.empty() || !audioFile.empty(); }
-    // Whether frames are drawn (not the track alone).
-    bool drawsFrames() const { return !captureDir.empty() || !videoFile.empty(); }
     bool listing() const { return listAudioDevices || listDisplays; }
 };
 

@@ -1,13 +1,11 @@
 #include "app/PlaybackClock.h"
 
-#include "audio/Mp3Decoder.h"
 #include "audio/MusicPlayer.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 namespace app {
 namespace {
@@ -143,16 +141,6 @@ std::unique_ptr<PlaybackClock> makeMusicClock() { return std::make_unique<MusicC
 
 std::unique_ptr<PlaybackClock> makeSteadyClock(double lengthSeconds, std::function<double()> now) {
     return std::make_unique<SteadyClock>(lengthSeconds, std::move(now));
-}
-
-bool measureTrack(const std::string& path, double& seconds, std::string* reason) {
-    std::vector<std::uint8_t> bytes;
-    audio::Mp3Info info;
-    if (!audio::readMp3File(path.c_str(), bytes, reason) || !audio::measureMp3(bytes.data(), bytes.size(), info, reason)) {
-        return false;
-    }
-    seconds = info.lengthSeconds();
-    return seconds > 0.0;
 }
 
 }  // namespace app

@@ -59,8 +59,4 @@ std::unique_ptr<AuthoringClock> makeSilentAuthoringClock(double lengthSeconds, s
 // pause and seek.
 std::unique_ptr<AuthoringClock> makeMusicAuthoringClock();
 
-// The length of the MP3 track at `path` as the player would measure it; false
-// (with the reason) when it is missing or does not decode.
-bool measureTrack(const std::string& path, double& seconds, std::string* reason = nullptr);
-
 }  // namespace app

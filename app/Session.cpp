@@ -65,7 +65,7 @@ bool Session::startSilently(const std::string& music, StartMode mode) {
     const char* reason = SDL_GetError();
     const std::string why = reason != nullptr && *reason != '\0' ? std::string(" (") + reason + ")" : "";
     double seconds = 0.0;
-    const bool measured = measureTrack(music, seconds);
+    const bool measured = audio::measureTrack(music, seconds);
     audio::musicPlayer().createStream(music.c_str());  // takes the prefetch back; opens nothing without a device
     if (!measured) return false;
     std::fprintf(stderr, "morun: no sound device%s: playing in silence on the system clock\n", why.c_str());

@@ -324,6 +324,16 @@ bool readMp3File(const char* path, std::vector<std::uint8_t>& bytes, std::string
     return true;
 }
 
+bool measureTrack(const std::string& path, double& seconds, std::string* reason) {
+    std::vector<std::uint8_t> bytes;
+    Mp3Info info;
+    if (!readMp3File(path.c_str(), bytes, reason) || !measureMp3(bytes.data(), bytes.size(), info, reason)) {
+        return false;
+    }
+    seconds = info.lengthSeconds();
+    return seconds > 0.0;
+}
+
 bool decodeMp3File(const char* path, PcmTrack& out, std::string* error) {
     out = PcmTrack{};
     std::vector<std::uint8_t> bytes;

@@ -77,6 +77,9 @@ bool measureMp3(const std::uint8_t* data, std::size_t size, Mp3Info& info, std::
 
 // Reads a whole file into `bytes`, refusing files above kMaxMp3FileBytes.
 bool readMp3File(const char* path, std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
+// The length of the MP3 track at `path` as the player would measure it; false
+// (with the reason) when it is missing or does not decode.
+bool measureTrack(const std::string& path, double& seconds, std::string* reason = nullptr);
 
 // Decodes an MP3 held in memory. True with at least one decoded frame; false
 // for empty, non-MP3 or refused input (then `out` is empty and `error`, when

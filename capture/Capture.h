@@ -1,7 +1,6 @@
-// Headless, deterministic rendering of the production: frame k is drawn at
-// t = 0.2 + k / FPS (from integers, so no error accumulates) and written as
-// DIR/NNNNNN.png, or piped with the track to ffmpeg as a video. No audio
-// device is opened and the loading pauses are skipped.
+// What a capture writes, apart from drawing: its target checked (and the
+// encoder found), the track on its own, PNG files (written on a worker
+// thread) and the frames read back from the GL.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +14,19 @@ class Production;
 
 namespace app {
 
-struct Options;
+struct CaptureSettings;
 
-// Runs the whole capture; the exit code of the program: 0; 1 when the output
-// cannot be written (an existing one without --overwrite among them) or
-// ffmpeg is missing; 2 for a range without a frame to write (refused before
-// drawing); 130 / 143 after SIGINT / SIGTERM, with the frames written so far
-// kept (and a video finished). Draws the timelines `production` builds.
-int runCapture(const Options& options, timeline::Production& production);
+// Opening the target. Before any folder is made or frame drawn: where the
+// frames go, and whether the range holds any; then the encoder of a video,
+// so that what is said about the target does not depend on whether ffmpeg
+// is installed. 0, or the exit code after one line saying why not.
+int checkTarget(const CaptureSettings& options, const timeline::Production& production, std::string& ffmpeg);
+
+// Writes the track for the capture's range into --audio's file: a WAV
+// written here, or encoded by ffmpeg from one (FLAC, a video format's sound). Its length in samples
+// is the range's: from the sample nearest the first frame's time to the one
+// nearest the end's (or the track's end). False after one line saying why.
+bool writeTrack(const CaptureSettings& options, const std::string& music, const std::string& ffmpeg);
 
 // Writes RGBA pixels (rows top first) as an opaque RGB PNG file (the alpha
 // channel is dropped, as on screen). The file is written under a temporary

@@ -1,6 +1,6 @@
 #include "capture/CaptureFormat.h"
 
-#include "app/Options.h"
+#include "capture/CaptureSettings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +14,7 @@ namespace {
 // converted to (BT.709 in limited range), so that players show the captured
 // colours.
 const CaptureFormat kFormats[] = {
-    {"", "frames to retouch or to encode with other tools", CaptureTarget::Folder, StartMode::Frames,
+    {"", "frames to retouch or to encode with other tools", CaptureTarget::Folder, TrackNeed::Length,
      PipeFrames::None, false, {}, nullptr, 0, false, {}},
     // H.264 as video sites take it: High profile, 4:2:0 tagged BT.709 in
     // limited range, two B-frames, the index at the front of the file.
@@ -22,24 +22,24 @@ const CaptureFormat kFormats[] = {
     // with the cheapest sub-pixel search keeps the encoder beside the drawing
     // on a 2-core machine (it costs about a tenth more bits, not quality, at
     // a constant quality; the faster presets double the file).
-    {".mp4", "video sites and players", CaptureTarget::File, StartMode::FramesAndSound, PipeFrames::Yuv420, true,
+    {".mp4", "video sites and players", CaptureTarget::File, TrackNeed::Samples, PipeFrames::Yuv420, true,
      {"-c:v", "libx264", "-preset", "veryfast", "-x264-params", "subme=1", "-crf", "18", "-profile:v", "high",
       "-bf", "2", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
       "-color_range", "tv", "-movflags", "+faststart"},
      "-crf", 51, true, {"-c:a", "aac", "-b:a", "384k"}},
     // Lossless: FFV1 of the RGB picture itself (every frame a keyframe with
     // checksummed slices), decoding to the PNG frames' bytes; FLAC sound.
-    {".mkv", "lossless masters for editors and archives", CaptureTarget::File, StartMode::FramesAndSound,
+    {".mkv", "lossless masters for editors and archives", CaptureTarget::File, TrackNeed::Samples,
      PipeFrames::Bgr0, false, {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1", "-pix_fmt", "bgr0"},
      nullptr, 0, false, {"-c:a", "flac"}},
     // ProRes 422 HQ (10-bit 4:2:2, intra only) with PCM sound: what editors import.
-    {".mov", "editors (ProRes 422 HQ)", CaptureTarget::File, StartMode::FramesAndSound, PipeFrames::Bgr0, true,
+    {".mov", "editors (ProRes 422 HQ)", CaptureTarget::File, TrackNeed::Samples, PipeFrames::Bgr0, true,
      {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "prores_ks", "-profile:v", "3", "-pix_fmt",
       "yuv422p10le", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
       "-color_range", "tv"},
      nullptr, 0, false, {"-c:a", "pcm_s16le"}},
     // VP9 at constant quality (no bit-rate cap) with Opus: the web's open format.
-    {".webm", "web pages (VP9 and Opus)", CaptureTarget::File, StartMode::FramesAndSound, PipeFrames::Yuv420, true,
+    {".webm", "web pages (VP9 and Opus)", CaptureTarget::File, TrackNeed::Samples, PipeFrames::Yuv420, true,
      {"-c:v", "libvpx-vp9", "-crf", "31", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
       "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
       "-color_range", "tv"},
@@ -81,7 +81,7 @@ std::string knownVideoExtensions() {
     return known;
 }
 
-const CaptureFormat& captureFormat(const Options& options) {
+const CaptureFormat& captureFormat(const CaptureSettings& options) {
     const CaptureFormat* video = options.videoFile.empty() ? nullptr : videoFormatFor(options.videoFile);
     return video != nullptr ? *video : pngFrames();
 }

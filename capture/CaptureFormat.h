@@ -3,19 +3,23 @@
 // the sink, the start-up and the interrupt report all read a capture's row.
 #pragma once
 
-#include "app/Session.h"
-
 #include <string>
 #include <vector>
 
 namespace app {
 
-struct Options;
+struct CaptureSettings;
 
 // Where the frames go.
 enum class CaptureTarget {
     Folder,  // one PNG file a frame
     File,    // one video file, through ffmpeg
+};
+
+// What a capture's start-up reads of the track for the sink.
+enum class TrackNeed {
+    Length,   // its length only: the range of frames
+    Samples,  // its decoded samples too: the video's sound
 };
 
 // The bytes a video's frames cross the pipe in.
@@ -29,7 +33,7 @@ struct CaptureFormat {
     const char* extension;  // the video file's, lower case with its dot; "" for PNG frames
     const char* purpose;    // what it is for, in the README's words
     CaptureTarget target;
-    StartMode startMode;  // what start-up gives the sink: the track's length, or its samples too
+    TrackNeed track;  // what start-up gives the sink: the track's length, or its samples too
     PipeFrames pipe;
     bool evenSize;  // the encoded picture needs an even width and height
     // ffmpeg's output options for the picture: encoder, pixel format, tags.
@@ -50,8 +54,8 @@ const CaptureFormat& pngFrames();
 const CaptureFormat* videoFormatFor(const std::string& file);
 // The known video extensions, for the line refusing another one (".mp4, .mkv, ...").
 std::string knownVideoExtensions();
-// The format the options ask for (checked when they were parsed).
-const CaptureFormat& captureFormat(const Options& options);
+// The format the settings ask for (checked when the options were parsed).
+const CaptureFormat& captureFormat(const CaptureSettings& options);
 
 // The track on its own (--audio), by FILE's extension: `.wav` written here
 // (`encoder` null), `.flac` through ffmpeg's FLAC encoder, or a video

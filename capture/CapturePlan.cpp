@@ -1,10 +1,9 @@
 #include "capture/CapturePlan.h"
 
-#include "app/FrameSchedule.h"
-#include "app/Options.h"
-#include "app/PlaybackClock.h"
-#include "app/Session.h"
+#include "audio/Mp3Decoder.h"
 #include "capture/CaptureFormat.h"
+#include "capture/CaptureSettings.h"
+#include "capture/FrameTimes.h"
 #include "platform/Platform.h"
 #include "platform/System.h"
 #include "scenes/SceneFactory.h"
@@ -102,7 +101,7 @@ int checkOutputFile(const std::string& file, const char* what, bool overwrite, c
 
 }  // namespace
 
-int checkCaptureOutput(const Options& options, const std::string& productionFolder) {
+int checkCaptureOutput(const CaptureSettings& options, const std::string& productionFolder) {
     if (!options.audioFile.empty()) {
         if (const int refused = checkOutputFile(options.audioFile, "sound", options.overwrite, productionFolder)) return refused;
     }
@@ -134,7 +133,7 @@ CaptureRange slice(const CaptureRange& whole, int part, int parts) {
     return range;
 }
 
-CaptureRange captureRange(const Options& options, double trackSeconds) {
+CaptureRange captureRange(const CaptureSettings& options, double trackSeconds) {
     const FrameRate fps = options.fps;
     // Without a playable track the run draws one frame, as the live run does.
     std::int64_t frames = trackSeconds > 0.0 ? framesInTrack(fps, trackSeconds) : 1;
@@ -146,12 +145,12 @@ CaptureRange captureRange(const Options& options, double trackSeconds) {
     return options.parts > 0 ? slice(range, options.part, options.parts) : range;
 }
 
-bool frameWritten(const Options& options, const CaptureRange& range, std::int64_t k) {
+bool frameWritten(const CaptureSettings& options, const CaptureRange& range, std::int64_t k) {
     if (k < range.first || k >= range.end) return false;
     return captureFormat(options).target == CaptureTarget::File || (k - range.origin) % options.every == 0;
 }
 
-int checkCaptureRange(const Options& options, const std::string& trackPath) {
+int checkCaptureRange(const CaptureSettings& options, const std::string& trackPath) {
     const double firstT = frameTime(0, options.fps);
     if (options.hasEnd && options.end <= options.start) {
         std::fprintf(stderr, "morun: nothing to capture: --end %g is not after --start %g\n", options.end,
@@ -165,8 +164,8 @@ int checkCaptureRange(const Options& options, const std::string& trackPath) {
     }
     if (options.start <= firstT && options.parts == 0) return 0;  // frame 0 is written
     double seconds = 0.0;
-    const bool playable = measureTrack(trackPath, seconds);
-    Options whole = options;
+    const bool playable = audio::measureTrack(trackPath, seconds);
+    CaptureSettings whole = options;
     whole.parts = 0;
     const CaptureRange range = captureRange(whole, playable ? seconds : 0.0);
     if (range.first < range.end) {
@@ -186,7 +185,7 @@ int checkCaptureRange(const Options& options, const std::string& trackPath) {
     return kExitNothingToCapture;
 }
 
-bool prepareCaptureFolder(const Options& options) {
+bool prepareCaptureFolder(const CaptureSettings& options) {
     const std::string& dir = options.captureDir;
     if (!platform::createDirectories(dir)) {
         // errno is the creation's own reason (a read-only disk, no rights).

@@ -8,7 +8,7 @@
 
 namespace app {
 
-struct Options;
+struct CaptureSettings;
 
 // The exit codes of a capture refused before drawing.
 constexpr int kExitCannotWrite = 1;
@@ -21,7 +21,7 @@ bool isFrameName(const std::string& name);
 // exit code after one line on stderr naming it (a video that would be one
 // of the files the production in `productionFolder` reads among them).
 // Makes nothing.
-int checkCaptureOutput(const Options& options, const std::string& productionFolder);
+int checkCaptureOutput(const CaptureSettings& options, const std::string& productionFolder);
 
 // The frames a capture writes: from `first` up to (not including) `end`,
 // with `every` between two written ones counted from `origin`, the whole
@@ -39,16 +39,16 @@ CaptureRange slice(const CaptureRange& whole, int part, int parts);
 // Which frames of a track of `trackSeconds` (<= 0: a track that does not
 // play, drawn as one frame) the options ask for, the part's slice of them
 // with --part; an empty range when none.
-CaptureRange captureRange(const Options& options, double trackSeconds);
-bool frameWritten(const Options& options, const CaptureRange& range, std::int64_t k);
+CaptureRange captureRange(const CaptureSettings& options, double trackSeconds);
+bool frameWritten(const CaptureSettings& options, const CaptureRange& range, std::int64_t k);
 
 // 0 when the range holds a frame to write, else kExitNothingToCapture
 // after one line on stderr saying why. Reads the length of the track at
 // `trackPath` only when the start is past the first frame.
-int checkCaptureRange(const Options& options, const std::string& trackPath);
+int checkCaptureRange(const CaptureSettings& options, const std::string& trackPath);
 
 // Makes the capture folder and, with --overwrite, removes the frames of an
 // earlier capture from it. False after one line naming what failed.
-bool prepareCaptureFolder(const Options& options);
+bool prepareCaptureFolder(const CaptureSettings& options);
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // code, and a live run on a machine without a sound device.
 #include "app/PlaybackClock.h"
 #include "app/Session.h"
+#include "audio/Mp3Decoder.h"
 #include "timeline/Production.h"
 
 #include "platform/System.h"
@@ -344,9 +345,9 @@ TEST(PictureDelay, TheDisplayLeadMovesTOnButNeverBack) {
 
 TEST(SteadyClock, TheTrackIsMeasuredAsThePlayerMeasuresIt) {
     double seconds = 0.0;
-    ASSERT_TRUE(app::measureTrack(testsupport::fixturePath("audio/tone3s.mp3"), seconds));
+    ASSERT_TRUE(audio::measureTrack(testsupport::fixturePath("audio/tone3s.mp3"), seconds));
     EXPECT_NEAR(seconds, 3.0, 1e-3);
     std::string reason;
-    EXPECT_FALSE(app::measureTrack("/nonexistent/morun/tevino.mp3", seconds, &reason));
+    EXPECT_FALSE(audio::measureTrack("/nonexistent/morun/tevino.mp3", seconds, &reason));
     EXPECT_FALSE(reason.empty());
 }

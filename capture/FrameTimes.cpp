@@ -1,4 +1,4 @@
-#include "app/FrameSchedule.h"
+#include "capture/FrameTimes.h"
 
 #include "timeline/ProductionFiles.h"
 
