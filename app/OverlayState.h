@@ -1,0 +1,20 @@
+// The GL state of a flat overlay drawn over the whole picture (the sync
+// test's frame, the authoring strip): for the guard's lifetime every
+// attribute is saved, the projection is an ortho in picture units with an
+// identity modelview, and scissor, depth test, lighting, 2D textures, face
+// culling, fog and alpha test are off. Its end restores the matrices and
+// every attribute, so state set and restored stay in the drawing function's
+// scope.
+#pragma once
+
+namespace app {
+
+class OverlayState {
+public:
+    OverlayState();
+    ~OverlayState();
+    OverlayState(const OverlayState&) = delete;
+    OverlayState& operator=(const OverlayState&) = delete;
+};
+
+}  // namespace app
