@@ -102,13 +102,12 @@ bool flashLit(double t) {
 }
 
 void drawCalibrationFrame(const gfx::Picture& picture, double t, int offsetMs) {
-    const OverlayState overlay;
+    const OverlayState overlay(picture);
     glDisable(GL_BLEND);
     const float lit = flashLit(t) ? 1.0f : 0.0f;
     // The whole drawable, bars too, at memory speed; then the picture.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    picture.viewportWhole();
+    glClear(GL_COLOR_BUFFER_BIT);  // not cut by the picture's viewport
     glBegin(GL_QUADS);
     glColor3f(lit, lit, lit);
     quad(0.0f, 0.0f, gfx::Picture::kUnitsWide, gfx::Picture::kUnitsHigh);

@@ -5,7 +5,7 @@
 
 namespace app {
 
-OverlayState::OverlayState() {
+OverlayState::OverlayState(const gfx::Picture& picture) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -14,6 +14,7 @@ OverlayState::OverlayState() {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+    picture.viewportWhole();
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);

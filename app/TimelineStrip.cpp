@@ -132,8 +132,7 @@ void drawTimelineStrip(const TimelineStrip& strip, const StripFrame& frame, cons
     auto x = [&](double t) { return std::clamp(strip.xAt(t), left, right); };
     auto visible = [&](double from, double to) { return to > strip.from() && from < strip.to(); };
 
-    const OverlayState overlay;
-    picture.viewportWhole();
+    const OverlayState overlay(picture);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
