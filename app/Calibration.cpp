@@ -3,6 +3,7 @@
 #include "app/FrameStats.h"
 #include "app/GlWindow.h"
 #include "app/Options.h"
+#include "app/OverlayState.h"
 #include "app/PlaybackClock.h"
 #include "audio/ClickTrack.h"
 #include "audio/MusicPlayer.h"
@@ -101,38 +102,18 @@ bool flashLit(double t) {
 }
 
 void drawCalibrationFrame(const gfx::Picture& picture, double t, int offsetMs) {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, gfx::Picture::kUnitsWide, 0.0, gfx::Picture::kUnitsHigh, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
+    const OverlayState overlay(picture);
     glDisable(GL_BLEND);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_FOG);
-    glDisable(GL_ALPHA_TEST);
     const float lit = flashLit(t) ? 1.0f : 0.0f;
     // The whole drawable, bars too, at memory speed; then the picture.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    picture.viewportWhole();
+    glClear(GL_COLOR_BUFFER_BIT);  // not cut by the picture's viewport
     glBegin(GL_QUADS);
     glColor3f(lit, lit, lit);
     quad(0.0f, 0.0f, gfx::Picture::kUnitsWide, gfx::Picture::kUnitsHigh);
     glColor3f(kDigitGrey, kDigitGrey, kDigitGrey);
     drawOffset(offsetMs);
     glEnd();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopAttrib();
 }
 
 int runCalibration(const Options& options) {

@@ -1,5 +1,6 @@
 #include "app/TimelineStrip.h"
 
+#include "app/OverlayState.h"
 #include "gfx/BitmapFont.h"
 #include "platform/Gl.h"
 #include "timeline/Script.h"
@@ -131,22 +132,7 @@ void drawTimelineStrip(const TimelineStrip& strip, const StripFrame& frame, cons
     auto x = [&](double t) { return std::clamp(strip.xAt(t), left, right); };
     auto visible = [&](double from, double to) { return to > strip.from() && from < strip.to(); };
 
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, gfx::Picture::kUnitsWide, 0.0, gfx::Picture::kUnitsHigh, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    picture.viewportWhole();
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_ALPHA_TEST);
+    const OverlayState overlay(picture);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -225,12 +211,6 @@ void drawTimelineStrip(const TimelineStrip& strip, const StripFrame& frame, cons
     }
     if (visible(frame.t, frame.t)) rect(x(frame.t), 0.0, x(frame.t) + kLineWidth, top, kPlayhead);
     glEnd();
-
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopAttrib();  // the matrix mode, enables, blending, viewport and colour are back as they were
 }
 
 }  // namespace app

@@ -283,6 +283,33 @@ void flipRows(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& ou
     }
 }
 
+// One frame step of the session, timed from `start`: the step with the GL
+// finished, the same with the picture read back into `pixels`, and the
+// process's CPU time over the step.
+struct TimedStep {
+    double start = 0.0;  // platform::monotonicSeconds()
+    double renderMs = 0.0;
+    double readbackMs = 0.0;
+    double cpuMs = 0.0;
+};
+
+TimedStep timedFrameStep(app::Session& session, std::vector<std::uint8_t>& pixels, int width = kWidth,
+                         int height = kHeight) {
+    TimedStep step;
+    const double c0 = processCpuMs();
+    step.start = platform::monotonicSeconds();
+    session.frameStep();
+    glFinish();
+    const double t1 = platform::monotonicSeconds();
+    const double c1 = processCpuMs();
+    readBack(pixels, width, height);
+    const double t2 = platform::monotonicSeconds();
+    step.renderMs = (t1 - step.start) * 1000.0;
+    step.readbackMs = (t2 - step.start) * 1000.0;
+    step.cpuMs = c1 - c0;
+    return step;
+}
+
 // One pass of frames [first, end) at another drawable size: a hidden window
 // of that size on the current context, the Demo's picture fitted to it (the
 // render textures follow), everything put back afterwards.
@@ -326,18 +353,11 @@ SizeRow passAtSize(app::Session& session, int width, int height, int fps, std::i
         while (app::pollOneEvent() != app::EventResult::None) {
         }
         const float t = session.pictureTime();
-        const double c0 = processCpuMs();
-        const double t0 = platform::monotonicSeconds();
-        session.frameStep();
-        glFinish();
-        const double t1 = platform::monotonicSeconds();
-        const double c1 = processCpuMs();
-        readBack(pixels, width, height);
-        const double t2 = platform::monotonicSeconds();
+        const TimedStep step = timedFrameStep(session, pixels, width, height);
         flipRows(pixels, flipped, width, height);
         SDL_GL_SwapWindow(window);
-        passSeconds += platform::monotonicSeconds() - t0;
-        row.plan.add(t, (t1 - t0) * 1000.0, (t2 - t0) * 1000.0, c1 - c0);
+        passSeconds += platform::monotonicSeconds() - step.start;
+        row.plan.add(t, step.renderMs, step.readbackMs, step.cpuMs);
         if (k % (static_cast<std::int64_t>(fps) * 10) == 0) {
             std::fprintf(stderr, "\r%dx%d t = %.1f s", width, height, static_cast<double>(t));
             std::fflush(stderr);
@@ -489,14 +509,8 @@ int main(int argc, char** argv) {
         const double time = app::frameTime(k, opt.fps);
         const float t = session.pictureTime();
         const bool png = pngSecond(k);
-        const double c0 = processCpuMs();
-        const double t0 = platform::monotonicSeconds();
-        session.frameStep();
-        glFinish();
-        const double t1 = platform::monotonicSeconds();
-        const double c1 = processCpuMs();
-        readBack(pixels);
-        const double t2 = platform::monotonicSeconds();
+        const TimedStep step = timedFrameStep(session, pixels);
+        const double t0 = step.start;
         flipRows(pixels, flipped);
         if (png) {
             char name[64];
@@ -518,9 +532,7 @@ int main(int argc, char** argv) {
         passSeconds += t3 - t0;
         ++passFrames;
 
-        const double renderMs = (t1 - t0) * 1000.0;
-        const double readbackMs = (t2 - t0) * 1000.0;
-        plan.add(t, renderMs, readbackMs, c1 - c0);
+        plan.add(t, step.renderMs, step.readbackMs, step.cpuMs);
         frameTimes.push_back(t);
         if (k % (static_cast<std::int64_t>(opt.fps) * 10) == 0) {
             std::fprintf(stderr, "\rt = %.1f s", time);

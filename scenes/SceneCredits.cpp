@@ -3,6 +3,7 @@
 #include "platform/Gl.h"
 #include "render/DrawContext.h"
 #include "scenes/FixedCamera.h"
+#include "scenes/FlatPass.h"
 
 namespace scenes {
 namespace {
@@ -18,22 +19,18 @@ constexpr FixedCamera kCamera = {{-100.0f, 0.0f, 400.0f}, {-150.0f, 0.1f, 0.1f},
 }  // namespace
 
 void SceneCredits::draw(float) {
-    // Flat pass through the centre of the overlay.
-    context().pushOverlay(kOverlayWidth, kOverlayHeight);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBindTexture(GL_TEXTURE_2D, image_.textureName);
-    glNormal3f(0.0f, 0.0f, 1.0f);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
-    context().drawAxes();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    context().popOverlay();
+    {
+        // Flat pass through the centre of the overlay.
+        const FlatPass flat(context(), kOverlayWidth, kOverlayHeight);
+        glBindTexture(GL_TEXTURE_2D, image_.textureName);
+        glNormal3f(0.0f, 0.0f, 1.0f);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_BLEND);
+        glEnable(GL_TEXTURE_2D);
+        context().drawAxes();
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+    }
 
     // Perspective pass: the camera's view lives in the projection matrix, so
     // the modelview is pushed without being reloaded.

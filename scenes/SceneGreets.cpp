@@ -7,6 +7,7 @@
 #include "render/DrawContext.h"
 #include "render/RunState.h"
 #include "scenes/FixedCamera.h"
+#include "scenes/FlatPass.h"
 
 #include <cmath>
 #include <numbers>
@@ -152,26 +153,22 @@ void SceneGreets::step(float t) {
 }
 
 void SceneGreets::draw(float) {
-    // Overlay pass.
-    context().pushOverlay(kOverlayWidth, kOverlayHeight);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glNormal3f(0.0f, 0.0f, 1.0f);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
-    context().drawAxes();
-    glColor4fv(kOverlayLineColour);
-    glBegin(GL_LINES);
-    glVertex3f(0.0f, 0.0f, kOverlayLineDepth);
-    glVertex3f(kOverlayLineEnd, kOverlayLineEnd, kOverlayLineDepth);
-    glEnd();
-    // Blending stays off for the whole 3D part: the marker's alpha is sent
-    // but does not blend.
-    glDisable(GL_BLEND);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    context().popOverlay();
+    {
+        // Overlay pass.
+        const FlatPass flat(context(), kOverlayWidth, kOverlayHeight);
+        glNormal3f(0.0f, 0.0f, 1.0f);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_BLEND);
+        context().drawAxes();
+        glColor4fv(kOverlayLineColour);
+        glBegin(GL_LINES);
+        glVertex3f(0.0f, 0.0f, kOverlayLineDepth);
+        glVertex3f(kOverlayLineEnd, kOverlayLineEnd, kOverlayLineDepth);
+        glEnd();
+        // Blending stays off for the whole 3D part: the marker's alpha is sent
+        // but does not blend.
+        glDisable(GL_BLEND);
+    }
 
     // The camera's view lives in the projection matrix; the modelview is
     // pushed without being reloaded.

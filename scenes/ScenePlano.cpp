@@ -12,6 +12,7 @@
 #include "platform/Gl.h"
 #include "render/DrawContext.h"
 #include "render/RunState.h"
+#include "scenes/FlatPass.h"
 
 #include <cmath>
 #include <iterator>
@@ -723,11 +724,7 @@ void ScenePlano::drawOverlay(float t) const {
     const double tw = t;
     const FrameState& s = state();
 
-    context().pushOverlay(kOverlayWidth, kOverlayHeight);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
+    const FlatPass flat(context(), kOverlayWidth, kOverlayHeight);
     alphaAddBlend();
     glEnable(GL_TEXTURE_2D);
     if (tw >= 0.0 && tw < kPictureTraceFrom) {
@@ -780,10 +777,6 @@ void ScenePlano::drawOverlay(float t) const {
         for (const auto& corner : bar) glVertex3f(corner[0], corner[1], kOverlayDepth);
     }
     glEnd();
-
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    context().popOverlay();
 }
 
 }  // namespace scenes

@@ -5,6 +5,7 @@
 #include "platform/Gl.h"
 #include "render/DrawContext.h"
 #include "render/RunState.h"
+#include "scenes/FlatPass.h"
 
 
 namespace scenes {
@@ -48,11 +49,7 @@ void SceneScroller::step(float t) {
 
 void SceneScroller::draw(float t) {
     const Shared& values = shared();
-    context().pushOverlay(kOverlayWidth, kOverlayHeight);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
+    const FlatPass flat(context(), kOverlayWidth, kOverlayHeight);
     glBindTexture(GL_TEXTURE_2D, image_.textureName);
     glNormal3f(0.0f, 0.0f, 1.0f);
     // The start time is a double constant, so the position is a double (its
@@ -81,9 +78,6 @@ void SceneScroller::draw(float t) {
 
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    context().popOverlay();
 }
 
 }  // namespace scenes

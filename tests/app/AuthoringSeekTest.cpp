@@ -5,7 +5,7 @@
 #include "app/GlWindow.h"
 #include "app/PlaybackClock.h"
 #include "app/Session.h"
-#include "support/GlTest.h"
+#include "support/GridProduction.h"
 #include "timeline/Demo.h"
 #include "timeline/Motion.h"
 #include "timeline/Production.h"
@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,31 +23,16 @@ using timeline::gridTime;
 
 constexpr double kTrackSeconds = 200.0;
 
-// Mean absolute difference per colour channel, in levels of 255.
-double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    if (a.size() != b.size() || a.empty()) return 255.0;
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (i % 4 != 3) sum += static_cast<std::uint64_t>(std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])));
-    }
-    return static_cast<double>(sum) / static_cast<double>(a.size() / 4 * 3);
-}
-
-class AuthoringSeek : public testsupport::GlTest {
+class AuthoringSeek : public testsupport::GridProductionTest {
 protected:
     void SetUp() override {
-        GlTest::SetUp();
-        production_.setMotion(timeline::MotionMode::Grid);
-        ASSERT_EQ(production_.load(), 1);
+        GridProductionTest::SetUp();
+        if (HasFatalFailure()) return;
         auto scripted = app::makeSilentAuthoringClock(kTrackSeconds, [this] { return now_; });
         clock_ = scripted.get();
         session_.setClock(std::move(scripted));
         authoring_ = std::make_unique<app::Authoring>(session_, *clock_, app::productionHooks(production_));
     }
-    void TearDown() override {
-        GlTest::TearDown();
-    }
-
     // One frame of the session at the clock's t, read back.
     std::vector<std::uint8_t> sessionFrame() {
         EXPECT_EQ(session_.frameStep(), 1);
@@ -63,7 +47,6 @@ protected:
         return testsupport::readPixels(0, 0, timeline::Demo::kDefaultWidth, timeline::Demo::kDefaultHeight);
     }
 
-    timeline::Production production_{std::string(MORUN_SOURCE_DIR) + "/data"};
     app::Session session_{production_};
     app::AuthoringClock* clock_ = nullptr;
     std::unique_ptr<app::Authoring> authoring_;
@@ -95,7 +78,7 @@ TEST_F(AuthoringSeek, ASeekLandsOnThePictureOfARunThatPlayedToTheTarget) {
         sessionFrame();
         authoring_->seekTo(target);
         EXPECT_EQ(production_.demo().gridStepsTaken(), c.to);
-        EXPECT_LE(meanDifference(sessionFrame(), played), c.meanLimit) << "after seekTo";
+        EXPECT_LE(testsupport::pictureDifference(sessionFrame(), played).mean, c.meanLimit) << "after seekTo";
 
         // Ten seconds back by key, then the rest of the way with seekTo's
         // clock: the key's rebuild takes the motion to where the clock is.
@@ -111,7 +94,7 @@ TEST_F(AuthoringSeek, ASeekLandsOnThePictureOfARunThatPlayedToTheTarget) {
         authoring_->beforeFrame(now_);  // and rested
         EXPECT_FALSE(authoring_->rebuildPending());
         EXPECT_FLOAT_EQ(static_cast<float>(authoring_->time()), static_cast<float>(target));
-        EXPECT_LE(meanDifference(sessionFrame(), played), c.meanLimit) << "after a seek key";
+        EXPECT_LE(testsupport::pictureDifference(sessionFrame(), played).mean, c.meanLimit) << "after a seek key";
     }
 }
 

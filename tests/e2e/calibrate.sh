@@ -12,7 +12,6 @@ src=$(cd "$2" && pwd)
 # shellcheck source=../support/e2e.sh
 source "$src/tests/support/e2e.sh"
 limit=120
-fail=0
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; fi
 done

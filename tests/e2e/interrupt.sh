@@ -12,7 +12,6 @@ src=$(cd "$2" && pwd)
 # shellcheck source=../support/e2e.sh
 source "$src/tests/support/e2e.sh"
 limit=300
-fail=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

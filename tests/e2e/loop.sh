@@ -12,7 +12,6 @@ src=$(cd "$2" && pwd)
 # shellcheck source=../support/e2e.sh
 source "$src/tests/support/e2e.sh"
 limit=300
-fail=0
 loops=${MORUN_LOOPS:-50}
 # One 640 x 480 picture kept per turn would grow both by 60 MB.
 max_heap_growth_mb=1

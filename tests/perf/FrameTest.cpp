@@ -5,9 +5,9 @@
 
 #include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "support/BundledDemo.h"
 #include "support/GlTest.h"
 #include "timeline/Demo.h"
-#include "timeline/ScriptLoader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -39,15 +39,8 @@ class FrameTest : public testsupport::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        demo_ = std::make_unique<timeline::Demo>(640, 480);
-        demo_->setAssets(std::string(MORUN_SOURCE_DIR) + "/data", nullptr);
-
-        timeline::ScriptLoader loader;
-        loader.setDemo(demo_.get());
-        const std::string script = testsupport::fixturePath("perf/script.xml");
-        loader.setFileName(script.c_str());
-        loader.setProgress([](float) {});
-        ASSERT_EQ(loader.load(), 1);
+        demo_ = testsupport::bundledDemo();
+        ASSERT_EQ(testsupport::loadScript(*demo_, testsupport::fixturePath("perf/script.xml")), 1);
         ASSERT_GT(demo_->getSceneCount(), 0);
     }
     void TearDown() override {

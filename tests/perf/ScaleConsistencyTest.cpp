@@ -8,9 +8,9 @@
 #include "capture/Capture.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
+#include "support/BundledDemo.h"
 #include "support/GlTest.h"
 #include "timeline/Demo.h"
-#include "timeline/ScriptLoader.h"
 
 #include <cmath>
 #include <cstdint>
@@ -69,14 +69,9 @@ protected:
         if (!testsupport::useGlWindowOfSize(width, height)) return frames;
         testsupport::resetGlState();
         demo_.reset();
-        demo_ = std::make_unique<timeline::Demo>(640, 480);
-        demo_->setAssets(std::string(MORUN_SOURCE_DIR) + "/data", nullptr);
+        demo_ = testsupport::bundledDemo();
         demo_->setDrawableSize(width, height);
-        timeline::ScriptLoader loader;
-        loader.setDemo(demo_.get());
-        loader.setFileName(p.script.c_str());
-        loader.setProgress([](float) {});
-        if (loader.load() != 1) {
+        if (testsupport::loadScript(*demo_, p.script) != 1) {
             ADD_FAILURE() << p.name << ": the script did not load";
             return frames;
         }

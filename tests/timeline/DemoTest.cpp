@@ -149,17 +149,20 @@ class DemoGl : public GlTest {};
 
 TEST_F(DemoGl, OverlayIsComposedWithTheBaseFrustum) {
     Demo demo(640, 480);
+    const auto drawNearQuad = [] {
+        glBegin(GL_QUADS);
+        glVertex3f(-4, -2, -0.0121f);
+        glVertex3f(4, -2, -0.0121f);
+        glVertex3f(4, 2, -0.0121f);
+        glVertex3f(-4, 2, -0.0121f);
+        glEnd();
+    };
     // A quad at depth -0.0121 inside pushOverlay(2, 2) over the loading bar's
     // frustum covers the viewport.
     demo.pushOverlay(2, 2);
     glLoadIdentity();
     glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    glVertex3f(-4, -2, -0.0121f);
-    glVertex3f(4, -2, -0.0121f);
-    glVertex3f(4, 2, -0.0121f);
-    glVertex3f(-4, 2, -0.0121f);
-    glEnd();
+    drawNearQuad();
     demo.popOverlay();
     for (auto [x, y] : {std::pair{0, 0}, std::pair{639, 479}, std::pair{320, 240}, std::pair{0, 479}}) {
         EXPECT_EQ(readPixel(x, y), (Rgba{255, 255, 255, 255})) << x << "," << y;
@@ -175,12 +178,7 @@ TEST_F(DemoGl, OverlayIsComposedWithTheBaseFrustum) {
     glLoadIdentity();
     glOrtho(-1, 1, -1, 1, 0.1, 200);
     glMatrixMode(GL_MODELVIEW);
-    glBegin(GL_QUADS);
-    glVertex3f(-4, -2, -0.0121f);
-    glVertex3f(4, -2, -0.0121f);
-    glVertex3f(4, 2, -0.0121f);
-    glVertex3f(-4, 2, -0.0121f);
-    glEnd();
+    drawNearQuad();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     EXPECT_EQ(readPixel(320, 240), (Rgba{0, 0, 0, 0}));

@@ -5,7 +5,7 @@
 #include "render/RunState.h"
 #include "platform/Gl.h"
 #include "scenes/ScenePlano.h"
-#include "support/GlTest.h"
+#include "support/GridProduction.h"
 #include "timeline/Demo.h"
 #include "timeline/Motion.h"
 #include "timeline/Production.h"
@@ -28,26 +28,8 @@ using timeline::gridTime;
 constexpr int kWidth = timeline::Demo::kDefaultWidth;
 constexpr int kHeight = timeline::Demo::kDefaultHeight;
 
-struct Difference {
-    double mean = 0.0;  // per colour channel, in levels of 255
-    int worst = 0;
-};
-
-Difference difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    Difference d;
-    if (a.size() != b.size()) return {255.0, 255};
-    std::uint64_t sum = 0;
-    std::size_t channels = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (i % 4 == 3) continue;  // alpha is never shown
-        const int v = std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
-        sum += static_cast<std::uint64_t>(v);
-        d.worst = std::max(d.worst, v);
-        ++channels;
-    }
-    d.mean = static_cast<double>(sum) / static_cast<double>(channels);
-    return d;
-}
+using Difference = testsupport::PictureDifference;
+using testsupport::pictureDifference;
 
 // What a step moves, read back after a frame: the random sequence and the
 // main scene's stepped values.
@@ -66,18 +48,13 @@ void PrintTo(const Motion& m, std::ostream* os) {
         << ", flash " << m.flashLevel;
 }
 
-class MotionTest : public testsupport::GlTest {
+class MotionTest : public testsupport::GridProductionTest {
 protected:
     void SetUp() override {
-        GlTest::SetUp();
-        production_.setMotion(timeline::MotionMode::Grid);
-        ASSERT_EQ(production_.load(), 1);
+        GridProductionTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(demo().motion(), timeline::MotionMode::Grid);
     }
-    void TearDown() override {
-        GlTest::TearDown();
-    }
-
     // A fresh timeline, as a seek builds it.
     void fresh() { production_.rebuild(); }
     timeline::Demo& demo() { return production_.demo(); }
@@ -107,9 +84,6 @@ protected:
         return m;
     }
 
-    timeline::Production production_{std::string(MORUN_SOURCE_DIR) + "/data"};
-
-private:
 };
 
 // Each rate plays the half second before a whole second of t (a frame time
@@ -150,7 +124,7 @@ TEST_F(MotionTest, EveryFrameRateShowsTheSixtyFpsPictureAtGridTimes) {
             ASSERT_EQ(frameAt(last, fps), t);
             const std::vector<std::uint8_t> picture = play(fps, last - fps / 2, last);
             EXPECT_EQ(motion(), referenceMotion);
-            const Difference d = difference(picture, reference);
+            const Difference d = pictureDifference(picture, reference);
             std::printf("t = %.1f s at %3d fps: mean %.4f, worst %d of 255\n", static_cast<double>(t), fps, d.mean,
                         d.worst);
             if (!m.trail) {
@@ -164,7 +138,7 @@ TEST_F(MotionTest, EveryFrameRateShowsTheSixtyFpsPictureAtGridTimes) {
             fresh();
             production_.setCopyCatchUp(timeline::CopyCatchUp::OneBeforeLast);
             demo().advanceTo(t - 0.5f);
-            const Difference captured = difference(play(fps, last - fps / 2, last), reference);
+            const Difference captured = pictureDifference(play(fps, last - fps / 2, last), reference);
             EXPECT_EQ(captured.worst, 0) << "as captured: mean " << captured.mean;
         }
     }
@@ -263,7 +237,7 @@ TEST_F(MotionTest, AdvancingWithoutDrawingLandsOnTheDrawingRunsPicture) {
         demo().advanceTo(gridTime(compared[i]));
         EXPECT_EQ(demo().gridStepsTaken(), compared[i]);
         for (int j = 0; j < kFramesEach; ++j) {
-            const Difference d = difference(frame(gridTime(compared[i] + j)), drawing[i].frames[j]);
+            const Difference d = pictureDifference(frame(gridTime(compared[i] + j)), drawing[i].frames[j]);
             if (trail[i]) {
                 EXPECT_LE(d.mean, kTrailMeanLimit) << "frame " << compared[i] + j;
             } else {

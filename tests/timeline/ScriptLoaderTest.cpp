@@ -54,6 +54,14 @@ private:
     fs::path path_;
 };
 
+// Three scenes of 10, 5 and 5 seconds, one after another from 0.
+constexpr const char* kThreeScenes = R"(  <scenes num="3">
+    <scene name="a" type="Scene01" start="0" length="10"/>
+    <scene name="b" type="Scene01" start="10" length="5"/>
+    <scene name="c" type="Scene01" start="15" length="5"/>
+  </scenes>
+)";
+
 std::string repeat(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
@@ -84,12 +92,7 @@ TEST(ScriptLoader, BuildsListsAndScenesAndDrawsTheBarValues) {
     <list name="kick" num="2"><e start="1" length="0.5" vol="1"/><e start="2" length="0.5" vol="0.5"/></list>
     <list name="snare" num="2"><e start="1.5" length="0.25" vol="1"/><e start="2.5" length="0.25" vol="1"/></list>
   </eventlists>
-  <scenes num="3">
-    <scene name="a" type="Scene01" start="0" length="10"/>
-    <scene name="b" type="Scene01" start="10" length="5"/>
-    <scene name="c" type="Scene01" start="15" length="5"/>
-  </scenes>
-</script>)");
+)" + std::string(kThreeScenes) + "</script>");
     Demo demo(640, 480);
     std::vector<float> bars;
     ASSERT_EQ(file.loadInto(demo, &bars), 1);
@@ -351,12 +354,7 @@ TEST(ScriptLoader, ACancelStopsAfterTheBarItWasAskedAt) {
     ScriptFile file(R"(<script>
   <eventlists num="1"><list name="kick" num="3"><e start="1" length="1" vol="1"/><e start="2" length="1" vol="1"/>
     <e start="3" length="1" vol="1"/></list></eventlists>
-  <scenes num="3">
-    <scene name="a" type="Scene01" start="0" length="10"/>
-    <scene name="b" type="Scene01" start="10" length="5"/>
-    <scene name="c" type="Scene01" start="15" length="5"/>
-  </scenes>
-</script>)");
+)" + std::string(kThreeScenes) + "</script>");
     struct Case {
         std::size_t stopAfterBars;
         int events, scenes;

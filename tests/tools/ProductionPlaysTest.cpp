@@ -9,11 +9,11 @@
 #include <string>
 
 #include "DataFiles.h"
+#include "support/BundledDemo.h"
 #include "support/GlTest.h"
 #include "platform/Gl.h"
 #include "platform/Platform.h"
 #include "timeline/Demo.h"
-#include "timeline/ScriptLoader.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ class ProductionPlays : public testsupport::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        demo_ = std::make_unique<timeline::Demo>(640, 480);
-        demo_->setAssets(std::string(MORUN_SOURCE_DIR) + "/data", nullptr);
+        demo_ = testsupport::bundledDemo();
     }
 
     // Draws frames from `from` to `to` as the frame step would, checking GL.
@@ -41,11 +40,7 @@ protected:
 };
 
 TEST_F(ProductionPlays, LoadsAndDrawsAroundEveryChangeWithoutGlErrors) {
-    timeline::ScriptLoader loader;
-    loader.setDemo(demo_.get());
-    loader.setProgress([](float) {});
-    loader.setFileName(datafiles::dataPath("script.xml").c_str());
-    ASSERT_EQ(loader.load(), 1);
+    ASSERT_EQ(testsupport::loadScript(*demo_, datafiles::dataPath("script.xml")), 1);
     EXPECT_EQ(demo_->getSceneCount(), 7);
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "while the scenes loaded";
 
@@ -63,11 +58,7 @@ TEST_F(ProductionPlays, LoadsAndDrawsAroundEveryChangeWithoutGlErrors) {
 // A white accent flash lies over the whole frame on the first beat of a
 // section and is gone a few frames later.
 TEST_F(ProductionPlays, AccentFlashCoversTheFrameOnTheSectionBeat) {
-    timeline::ScriptLoader loader;
-    loader.setDemo(demo_.get());
-    loader.setProgress([](float) {});
-    loader.setFileName(datafiles::dataPath("script.xml").c_str());
-    ASSERT_EQ(loader.load(), 1);
+    ASSERT_EQ(testsupport::loadScript(*demo_, datafiles::dataPath("script.xml")), 1);
 
     const double onBeat = kFirstSection + 2 * kSection + 0.02;
     play(onBeat - 0.3, onBeat - 0.01);
