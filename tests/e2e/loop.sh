@@ -70,8 +70,13 @@ else
     echo "ok: heap in use $(field 2 2) MB at loop 2, $(field "$last" 2) MB at loop $last"
 fi
 # Resident memory grows over the first turns, while the allocators settle
-# on the pages a turn needs, and then stays.
-if grows 1 "$settled" "$last" "$max_resident_growth_mb"; then
+# on the pages a turn needs, and then stays. Under AddressSanitizer freed
+# blocks wait in its quarantine (256 MB) before they are reused, so resident
+# memory grows with the quarantine there: the heap's figure above is the
+# check that holds in that build.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    echo "ok: resident memory not compared under AddressSanitizer ($(field "$settled" 1) MB at loop $settled, $(field "$last" 1) MB at loop $last)"
+elif grows 1 "$settled" "$last" "$max_resident_growth_mb"; then
     echo "FAIL: resident memory grew from $(field "$settled" 1) MB at loop $settled to $(field "$last" 1) MB at loop $last"
     fail=1
 else
