@@ -63,23 +63,25 @@ for what in "3 open files" "4 threads" "5 GL textures"; do
 done
 # grows MB FROM TO LIMIT: true when the figure grew by more than LIMIT MB.
 grows() { awk -v a="$(field "$2" "$1")" -v b="$(field "$3" "$1")" -v m="$4" 'BEGIN { exit !(b - a > m) }'; }
-# The heap in use is exact: all that a turn allocates is freed by the next.
-if grows 2 2 "$last" "$max_heap_growth_mb"; then
-    echo "FAIL: the heap in use grew from $(field 2 2) MB at loop 2 to $(field "$last" 2) MB at loop $last"; fail=1
-else
-    echo "ok: heap in use $(field 2 2) MB at loop 2, $(field "$last" 2) MB at loop $last"
-fi
-# Resident memory grows over the first turns, while the allocators settle
-# on the pages a turn needs, and then stays. Under AddressSanitizer freed
-# blocks wait in its quarantine (256 MB) before they are reused, so resident
-# memory grows with the quarantine there: the heap's figure above is the
-# check that holds in that build.
 if [ -n "${ASAN_OPTIONS:-}" ]; then
-    echo "ok: resident memory not compared under AddressSanitizer ($(field "$settled" 1) MB at loop $settled, $(field "$last" 1) MB at loop $last)"
-elif grows 1 "$settled" "$last" "$max_resident_growth_mb"; then
-    echo "FAIL: resident memory grew from $(field "$settled" 1) MB at loop $settled to $(field "$last" 1) MB at loop $last"
-    fail=1
+    # Under AddressSanitizer freed blocks wait in its quarantine and its own
+    # records of where blocks were made grow with the run, so neither figure
+    # is the program's; LeakSanitizer checks the heap at the exit instead.
+    echo "ok: memory not compared under AddressSanitizer (heap $(field 2 2) MB at loop 2, $(field "$last" 2) MB at loop $last)"
 else
-    echo "ok: resident memory $(field 2 1) MB at loop 2, $(field "$settled" 1) MB at loop $settled, $(field "$last" 1) MB at loop $last"
+    # The heap in use is exact: all that a turn allocates is freed by the next.
+    if grows 2 2 "$last" "$max_heap_growth_mb"; then
+        echo "FAIL: the heap in use grew from $(field 2 2) MB at loop 2 to $(field "$last" 2) MB at loop $last"; fail=1
+    else
+        echo "ok: heap in use $(field 2 2) MB at loop 2, $(field "$last" 2) MB at loop $last"
+    fi
+    # Resident memory grows over the first turns, while the allocators settle
+    # on the pages a turn needs, and then stays.
+    if grows 1 "$settled" "$last" "$max_resident_growth_mb"; then
+        echo "FAIL: resident memory grew from $(field "$settled" 1) MB at loop $settled to $(field "$last" 1) MB at loop $last"
+        fail=1
+    else
+        echo "ok: resident memory $(field 2 1) MB at loop 2, $(field "$settled" 1) MB at loop $settled, $(field "$last" 1) MB at loop $last"
+    fi
 fi
 exit $fail
