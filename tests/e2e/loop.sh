@@ -63,17 +63,27 @@ for what in "3 open files" "4 threads" "5 GL textures"; do
 done
 # grows MB FROM TO LIMIT: true when the figure grew by more than LIMIT MB.
 grows() { awk -v a="$(field "$2" "$1")" -v b="$(field "$3" "$1")" -v m="$4" 'BEGIN { exit !(b - a > m) }'; }
+# lowest N FROM TO: the lowest figure N (2: the heap) of the starts FROM..TO.
+lowest() {
+    for ((i = $2; i <= $3; ++i)); do field "$i" "$1"; done | sort -g | head -n1
+}
 if [ -n "${ASAN_OPTIONS:-}" ]; then
     # Under AddressSanitizer freed blocks wait in its quarantine and its own
     # records of where blocks were made grow with the run, so neither figure
     # is the program's; LeakSanitizer checks the heap at the exit instead.
     echo "ok: memory not compared under AddressSanitizer (heap $(field 2 2) MB at loop 2, $(field "$last" 2) MB at loop $last)"
 else
-    # The heap in use is exact: all that a turn allocates is freed by the next.
-    if grows 2 2 "$last" "$max_heap_growth_mb"; then
-        echo "FAIL: the heap in use grew from $(field 2 2) MB at loop 2 to $(field "$last" 2) MB at loop $last"; fail=1
+    # The heap in use: all that a turn allocates is freed by the next. A
+    # start can meet a worker's blocks in flight (on a loaded machine 1 MB
+    # more at one start), so the lowest of the first ten starts is held
+    # against the lowest of the last ten: a leak raises every start's.
+    early=$(lowest 2 2 11)
+    late=$(lowest 2 $((last - 9)) "$last")
+    if awk -v a="$early" -v b="$late" -v m="$max_heap_growth_mb" 'BEGIN { exit !(b - a > m) }'; then
+        echo "FAIL: the heap in use grew from $early MB (lowest of loops 2 to 11) to $late MB (lowest of the last ten)"
+        fail=1
     else
-        echo "ok: heap in use $(field 2 2) MB at loop 2, $(field "$last" 2) MB at loop $last"
+        echo "ok: heap in use $early MB (lowest of loops 2 to 11), $late MB (lowest of the last ten)"
     fi
     # Resident memory grows over the first turns, while the allocators settle
     # on the pages a turn needs, and then stays.
