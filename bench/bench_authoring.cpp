@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
     double advancing = 0.0, drawnFrames = 0.0, steps = 0.0, drawing = 0.0, timedFrames = 0.0;
     productionHooks.rebuild = [&] { production.rebuild(); };
     app::Authoring seeker(session, clock, productionHooks);
+    double slowestSeek = 0.0, slowestTarget = 0.0;
     clock.resume();  // the burst ended held at the track's end
     for (double target = kSeekEvery; target <= session.trackSeconds(); target += kSeekEvery) {
         const double from = platform::monotonicSeconds();
@@ -167,6 +168,10 @@ int main(int argc, char** argv) {
         seeker.seekTo(target);
         app::runLoop(session, loop);
         latencies.push_back(platform::monotonicSeconds() - seekFrom);
+        if (latencies.back() > slowestSeek) {
+            slowestSeek = latencies.back();
+            slowestTarget = target;
+        }
         if (static_cast<int>(target) % 50 == 0) {
             std::printf("seek to t = %.0f s: %.3f s to its first frame (a rebuild alone: %.3f s)\n", target,
                         latencies.back(), built - from);
@@ -174,8 +179,8 @@ int main(int argc, char** argv) {
     }
     std::sort(latencies.begin(), latencies.end());
     const double frameSeconds = drawing / timedFrames;
-    std::printf("seek latency over %zu targets %.0f s apart: p50 %.3f s, max %.3f s\n", latencies.size(), kSeekEvery,
-                latencies[latencies.size() / 2], latencies.back());
+    std::printf("seek latency over %zu targets %.0f s apart: p50 %.3f s, max %.3f s (t = %.0f s)\n", latencies.size(),
+                kSeekEvery, latencies[latencies.size() / 2], latencies.back(), slowestTarget);
     std::printf("advancing without drawing: %.0f grid steps in %.3f s, %.0f frames drawn among them (trail copies, "
                 "scenes' drawing state; %.2f ms a frame there): about %.4f ms per step beside them\n",
                 steps, advancing, drawnFrames, frameSeconds * 1000.0,

@@ -177,7 +177,7 @@ bool Demo::copiesFrameAt(float t) const {
     return false;
 }
 
-int Demo::advanceTo(float t) {
+int Demo::advanceTo(float t, std::int64_t feedbackSteps) {
     if (motion_ != MotionMode::Grid) return 0;
     const std::int64_t target = gridStepsBefore(t);
     if (target <= nextGridStep_) return 0;
@@ -195,7 +195,7 @@ int Demo::advanceTo(float t) {
             if (scenes_[i]->copiesFrame(tk)) lastCopy = k;
         }
     }
-    const std::int64_t copyFrom = lastCopy - kFeedbackSteps;
+    const std::int64_t copyFrom = lastCopy - feedbackSteps;
     const auto drawn = [&](std::int64_t k) {
         return (k >= copyFrom && k <= lastCopy) || std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end();
     };
