@@ -57,6 +57,10 @@ constexpr float kFullBar = 100.0f;
 constexpr unsigned kUnpackChunk = 1u << 16;
 // zlib's window bits for a gzip stream (the largest window, gzip's header).
 constexpr int kGzipWindowBits = 15 + 16;
+// A packed file unpacks to at most this much: the most the production's
+// readers take of a file (a stream that inflates beyond it is refused
+// rather than held in memory).
+constexpr std::size_t kMaxUnpackedBytes = std::size_t{64} << 20;
 
 // The track as the page's sound plays it (web/sound.js): the position is
 // the heard one, from the browser's audio clock.
@@ -400,6 +404,7 @@ EMSCRIPTEN_KEEPALIVE int morun_web_unpack(const char* packed, const char* out) {
         stream.avail_out = kUnpackChunk;
         status = inflate(&stream, Z_NO_FLUSH);
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + (kUnpackChunk - stream.avail_out));
+        if (bytes.size() > kMaxUnpackedBytes) break;
     }
     inflateEnd(&stream);
     if (status != Z_STREAM_END) return 0;
