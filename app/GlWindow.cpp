@@ -152,9 +152,30 @@ bool startVideo() {
     return gWin.videoStarted;
 }
 
+// SDL's video drivers that show nothing. SDL falls back to them by itself
+// when no display answers (no X server there, or one that refused the
+// connection): a shown window on one would play the track to a picture no
+// one sees, and say nothing. Only a run that names the driver
+// (SDL_VIDEODRIVER) gets a shown window there.
+constexpr const char* kUnseenVideoDrivers[] = {"offscreen", "dummy"};
+
+bool shownWithoutScreen() {
+    const char* current = SDL_GetCurrentVideoDriver();
+    if (current == nullptr) return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    for (const char* unseen : kUnseenVideoDrivers) {
+        if (SDL_strcasecmp(current, unseen) != 0) continue;
+        if (asked != nullptr && SDL_strcasecmp(asked, unseen) == 0) return false;
+        std::fprintf(stderr, "morun: no display answered, and SDL's %s driver shows nothing (SDL_VIDEODRIVER=%s asks for it)\n",
+                     unseen, unseen);
+        return true;
+    }
+    return false;
+}
+
 bool openWindow(int width, int height, const WindowSettings& settings) {
     gWin.fullscreen = settings.fullscreen;
-    if (!startVideo()) {
+    if (!startVideo() || (!settings.hidden && shownWithoutScreen())) {
         report("Failed To Register The Window Class.");
         return false;
     }

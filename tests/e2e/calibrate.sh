@@ -36,7 +36,9 @@ calibrate() {
     local out=$work/out.txt err=$work/err.txt
     (cd "$work" && exec "$morun" --calibrate --windowed "${options[@]}") >"$out" 2>"$err" &
     local pid=$!
-    if ! wait_for xdotool search --name 'calibrate' >/dev/null || ! wait_for grep -q 'offset' "$err"; then
+    # (a run that ended without its window fails at once)
+    if ! wait_for bash -c "xdotool search --name 'calibrate' >/dev/null || ! kill -0 $pid 2>/dev/null" ||
+        ! kill -0 "$pid" 2>/dev/null || ! wait_for grep -q 'offset' "$err"; then
         echo "FAIL: $name: never showed its window"; sed 's/^/    /' "$err"; kill -KILL "$pid"; wait "$pid"; fail=1; return
     fi
     for action in "$@"; do

@@ -37,6 +37,17 @@ check "windowed run on a missing folder" 1 timeout 60 xvfb-run -a "$morun" --win
 elapsed=$(( $(date +%s) - start ))
 echo "two runs took ${elapsed}s"
 
+# A display that does not answer, no video driver named: SDL would fall back
+# to a driver that shows nothing; the run says so in a line and ends as any
+# run whose window cannot be made (exit code 0).
+unused=900
+while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused + 1)); done
+check "windowed run on a display that does not answer" 0 \
+    env -u SDL_VIDEODRIVER DISPLAY=":$unused" timeout 60 "$morun" --windowed --data "$empty"
+if ! grep -q "^morun: no display answered" "$work/out"; then
+    echo "FAIL: no line for the display that does not answer"; sed 's/^/    /' "$work/out"; fail=1
+fi
+
 # With a 3-second track the run lasts at least as long as the music (plus
 # the 1 s pause of start-up) and ends by itself (within the timeout: how much
 # longer it takes depends on the machine's load, so it is not asserted).
