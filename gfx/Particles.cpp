@@ -104,6 +104,14 @@ constexpr unsigned kAllClipPlanes = 63;  // one bit per side of the clip volume
 // Window pixels added around a footprint, beyond the rasteriser's rounding.
 constexpr int kFootprintMargin = 2;
 
+// A normalised device coordinate to the window pixel it falls in, along an
+// axis of the viewport that starts at `origin` and spans `extent` pixels
+// (clamped to it).
+int toWindow(float ndc, int origin, int extent) {
+    const float lo = static_cast<float>(origin), hi = static_cast<float>(origin + extent);
+    return static_cast<int>(std::floor(std::clamp(lo + (ndc + 1.0f) * 0.5f * static_cast<float>(extent), lo, hi)));
+}
+
 bool overlaps(const PixelBox& a, const PixelBox& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
@@ -180,22 +188,11 @@ PixelBox SaturationSkippingDraw::footprint(const ParticleEmitter& emitter, int i
     // eye: the clipped squares may reach anywhere.
     if (outsideAll != 0) return PixelBox{};
     if (nearEye) return viewport;
-    // Normalised device coordinates to window pixels, clamped to the viewport.
-    const auto toX = [&](float v, int margin) {
-        const float px = static_cast<float>(viewport.x) + (v + 1.0f) * 0.5f * static_cast<float>(viewport.w);
-        const float lo = static_cast<float>(viewport.x), hi = static_cast<float>(viewport.x + viewport.w);
-        return static_cast<int>(std::floor(std::clamp(px, lo, hi))) + margin;
-    };
-    const auto toY = [&](float v, int margin) {
-        const float py = static_cast<float>(viewport.y) + (v + 1.0f) * 0.5f * static_cast<float>(viewport.h);
-        const float lo = static_cast<float>(viewport.y), hi = static_cast<float>(viewport.y + viewport.h);
-        return static_cast<int>(std::floor(std::clamp(py, lo, hi))) + margin;
-    };
     PixelBox box;
-    box.x = std::max(viewport.x, toX(x0, -kFootprintMargin));
-    box.y = std::max(viewport.y, toY(y0, -kFootprintMargin));
-    box.w = std::min(viewport.x + viewport.w, toX(x1, kFootprintMargin)) - box.x;
-    box.h = std::min(viewport.y + viewport.h, toY(y1, kFootprintMargin)) - box.y;
+    box.x = std::max(viewport.x, toWindow(x0, viewport.x, viewport.w) - kFootprintMargin);
+    box.y = std::max(viewport.y, toWindow(y0, viewport.y, viewport.h) - kFootprintMargin);
+    box.w = std::min(viewport.x + viewport.w, toWindow(x1, viewport.x, viewport.w) + kFootprintMargin) - box.x;
+    box.h = std::min(viewport.y + viewport.h, toWindow(y1, viewport.y, viewport.h) + kFootprintMargin) - box.y;
     if (box.w <= 0 || box.h <= 0) return PixelBox{};
     // The share of the box the strip's six triangles can cover.
     double twiceArea = 0.0;

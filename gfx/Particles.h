@@ -123,7 +123,7 @@ public:
     static constexpr double kLookFloor = 0.5;
     static constexpr int kMaxLooks = 12;  // per draw
     // The tiles' side, in pixels of a picture kAuthoredHeight high.
-    static constexpr double kTileSize = 16.0;
+    static constexpr double kTileSize = 12.0;
     static constexpr double kAuthoredHeight = 480.0;
     // A look that closes less than this share of the open pixels doubles
     // the cover the next one waits for.
