@@ -100,16 +100,19 @@ private:
 // dense trail, hundreds of squares cover the whole picture and most of it
 // reaches white long before the last one is drawn.
 //
-// The particles are drawn in batches. Before a batch, when the squares still
-// to draw would cover the viewport several times over (a CPU estimate from
-// their projected corners, so that a frame of small particles only pays that
-// estimate), the picture is read back and the next batches are drawn only
-// over the open tiles, once per open rectangle under the scissor, each
-// particle only where its projected corners reach. Anything that could make
-// a saturated pixel change (no blending or another blend, depth or stencil
-// test, a logic op, a scissor already set, a buffer other than 8 bits per
-// channel) draws the plain way. Scissor, read buffer and pack alignment are
-// set and put back here.
+// The particles are drawn in index order, in batches. When the squares would
+// cover the viewport several times over (a CPU estimate from their projected
+// corners, so that a frame of small particles pays only that estimate), the
+// picture is read back after each batch (a look: the driver finishes what was
+// drawn before it) and the following batches are drawn only over the open
+// tiles, once per open rectangle under the scissor, each particle only where
+// its projected corners reach. A batch ends once it has covered the open
+// tiles a few times over; looks that close little come ever further apart.
+// Anything under which a saturated pixel could still change (no blending or
+// another blend, depth or stencil test, a logic op, a scissor already set, a
+// buffer other than 8 bits per channel or not the one drawn into) draws the
+// plain way. Scissor, read buffer and pack alignment are set and put back
+// here.
 class SaturationSkippingDraw {
 public:
     // A look at the picture once the particles drawn since the last one

@@ -338,13 +338,18 @@ GLuint makeSpotTexture(int peak) {
 }
 
 // The production's trail: particles of size 20 rising one unit a step from
-// the origin over a life of 4 s, seen from inside it near its start, so
-// that the squares close to the eye cover the whole picture.
-void trailView() {
+// the origin over a life of 4 s (up to y = 200), seen from inside it near
+// its start, so that the squares close to the eye cover the whole picture,
+// or from the side, where they overlap in a column.
+void trailView(bool inside) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(45.0, 4.0 / 3.0, 1.0, 10000.0);
-    gluLookAt(3.0, 10.0, 2.0, 0.0, 200.0, 0.0, 0.0, 0.0, 1.0);
+    if (inside) {
+        gluLookAt(3.0, 10.0, 2.0, 0.0, 200.0, 0.0, 0.0, 0.0, 1.0);
+    } else {
+        gluLookAt(120.0, 100.0, 40.0, 0.0, 100.0, 0.0, 0.0, 1.0, 0.0);
+    }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
@@ -365,13 +370,16 @@ TEST_F(ParticleDraw, SkippingSaturatedPixelsDrawsTheSameBytes) {
         const char* name;
         int peak;       // the texture's brightest texel
         int particles;
+        bool inside;    // the eye inside the trail, or beside it
         bool depthTest; // a state under which a saturated pixel may still change
+        int x, y, w, h; // the viewport: the picture's place in the drawable
         bool closes;    // whether some tiles saturate before the last particle
     };
     const Case cases[] = {
-        {"bright trail: most of the picture saturates", 255, 800, false, true},
-        {"dim trail: looks at the picture, nothing saturates", 1, 100, false, false},
-        {"depth test on: every fragment drawn", 255, 800, true, false},
+        {"bright trail: most of the picture saturates", 255, 800, true, false, 0, 0, 640, 480, true},
+        {"bright trail from the side, between bars", 255, 800, false, false, 37, 21, 500, 375, true},
+        {"dim trail: looks at the picture, nothing saturates", 1, 100, true, false, 0, 0, 640, 480, false},
+        {"depth test on: every fragment drawn", 255, 800, true, true, 0, 0, 640, 480, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,9 +392,10 @@ TEST_F(ParticleDraw, SkippingSaturatedPixelsDrawsTheSameBytes) {
         gfx::SaturationSkippingDraw skipping;
         for (int skip = 0; skip < 2; ++skip) {
             testsupport::resetGlState();
-            trailView();
+            trailView(c.inside);
             glClearColor(0.1f, 0.2f, 0.3f, 0.4f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glViewport(c.x, c.y, c.w, c.h);
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, tex);
             glEnable(GL_BLEND);
@@ -422,6 +431,6 @@ TEST_F(ParticleDraw, SkippingSaturatedPixelsDrawsTheSameBytes) {
         EXPECT_EQ(differing, 0u);
         const gfx::SaturationSkippingDraw::Report& report = skipping.lastDraw();
         EXPECT_EQ(report.looks > 0, !c.depthTest);
-        EXPECT_EQ(report.openPixels < 640LL * 480LL, c.closes);
+        EXPECT_EQ(report.openPixels < static_cast<long long>(c.w) * c.h, c.closes);
     }
 }
