@@ -218,7 +218,9 @@ void SaturationSkippingDraw::readOpenBoxes() {
     // Saturated tiles stay so: only the open ones are read again.
     for (const PixelBox& box : tiles_.openBoxes()) {
         pixels_.resize(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h) * 4);
-        glReadPixels(box.x, box.y, box.w, box.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+        // In the drawable's own byte order: all four channels at 255 reads
+        // the same in any order, without the driver's swizzle.
+        glReadPixels(box.x, box.y, box.w, box.h, platform::kGlBgra, GL_UNSIGNED_BYTE, pixels_.data());
         tiles_.close(pixels_.data(), box);
     }
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);

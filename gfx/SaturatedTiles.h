@@ -34,8 +34,8 @@ public:
     // may be narrower.
     void reset(const PixelBox& area, int tileSize);
     // Closes the tiles of `box` (one of openBoxes()) whose pixels are all
-    // saturated. `rgba`: box.w x box.h pixels of 4 bytes, rows bottom to
-    // top, tightly packed, as read from the box.
+    // saturated. `rgba`: box.w x box.h pixels of 4 bytes (the channels in
+    // any order), rows bottom to top, tightly packed, as read from the box.
     void close(const std::uint8_t* rgba, const PixelBox& box);
     // Covers the open tiles with boxes again, after the closes.
     void rebuild();
