@@ -85,9 +85,10 @@ void ParticleEmitter::draw(int first, int end) const {
         corners(i, c);
         glColor4f(1.0f, 1.0f, 1.0f, pool_[i].life / life_);
         glBegin(GL_TRIANGLE_STRIP);
+        // Through the scalar calls, which the web build's layer takes over.
         for (int k = 0; k < 8; ++k) {
-            glTexCoord2fv(kCornerTexCoords[k % 4]);
-            glVertex3fv(c[k]);
+            glTexCoord2f(kCornerTexCoords[k % 4][0], kCornerTexCoords[k % 4][1]);
+            glVertex3f(c[k][0], c[k][1], c[k][2]);
         }
         glEnd();
     }

@@ -180,7 +180,6 @@ public:
     // Whether draw() leaves out the fragments on saturated pixels
     // (SaturationSkippingDraw; the same bytes either way). Off unless set.
     void setSkipSaturated(bool skip) { skipSaturated_ = skip; }
-    bool skipSaturated() const { return skipSaturated_; }
 
     int emitterCount() const { return count_; }
     ParticleEmitter* emitter(int i) const {
