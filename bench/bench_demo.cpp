@@ -3,6 +3,7 @@
 //
 //   bench_demo [--data DIR] [--json FILE] [--fps N] [--start SECONDS] [--end SECONDS]
 //              [--png-every N] [--floor-frames N] [--frames-csv FILE] [--size WxH]...
+//              [--every-fragment]
 //
 // One run measures, in this order:
 //   * start-up as the program does it, the music player decoding the track
@@ -34,7 +35,8 @@
 // Prints a table and, with --json, writes the same figures as JSON; with
 // --frames-csv, one line per frame timed (t, render ms, render + read-back ms,
 // the frame's size; the --size passes too) to find the frames behind a
-// section's 99th percentile.
+// section's 99th percentile. --every-fragment draws the particles' fragments
+// on saturated pixels too (the same pictures, the timing before that saving).
 #include "capture/Capture.h"
 #include "app/FrameSchedule.h"
 #include "app/GlWindow.h"
@@ -228,6 +230,7 @@ struct Options {
     int floorFrames = kDefaultFloorFrames;
     std::string framesCsv;
     std::vector<std::pair<int, int>> sizes;  // extra passes
+    bool everyFragment = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -250,6 +253,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.floorFrames = std::atoi(argv[++i]);
         } else if (a == "--frames-csv" && hasValue) {
             o.framesCsv = argv[++i];
+        } else if (a == "--every-fragment") {
+            o.everyFragment = true;
         } else if (a == "--size" && hasValue) {
             int w = 0, h = 0;
             char tail = 0;
@@ -261,7 +266,7 @@ bool parse(int argc, char** argv, Options& o) {
         } else {
             std::fprintf(stderr,
                          "usage: bench_demo [--data DIR] [--json FILE] [--fps N] [--start SECONDS] [--end SECONDS] "
-                         "[--png-every N] [--floor-frames N] [--frames-csv FILE] [--size WxH]...\n");
+                         "[--png-every N] [--floor-frames N] [--frames-csv FILE] [--size WxH]... [--every-fragment]\n");
             return false;
         }
     }
@@ -382,6 +387,7 @@ int main(int argc, char** argv) {
     platform::setEnv("SDL_AUDIODRIVER", "dummy", false);
     // The run's production and session, as the program's entry makes them.
     timeline::Production production(opt.dataDir);
+    if (opt.everyFragment) production.setSkipSaturatedFragments(false);
     app::Session session(production);
     platform::setHeadlessMessageBoxes(true);
     platform::setPausesEnabled(false);

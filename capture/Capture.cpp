@@ -35,10 +35,6 @@ namespace {
 
 constexpr int kPngCompression = 1;  // fast: the frames are large and many
 
-// GL_BGRA (GL 1.2), which Windows' GL 1.1 header does not name: the byte
-// order of the drawable itself, read back without a swizzle.
-constexpr GLenum kGlBgra = 0x80E1;
-
 // Reads the back buffer's width x height pixels from the lower-left corner
 // as the GL gives them, rows bottom first.
 void readBackBottomUp(int width, int height, GLenum format, std::uint8_t* pixels) {
@@ -204,7 +200,7 @@ public:
     bool ok() const { return started_; }
     bool take(std::int64_t) override {
         std::uint8_t* picture = pipe_ ? pipe_->nextBuffer() : nullptr;
-        if (picture != nullptr) readBackBottomUp(region_.width, region_.height, kGlBgra, picture);
+        if (picture != nullptr) readBackBottomUp(region_.width, region_.height, platform::kGlBgra, picture);
         if (picture != nullptr && pipe_->submit()) return true;
         const int error = pipe_ ? pipe_->error() : 0;
         failure_ = std::string("ffmpeg's input: ") + (error != 0 ? std::strerror(error) : "closed");

@@ -11,7 +11,11 @@
 // emitter object.
 #pragma once
 
+#include "gfx/SaturatedTiles.h"
 #include "gfx/Vec3.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace gfx {
 
@@ -61,6 +65,11 @@ public:
     // Binds no texture and sets no blending or depth state. With a full life
     // of 0 nothing is drawn (there is no fading to compute).
     void draw() const;
+    // The particles from `first` to before `end` (within the count) as draw()
+    // draws them.
+    void draw(int first, int end) const;
+    // The eight corners draw() gives particle i, in strip order (x, y, z).
+    void corners(int i, float out[8][3]) const;
 
     int particleCount() const { return count_; }
     const Particle& particle(int i) const { return pool_[i]; }  // 0 <= i < min(count, 800)
@@ -85,6 +94,76 @@ private:
     float lastUpdate_ = kNoUpdateYet;
 };
 
+// Draws an emitter's particles byte for byte as ParticleEmitter::draw() does
+// under additive blending, leaving out the fragments that land where the
+// picture is already saturated (gfx/SaturatedTiles.h): in a view inside a
+// dense trail, hundreds of squares cover the whole picture and most of it
+// reaches white long before the last one is drawn.
+//
+// The particles are drawn in index order, in batches. When the squares would
+// cover the viewport several times over (a CPU estimate from their projected
+// corners, so that a frame of small particles pays only that estimate), the
+// picture is read back after each batch (a look: the driver finishes what was
+// drawn before it) and the following batches are drawn only over the open
+// tiles, once per open rectangle under the scissor, each particle only where
+// its projected corners reach. A batch ends once it has covered the open
+// tiles a few times over; looks that close little come ever further apart.
+// Anything under which a saturated pixel could still change (no blending or
+// another blend, depth or stencil test, a logic op, a scissor already set, a
+// buffer other than 8 bits per channel or not the one drawn into) draws the
+// plain way. Scissor, read buffer and pack alignment are set and put back
+// here.
+class SaturationSkippingDraw {
+public:
+    // A look at the picture once the particles drawn since the last one
+    // cover the open tiles this many times over...
+    static constexpr double kLookAfter = 1.5;
+    // ...when those still to draw cover them at least this many times over,
+    // and at least kLookWorth times this share of the viewport (a look reads
+    // and scans the open tiles: over a small open area it costs more than
+    // the fragments it saves).
+    static constexpr double kLookWorth = 3.0;
+    static constexpr double kLookFloor = 0.5;
+    static constexpr int kMaxLooks = 12;  // per draw
+    // The tiles' side, in pixels of a picture kAuthoredHeight high.
+    static constexpr double kTileSize = 12.0;
+    static constexpr double kAuthoredHeight = 480.0;
+    // A look that closes less than this share of the open pixels doubles
+    // the cover the next one waits for.
+    static constexpr double kLookGain = 0.05;
+
+    void draw(const ParticleEmitter& emitter);
+
+    // What the last draw did: how often it read the picture back, and the
+    // pixels still open after the last read (the viewport's when it never
+    // read).
+    struct Report {
+        int looks = 0;
+        long long openPixels = 0;
+    };
+    const Report& lastDraw() const { return report_; }
+
+private:
+    bool stateAllowsSkipping() const;
+    // Window-pixel bounds of particle i's corners, or the viewport when a
+    // corner lies at or behind the eye; empty when off the viewport.
+    // `fill`: the share of the box its triangles' projected area can cover.
+    PixelBox footprint(const ParticleEmitter& emitter, int i, const float mvp[16], const PixelBox& viewport,
+                       float& fill) const;
+    // Reads the open tiles back and closes those now saturated.
+    void readOpenBoxes();
+    // Fills openCover_ from `first` to n for the current open boxes; returns
+    // the pixels they hold.
+    double coverOpenBoxes(int first, int n);
+
+    PixelBox footprints_[ParticleEmitter::kCapacity];
+    float fill_[ParticleEmitter::kCapacity] = {};
+    double openCover_[ParticleEmitter::kCapacity + 1] = {};  // open pixels covered from particle i on
+    std::vector<std::uint8_t> pixels_;                       // one open box's read-back
+    SaturatedTiles tiles_;
+    Report report_;
+};
+
 // Up to five emitters, updated and drawn in the order added. The emitters are
 // not owned and must outlive the system.
 class ParticleSystem {
@@ -98,6 +177,9 @@ public:
     void addEmitter(ParticleEmitter& emitter);
     virtual void update(float t);
     virtual void draw();
+    // Whether draw() leaves out the fragments on saturated pixels
+    // (SaturationSkippingDraw; the same bytes either way). Off unless set.
+    void setSkipSaturated(bool skip) { skipSaturated_ = skip; }
 
     int emitterCount() const { return count_; }
     ParticleEmitter* emitter(int i) const {
@@ -107,6 +189,8 @@ public:
 private:
     int count_ = 0;
     ParticleEmitter* emitters_[kCapacity] = {};
+    bool skipSaturated_ = false;
+    SaturationSkippingDraw skipping_;
 };
 
 }  // namespace gfx

@@ -25,3 +25,11 @@
 #undef near
 #undef far
 #endif
+
+namespace platform {
+
+// GL_BGRA (GL 1.2), which Windows' GL 1.1 header does not name: the byte
+// order of the drawable itself, read back without a swizzle.
+constexpr GLenum kGlBgra = 0x80E1;
+
+}  // namespace platform

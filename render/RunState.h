@@ -7,6 +7,7 @@
 #pragma once
 
 #include "gfx/Random.h"
+#include "platform/ReadBack.h"
 
 #include <memory>
 #include <vector>
@@ -27,6 +28,12 @@ public:
     // look keeps to t and not to the frame rate.
     int frameSteps() const { return frameSteps_; }
     void setFrameSteps(int steps) { frameSteps_ = steps; }
+
+    // Whether additive particles leave out their fragments on pixels already
+    // saturated (gfx::SaturationSkippingDraw: the same bytes, with the picture
+    // read back during the frame). On where that read-back is cheap.
+    bool skipSaturatedFragments() const { return skipSaturated_; }
+    void setSkipSaturatedFragments(bool skip) { skipSaturated_ = skip; }
 
     // The one T of this run (a class's struct of shared values), made with
     // its default member values when first asked for and kept until the run
@@ -64,6 +71,7 @@ private:
 
     gfx::Random random_;
     int frameSteps_ = 1;
+    bool skipSaturated_ = platform::pixelReadBackIsCheap();
     std::vector<Entry> entries_;
 };
 

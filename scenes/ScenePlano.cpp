@@ -244,6 +244,7 @@ void ScenePlano::init() {
 
     emitterPosition_ = gfx::Vec3(-corridorHalfLength_, 0.0f, 0.0f);
     particleSystem_.addEmitter(emitter_);
+    particleSystem_.setSkipSaturated(context().runState().skipSaturatedFragments());
     // Spawned before the offset and decay are set: the first positions use
     // the offset the emitter holds until then, and the decay of 150 applies
     // from the first update.

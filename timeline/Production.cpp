@@ -167,6 +167,7 @@ void Production::build(const BuildProgress& progress) {
     fresh->setPicture(demo_->picture());
     fresh->setAssets(folder_, keepFiles_ ? &cache_ : nullptr);
     fresh->setMotion(motion_);
+    fresh->runState().setSkipSaturatedFragments(skipSaturated_);
     fresh->setCopyCatchUp(copyCatchUp_);
     // The new timeline is current while it loads (the loading bar draws
     // through it); the old one goes once it is built.

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "gfx/AssetCache.h"
+#include "platform/ReadBack.h"
 #include "timeline/Checker.h"
 #include "timeline/Motion.h"
 #include "timeline/Script.h"
@@ -104,6 +105,10 @@ public:
     // program's default unless set).
     void setMotion(MotionMode mode) { motion_ = mode; }
     MotionMode motion() const { return motion_; }
+    // Whether the timelines built from now on skip the particles' fragments
+    // on saturated pixels (render::RunState; the platform's choice unless
+    // set). Off draws every fragment, the same bytes more slowly.
+    void setSkipSaturatedFragments(bool skip) { skipSaturated_ = skip; }
     // The grid frames a frame draws for a trail's copy, in every timeline
     // built from now on (the live run's unless set).
     void setCopyCatchUp(CopyCatchUp catchUp) { copyCatchUp_ = catchUp; }
@@ -157,6 +162,7 @@ private:
     std::string scriptProblem_;  // else why not
     bool keepFiles_ = true;
     MotionMode motion_ = kDefaultMotion;
+    bool skipSaturated_ = platform::pixelReadBackIsCheap();
     CopyCatchUp copyCatchUp_ = CopyCatchUp::OneBeforeLast;
     gfx::AssetCache cache_;
     ProductionWatcher watcher_;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -306,4 +309,128 @@ TEST_F(ParticleDraw, SystemDrawsOnlyItsFirstFiveEmitters) {
     system.draw();
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(readPixel(320 - 250 + 100 * i, 240).r, i < 5 ? 255 : 0) << "emitter " << i;
+}
+
+namespace {
+
+// A 64 x 64 round spot like the production's particle: `peak` at the
+// middle, falling to 0 at the rim and beyond (the corners are 0).
+GLuint makeSpotTexture(int peak) {
+    constexpr int kSide = 64;
+    std::vector<std::uint8_t> texels(kSide * kSide * 4);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / 32.0f - 1.0f;
+            const float dy = (static_cast<float>(y) + 0.5f) / 32.0f - 1.0f;
+            const float falloff = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            const auto v = static_cast<std::uint8_t>(std::lround(static_cast<float>(peak) * falloff));
+            std::uint8_t* t = &texels[static_cast<std::size_t>(y * kSide + x) * 4];
+            t[0] = t[1] = t[2] = t[3] = v;
+        }
+    }
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    return tex;
+}
+
+// The production's trail: particles of size 20 rising one unit a step from
+// the origin over a life of 4 s (up to y = 200), seen from inside it near
+// its start, so that the squares close to the eye cover the whole picture,
+// or from the side, where they overlap in a column.
+void trailView(bool inside) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, 4.0 / 3.0, 1.0, 10000.0);
+    if (inside) {
+        gluLookAt(3.0, 10.0, 2.0, 0.0, 200.0, 0.0, 0.0, 0.0, 1.0);
+    } else {
+        gluLookAt(120.0, 100.0, 40.0, 0.0, 100.0, 0.0, 0.0, 1.0, 0.0);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void growTrail(ParticleEmitter& e, int particles, gfx::Random& random) {
+    e.setLife(600.0f);
+    e.setSize(20.0f);
+    e.spawn(particles, random);
+    e.setOffset(0.0f, 1.0f, 0.0f);
+    e.setDecay(150.0f);
+    for (int step = 0; step <= 300; ++step) e.update(0.02f * static_cast<float>(step) + 0.001f);
+}
+
+}  // namespace
+
+TEST_F(ParticleDraw, SkippingSaturatedPixelsDrawsTheSameBytes) {
+    struct Case {
+        const char* name;
+        int peak;       // the texture's brightest texel
+        int particles;
+        bool inside;    // the eye inside the trail, or beside it
+        bool depthTest; // a state under which a saturated pixel may still change
+        int x, y, w, h; // the viewport: the picture's place in the drawable
+        bool closes;    // whether some tiles saturate before the last particle
+    };
+    const Case cases[] = {
+        {"bright trail: most of the picture saturates", 255, 800, true, false, 0, 0, 640, 480, true},
+        {"bright trail from the side, between bars", 255, 800, false, false, 37, 21, 500, 375, true},
+        {"dim trail: looks at the picture, nothing saturates", 1, 100, true, false, 0, 0, 640, 480, false},
+        {"depth test on: every fragment drawn", 255, 800, true, true, 0, 0, 640, 480, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfx::Random random;
+        ParticleEmitter e;
+        growTrail(e, c.particles, random);
+        const GLuint tex = makeSpotTexture(c.peak);
+
+        std::vector<std::uint8_t> pictures[2];
+        gfx::SaturationSkippingDraw skipping;
+        for (int skip = 0; skip < 2; ++skip) {
+            testsupport::resetGlState();
+            trailView(c.inside);
+            glClearColor(0.1f, 0.2f, 0.3f, 0.4f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glViewport(c.x, c.y, c.w, c.h);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            if (c.depthTest) glEnable(GL_DEPTH_TEST);
+            if (skip) {
+                // State the draw changes and must put back.
+                glScissor(1, 2, 3, 4);
+                glPixelStorei(GL_PACK_ALIGNMENT, 8);
+                glReadBuffer(GL_FRONT);
+                skipping.draw(e);
+                EXPECT_FALSE(testsupport::isEnabled(GL_SCISSOR_TEST));
+                GLint box[4] = {};
+                glGetIntegerv(GL_SCISSOR_BOX, box);
+                EXPECT_EQ((std::vector<GLint>(box, box + 4)), (std::vector<GLint>{1, 2, 3, 4}));
+                EXPECT_EQ(testsupport::getInteger(GL_PACK_ALIGNMENT), 8);
+                EXPECT_EQ(testsupport::getInteger(GL_READ_BUFFER), GL_FRONT);
+                glPixelStorei(GL_PACK_ALIGNMENT, 4);
+                glReadBuffer(GL_BACK);
+            } else {
+                e.draw();
+            }
+            EXPECT_EQ(testsupport::drainGlErrors(), 0u);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glDisable(GL_TEXTURE_2D);
+            pictures[skip] = testsupport::readPixels(0, 0, 640, 480);
+        }
+        glDeleteTextures(1, &tex);
+
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < pictures[0].size(); ++i) differing += pictures[0][i] != pictures[1][i];
+        EXPECT_EQ(differing, 0u);
+        const gfx::SaturationSkippingDraw::Report& report = skipping.lastDraw();
+        EXPECT_EQ(report.looks > 0, !c.depthTest);
+        EXPECT_EQ(report.openPixels < static_cast<long long>(c.w) * c.h, c.closes);
+    }
 }

@@ -1,0 +1,7 @@
+#include "platform/ReadBack.h"
+
+namespace platform {
+
+bool pixelReadBackIsCheap() { return true; }
+
+}  // namespace platform
