@@ -50,16 +50,17 @@ private:
 // from one frame's start to the next. Drawn for the moment it appears, a
 // flash would show on average half a frame after its sound (on a heavy scene
 // drawing 25 frames a second, 20 ms); drawn for the middle, it shows within
-// half a frame either side. The medians leave out a single slow frame; each
-// is at most kForecastLimit (a stall or a paused window counts as that much:
-// slower than that the pictures are a slide show, late by what a frame takes
-// beyond it). With vsync the swap returns at the refresh that shows the
+// half a frame either side. Over the last three frames the forecast follows a
+// heavy scene's changing frame times closely, and the medians still leave
+// out a single slow frame; each is at most kForecastLimit (a stall or a
+// paused window counts as that much: slower than that the pictures are a
+// slide show, late by what a frame takes beyond it). With vsync the swap returns at the refresh that shows the
 // frame and frames follow each other at the refresh interval, so the same
 // figures become the next refresh and half an interval. Xvfb and other
 // displays without a refresh show each swap at once.
 class DisplayForecast {
 public:
-    static constexpr int kForecastFrames = 8;
+    static constexpr int kForecastFrames = 3;
     static constexpr double kForecastLimit = 0.1;  // seconds
 
     // Seconds from a frame's start to the middle of its time on screen; 0

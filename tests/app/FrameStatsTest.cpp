@@ -59,7 +59,7 @@ TEST(FrameStats, ASlowStartNamesLowResOnce) {
     EXPECT_EQ(app::medianOf(none), 0.0);
 }
 
-// The forecast is the median of the last eight frames' drawing and swap
+// The forecast is the median of the last three frames' drawing and swap
 // plus half the median time from a frame's start to the next (the middle of
 // its time on screen), so one slow frame does not move it; a stall counts as
 // a tenth of a second.
@@ -82,12 +82,13 @@ TEST(DisplayForecast, TheMiddleOfTheNextFramesTimeOnScreen) {
         {"no frame yet", {}, 0.0},
         {"one frame: its drawing stands for the period", {{0.012, 0.0}}, 0.018},
         {"steady", steady(5, {0.010, 0.001}), 0.010 + 0.011 / 2},
-        {"one slow frame", join(join(steady(4, {0.010, 0.001}), {{0.175, 0.001}}), steady(4, {0.010, 0.001})),
-         0.010 + 0.011 / 2},
+        {"one slow frame, the last", join(steady(4, {0.010, 0.001}), {{0.175, 0.001}}), 0.010 + 0.011 / 2},
+        {"a run of slow frames is a slower scene", join(steady(4, {0.010, 0.001}), steady(3, {0.030, 0.001})),
+         0.030 + 0.031 / 2},
         {"vsync: the swap returns at the refresh", steady(6, {1.0 / 60, 0.0}), 1.5 / 60},
         {"a heavy scene beyond two refreshes", steady(8, {0.040, 0.001}), 0.040 + 0.041 / 2},
         {"a stall counts as the limit", steady(8, {0.5, 0.0}), 0.1 + 0.1 / 2},
-        {"only the last eight count", join(steady(8, {0.030, 0.0}), steady(8, {0.004, 0.0})), 0.004 + 0.004 / 2},
+        {"only the last three count", join(steady(8, {0.030, 0.0}), steady(3, {0.004, 0.0})), 0.004 + 0.004 / 2},
         {"a clock step back counts as nothing", {{-0.5, 0.0}}, 0.0},
     };
     for (const Case& c : cases) {
