@@ -54,10 +54,11 @@ private:
 // heavy scene's changing frame times closely, and the medians still leave
 // out a single slow frame; each is at most kForecastLimit (a stall or a
 // paused window counts as that much: slower than that the pictures are a
-// slide show, late by what a frame takes beyond it). With vsync the swap returns at the refresh that shows the
-// frame and frames follow each other at the refresh interval, so the same
-// figures become the next refresh and half an interval. Xvfb and other
-// displays without a refresh show each swap at once.
+// slide show, late by what a frame takes beyond it). With vsync the swap
+// returns at the refresh that shows the frame and frames follow each other
+// at the refresh interval, so the same figures become the next refresh and
+// half an interval. Xvfb and other displays without a refresh show each swap
+// at once.
 class DisplayForecast {
 public:
     static constexpr int kForecastFrames = 3;
