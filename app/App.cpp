@@ -129,7 +129,7 @@ bool runLive(const Options& options, Session& session, const LoopTestHooks& test
     FrameStats frameStats(displayRefreshRate(), options.verbose, !options.lowRes);
     // Each frame drawn for the moment it is shown; not in the authoring
     // mode, whose seeks land exactly on their target.
-    DisplayForecast forecast(displayRefreshRate());
+    DisplayForecast forecast;
     LoopSettings loop;
     loop.presentation = &presentation;
     loop.frameStats = &frameStats;

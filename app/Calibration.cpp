@@ -131,7 +131,7 @@ int runCalibration(const Options& options) {
     int width = 0, height = 0;
     glDrawableSize(width, height);
     gfx::Picture picture = gfx::Picture::fit(width, height);
-    DisplayForecast forecast(displayRefreshRate());
+    DisplayForecast forecast;
     std::unique_ptr<PlaybackClock> clock = makeMusicClock();
     clock->start();
     int offsetMs = options.avOffsetMs;
@@ -158,7 +158,7 @@ int runCalibration(const Options& options) {
         // Drawn for the moment it is shown, as the live run's frames are.
         drawCalibrationFrame(picture, clock->seconds() + forecast.lead() - offsetMs / 1000.0, offsetMs);
         swapGlBuffers();
-        forecast.add(platform::monotonicSeconds() - frameStart);
+        forecast.add(frameStart, platform::monotonicSeconds());
     }
     player.freeAudio();
     std::printf("use --av-offset %d\n", offsetMs);

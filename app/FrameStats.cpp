@@ -63,18 +63,30 @@ std::vector<std::string> FrameStats::afterFrame(double now) {
     return lines;
 }
 
-DisplayForecast::DisplayForecast(double refreshHz)
-    : limit_(kForecastRefreshes / (refreshHz > 0.0 ? refreshHz : kAssumedRefreshHz)) {}
+void DisplayForecast::Recent::add(double seconds) {
+    // A clock step back counts as nothing, a stall as the limit.
+    values[static_cast<std::size_t>(next)] = std::clamp(seconds, 0.0, kForecastLimit);
+    next = (next + 1) % kForecastFrames;
+    count = std::min(count + 1, kForecastFrames);
+}
 
-void DisplayForecast::add(double seconds) {
-    recent_[static_cast<std::size_t>(next_)] = std::max(seconds, 0.0);
-    next_ = (next_ + 1) % kForecastFrames;
-    count_ = std::min(count_ + 1, kForecastFrames);
-    std::array<double, kForecastFrames> sorted = recent_;
-    const auto end = sorted.begin() + count_;
-    const auto middle = sorted.begin() + count_ / 2;
+double DisplayForecast::Recent::median() const {
+    if (count == 0) return 0.0;
+    Window sorted = values;
+    const auto end = sorted.begin() + count;
+    const auto middle = sorted.begin() + count / 2;
     std::nth_element(sorted.begin(), middle, end);
-    lead_ = std::min(*middle, limit_);
+    return *middle;
+}
+
+void DisplayForecast::add(double start, double swapEnd) {
+    shown_.add(swapEnd - start);
+    if (haveStart_) periods_.add(start - lastStart_);
+    lastStart_ = start;
+    haveStart_ = true;
+    // Until a second frame starts, its own drawing stands for the period.
+    const double period = periods_.count > 0 ? periods_.median() : shown_.median();
+    lead_ = shown_.median() + period / 2.0;
 }
 
 }  // namespace app

@@ -43,31 +43,47 @@ private:
 };
 
 // When a live frame reaches the screen, forecast from the frames before it:
-// a frame is seen when its drawing and its swap are done, so its t is the
-// heard position at its start plus lead(), the median of the last
-// kForecastFrames frames' start-to-swap-end times (a single slow frame does
-// not move it), at most kForecastRefreshes refresh intervals (a run of slow
-// frames shows late whatever it is drawn for; past that, chasing them would
-// only jolt the motion). With vsync the swap returns at the refresh that
-// shows the frame, so the same figure is the next refresh. Xvfb and other
-// displays without a refresh show each swap at once.
+// a frame is seen when its drawing and its swap are done and stays until the
+// next one replaces it, so it is drawn for the middle of that stretch: its t
+// is the heard position at its start plus lead(), the median of the last
+// kForecastFrames frames' start-to-swap-end times plus half the median time
+// from one frame's start to the next. Drawn for the moment it appears, a
+// flash would show on average half a frame after its sound (on a heavy scene
+// drawing 25 frames a second, 20 ms); drawn for the middle, it shows within
+// half a frame either side. Over the last three frames the forecast follows a
+// heavy scene's changing frame times closely, and the medians still leave
+// out a single slow frame; each is at most kForecastLimit (a stall or a
+// paused window counts as that much: slower than that the pictures are a
+// slide show, late by what a frame takes beyond it). With vsync the swap
+// returns at the refresh that shows the frame and frames follow each other
+// at the refresh interval, so the same figures become the next refresh and
+// half an interval. Xvfb and other displays without a refresh show each swap
+// at once.
 class DisplayForecast {
 public:
-    static constexpr int kForecastFrames = 8;
-    static constexpr double kForecastRefreshes = 2.0;
+    static constexpr int kForecastFrames = 3;
+    static constexpr double kForecastLimit = 0.1;  // seconds
 
-    // `refreshHz` <= 0: the display does not say (60 Hz is assumed).
-    explicit DisplayForecast(double refreshHz);
-    // Seconds from a frame's start to its display; 0 before any frame.
+    // Seconds from a frame's start to the middle of its time on screen; 0
+    // before any frame.
     double lead() const { return lead_; }
-    // One frame: the seconds from its start (its t read) to its swap's end.
-    void add(double seconds);
+    // One frame: its start (its t read) and its swap's end, in seconds on
+    // one clock.
+    void add(double start, double swapEnd);
 
 private:
-    double limit_;
-    std::array<double, kForecastFrames> recent_{};
-    int count_ = 0;  // frames added, up to kForecastFrames
-    int next_ = 0;   // the slot the next frame takes
+    using Window = std::array<double, kForecastFrames>;
+    struct Recent {
+        Window values{};
+        int count = 0;  // values added, up to kForecastFrames
+        int next = 0;   // the slot the next value takes
+        void add(double seconds);
+        double median() const;  // 0 for none
+    };
+    Recent shown_;    // start to swap end
+    Recent periods_;  // start to the next frame's start
+    double lastStart_ = 0.0;
+    bool haveStart_ = false;
     double lead_ = 0.0;
 };
 

@@ -180,7 +180,7 @@ std::int64_t runLoop(Session& session, const LoopSettings& settings) {
         runTestHooks(settings.test, session, ++frames, shot);
         swapGlBuffers();
         const double frameEnd = now();
-        if (settings.forecast != nullptr) settings.forecast->add(frameEnd - frameStart);
+        if (settings.forecast != nullptr) settings.forecast->add(frameStart, frameEnd);
         if (settings.frameStats != nullptr) {
             for (const std::string& line : settings.frameStats->afterFrame(frameEnd)) {
                 std::fprintf(stderr, "morun: %s\n", line.c_str());

@@ -92,8 +92,9 @@ public:
     // The pictures are shown this much later than the sound (negative:
     // earlier): pictureTime() is that much behind the clock, never below 0.
     void setPictureDelay(double seconds) { pictureDelay_ = seconds; }
-    // The live run's forecast of when the next frame is shown, from its
-    // start (DisplayForecast): its t is the heard position at that moment.
+    // The live run's forecast of the middle of the next frame's time on
+    // screen, from its start (DisplayForecast): its t is the heard position
+    // at that moment.
     // While the clock runs on, t never goes back for a smaller forecast.
     void setDisplayLead(double seconds) { displayLead_ = seconds; }
 

@@ -59,30 +59,45 @@ TEST(FrameStats, ASlowStartNamesLowResOnce) {
     EXPECT_EQ(app::medianOf(none), 0.0);
 }
 
-// The forecast is the median of the last eight frames, so one slow frame
-// does not move it, capped at two refresh intervals.
-TEST(DisplayForecast, TheMedianOfTheLastFramesAtMostTwoRefreshes) {
+// The forecast is the median of the last three frames' drawing and swap
+// plus half the median time from a frame's start to the next (the middle of
+// its time on screen), so one slow frame does not move it; a stall counts as
+// a tenth of a second.
+TEST(DisplayForecast, TheMiddleOfTheNextFramesTimeOnScreen) {
+    struct Frame {
+        double shown;  // seconds from its start to its swap's end
+        double gap;    // seconds from there to the next frame's start
+    };
+    auto steady = [](int n, Frame frame) { return std::vector<Frame>(static_cast<std::size_t>(n), frame); };
+    auto join = [](std::vector<Frame> a, const std::vector<Frame>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     struct Case {
         const char* what;
-        std::vector<double> frames;  // seconds, oldest first
-        double refreshHz;
+        std::vector<Frame> frames;  // oldest first
         double lead;
     };
     const Case cases[] = {
-        {"no frame yet", {}, 60.0, 0.0},
-        {"one frame", {0.012}, 60.0, 0.012},
-        {"steady", {0.010, 0.010, 0.010, 0.010, 0.010}, 60.0, 0.010},
-        {"one slow frame", {0.010, 0.010, 0.010, 0.175, 0.010, 0.010, 0.010, 0.010}, 60.0, 0.010},
-        {"slow frames, capped", {0.1, 0.1, 0.1, 0.1}, 60.0, 2.0 / 60.0},
-        {"a faster display caps lower", {0.03, 0.03, 0.03}, 144.0, 2.0 / 144.0},
-        {"no refresh rate: 60 Hz", {0.05, 0.05}, 0.0, 2.0 / 60.0},
-        {"only the last eight count", {0.03, 0.03, 0.03, 0.03, 0.03, 0.03, 0.03, 0.03,
-                                        0.004, 0.004, 0.004, 0.004, 0.004, 0.004, 0.004, 0.004}, 60.0, 0.004},
-        {"a clock step back counts as nothing", {-0.5}, 60.0, 0.0},
+        {"no frame yet", {}, 0.0},
+        {"one frame: its drawing stands for the period", {{0.012, 0.0}}, 0.018},
+        {"steady", steady(5, {0.010, 0.001}), 0.010 + 0.011 / 2},
+        {"one slow frame, the last", join(steady(4, {0.010, 0.001}), {{0.175, 0.001}}), 0.010 + 0.011 / 2},
+        {"a run of slow frames is a slower scene", join(steady(4, {0.010, 0.001}), steady(3, {0.030, 0.001})),
+         0.030 + 0.031 / 2},
+        {"vsync: the swap returns at the refresh", steady(6, {1.0 / 60, 0.0}), 1.5 / 60},
+        {"a heavy scene beyond two refreshes", steady(8, {0.040, 0.001}), 0.040 + 0.041 / 2},
+        {"a stall counts as the limit", steady(8, {0.5, 0.0}), 0.1 + 0.1 / 2},
+        {"only the last three count", join(steady(8, {0.030, 0.0}), steady(3, {0.004, 0.0})), 0.004 + 0.004 / 2},
+        {"a clock step back counts as nothing", {{-0.5, 0.0}}, 0.0},
     };
     for (const Case& c : cases) {
-        app::DisplayForecast forecast(c.refreshHz);
-        for (double seconds : c.frames) forecast.add(seconds);
-        EXPECT_DOUBLE_EQ(forecast.lead(), c.lead) << c.what;
+        app::DisplayForecast forecast;
+        double start = 100.0;
+        for (const Frame& frame : c.frames) {
+            forecast.add(start, start + frame.shown);
+            start += frame.shown + frame.gap;
+        }
+        EXPECT_NEAR(forecast.lead(), c.lead, 1e-9) << c.what;
     }
 }

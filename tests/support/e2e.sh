@@ -16,3 +16,23 @@ wait_for() {
 now() { date +%s.%N; }
 # Seconds since a time from `now`, for the report.
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+# need_tools TOOL...: ends the script at once, naming the first one missing.
+need_tools() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null && continue
+        echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"
+        exit 1
+    done
+}
+# virtual_display FOLDER XVFB_OPTIONS...: a virtual X display of a free
+# number (Xvfb writes it into FOLDER/display) as DISPLAY, for SDL's X driver
+# whatever the caller had; its process in xpid, to end with the script.
+virtual_display() {
+    local folder=$1
+    shift
+    Xvfb -displayfd 3 "$@" -nolisten tcp 3>"$folder/display" </dev/null >/dev/null 2>&1 &
+    xpid=$!
+    wait_for test -s "$folder/display" || { echo "FAIL: Xvfb did not start"; exit 1; }
+    export DISPLAY=":$(head -n1 "$folder/display")"
+    unset SDL_VIDEODRIVER
+}
