@@ -177,14 +177,15 @@ bool Demo::copiesFrameAt(float t) const {
     return false;
 }
 
-int Demo::advanceTo(float t, std::int64_t feedbackSteps) {
+int Demo::advanceTo(float t, CopyReplay replay) {
     if (motion_ != MotionMode::Grid) return 0;
     const std::int64_t target = gridStepsBefore(t);
     if (target <= nextGridStep_) return 0;
-    // Drawn: the last frame that copied itself for later frames, with the
-    // frames before it whose copies it shows again, and each scene's last
-    // frame, for the drawing state a scene leaves behind for later frames
-    // (shading, bound texture). Every other frame only steps.
+    // Drawn: the frames that copied themselves for later frames (all of
+    // them, or the last with the frames before it whose copies it shows
+    // again), and each scene's last frame, for the drawing state a scene
+    // leaves behind for later frames (shading, bound texture). Every other
+    // frame only steps.
     std::int64_t lastCopy = -1;
     std::vector<std::int64_t> lastOn(scenes_.size(), -1);
     for (std::int64_t k = nextGridStep_; k < target; ++k) {
@@ -195,15 +196,21 @@ int Demo::advanceTo(float t, std::int64_t feedbackSteps) {
             if (scenes_[i]->copiesFrame(tk)) lastCopy = k;
         }
     }
-    const std::int64_t copyFrom = lastCopy - feedbackSteps;
-    const auto drawn = [&](std::int64_t k) {
-        return (k >= copyFrom && k <= lastCopy) || std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end();
-    };
+    const bool all = replay == CopyReplay::All;
+    const std::int64_t copyFrom =
+        lastCopy - (replay == CopyReplay::LastSixth ? kSeekFeedbackSteps : kFeedbackSteps);
+    // With every copy: whether frame k copies, asked one frame ahead, since
+    // the frame before the first of a run of copies is drawn too (the state
+    // it leaves is what the first copy is drawn over).
+    bool copies = all && copiesFrameAt(gridTime(nextGridStep_));
     int frames = 0;
     while (nextGridStep_ < target) {
         const std::int64_t k = nextGridStep_;
         const float tk = gridTime(k);
-        if (drawn(k)) {
+        const bool nextCopies = all && copiesFrameAt(gridTime(k + 1));
+        const bool replayed = all ? copies || nextCopies : k >= copyFrom && k <= lastCopy;
+        copies = nextCopies;
+        if (replayed || std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end()) {
             render(tk);  // the frame of a 60 fps run: this one step, then the drawing
             ++frames;
             continue;
