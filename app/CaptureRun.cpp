@@ -174,8 +174,9 @@ CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& optio
     timeline::Demo& demo = session.production().demo();
     if (demo.motion() == timeline::MotionMode::Grid && range.first > 0) {
         first = range.first;
-        demo.advanceTo(static_cast<float>(frameTime(range.origin, options.fps)), timeline::CopyReplay::LastThird);
-        demo.advanceTo(static_cast<float>(frameTime(first, options.fps)), timeline::CopyReplay::All);
+        const auto at = [&](std::int64_t k) { return static_cast<float>(frameTime(k, options.fps)); };
+        demo.advanceTo(at(range.origin), timeline::CopyReplay::LastThird);
+        demo.advanceTo(at(first), timeline::CopyReplay::All, {range.origin, at});
     }
     Progress progress(first, range.end);
     auto clock = std::make_unique<FrameClock>(options.fps, range.end, first);

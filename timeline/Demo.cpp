@@ -6,6 +6,7 @@
 #include "scenes/Scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -177,15 +178,31 @@ bool Demo::copiesFrameAt(float t) const {
     return false;
 }
 
-int Demo::advanceTo(float t, CopyReplay replay) {
+bool Demo::copiesFrom(std::int64_t step, float t) const {
+    if (copiesFrameAt(t)) return true;
+    for (std::int64_t k = step, due = gridStepsThrough(t); k < due; ++k) {
+        if (copiesFrameAt(gridTime(k))) return true;
+    }
+    return false;
+}
+
+void Demo::stepThrough(float t) {
+    for (const std::int64_t due = gridStepsThrough(t); nextGridStep_ < due; ++nextGridStep_) {
+        const float tk = gridTime(nextGridStep_);
+        eachSceneOn(tk, &scenes::Scene::step);
+        eachSceneOn(tk, &scenes::Scene::followCues);
+    }
+}
+
+int Demo::advanceTo(float t, CopyReplay replay, const FrameTimes& frames) {
     if (motion_ != MotionMode::Grid) return 0;
+    if (replay == CopyReplay::All) return replayCopies(t, frames);
     const std::int64_t target = gridStepsBefore(t);
     if (target <= nextGridStep_) return 0;
-    // Drawn: the frames that copied themselves for later frames (all of
-    // them, or the last with the frames before it whose copies it shows
-    // again), and each scene's last frame, for the drawing state a scene
-    // leaves behind for later frames (shading, bound texture). Every other
-    // frame only steps.
+    // Drawn: the last frame that copied itself for later frames, with the
+    // frames before it whose copies it shows again, and each scene's last
+    // frame, for the drawing state a scene leaves behind for later frames
+    // (shading, bound texture). Every other frame only steps.
     std::int64_t lastCopy = -1;
     std::vector<std::int64_t> lastOn(scenes_.size(), -1);
     for (std::int64_t k = nextGridStep_; k < target; ++k) {
@@ -196,30 +213,51 @@ int Demo::advanceTo(float t, CopyReplay replay) {
             if (scenes_[i]->copiesFrame(tk)) lastCopy = k;
         }
     }
-    const bool all = replay == CopyReplay::All;
-    const std::int64_t copyFrom =
-        lastCopy - (replay == CopyReplay::LastSixth ? kSeekFeedbackSteps : kFeedbackSteps);
-    // With every copy: whether frame k copies, asked one frame ahead, since
-    // the frame before the first of a run of copies is drawn too (the state
-    // it leaves is what the first copy is drawn over).
-    bool copies = all && copiesFrameAt(gridTime(nextGridStep_));
-    int frames = 0;
+    const std::int64_t copyFrom = lastCopy - (replay == CopyReplay::LastSixth ? kSeekFeedbackSteps : kFeedbackSteps);
+    int drawn = 0;
     while (nextGridStep_ < target) {
         const std::int64_t k = nextGridStep_;
         const float tk = gridTime(k);
-        const bool nextCopies = all && copiesFrameAt(gridTime(k + 1));
-        const bool replayed = all ? copies || nextCopies : k >= copyFrom && k <= lastCopy;
-        copies = nextCopies;
-        if (replayed || std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end()) {
+        if ((k >= copyFrom && k <= lastCopy) || std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end()) {
             render(tk);  // the frame of a 60 fps run: this one step, then the drawing
-            ++frames;
+            ++drawn;
             continue;
         }
-        eachSceneOn(tk, &scenes::Scene::step);
-        eachSceneOn(tk, &scenes::Scene::followCues);
-        ++nextGridStep_;
+        stepThrough(tk);
     }
-    return frames;
+    return drawn;
+}
+
+int Demo::replayCopies(float t, const FrameTimes& frames) {
+    const auto at = [&](std::int64_t k) { return frames.at ? frames.at(k) : gridTime(k); };
+    const std::int64_t first = frames.at ? frames.first : nextGridStep_;
+    // An infinite t ends where the grid's count of steps does.
+    const float until = std::fmin(t, gridTime(gridStepsBefore(t)));
+    // Drawn: every frame whose drawing copies a frame for later ones, the
+    // frame before each run of them (the state it leaves is what the first
+    // copy is drawn over), and each scene's last frame (the drawing state it
+    // leaves). Every other frame only steps.
+    std::int64_t end = first;
+    std::vector<std::int64_t> lastOn(scenes_.size(), -1);
+    for (; at(end) < until; ++end) {
+        for (std::size_t i = 0; i < scenes_.size(); ++i) {
+            if (sceneOn(i, at(end))) lastOn[i] = end;
+        }
+    }
+    int drawn = 0;
+    bool copies = first < end && copiesFrom(nextGridStep_, at(first));
+    for (std::int64_t k = first; k < end; ++k) {
+        const float tk = at(k);
+        const bool nextCopies = copiesFrom(gridStepsThrough(tk), at(k + 1));
+        if (copies || nextCopies || std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end()) {
+            render(tk);
+            ++drawn;
+        } else {
+            stepThrough(tk);
+        }
+        copies = nextCopies;
+    }
+    return drawn;
 }
 
 void Demo::pushOverlay(float w, float h) {

@@ -962,37 +962,46 @@ TEST(Capture, PngPartsTogetherAreTheWholeCapture) {
 
 // Parts that start under a trail, or before a trail that shows the copies
 // made before them, write the whole capture's files byte for byte: each
-// draws every copy made before its slice. The 150 frames in five parts
-// start at 0.7 s (after the weird blur's copy), 1.2 s (inside the first
-// trail), 1.7 s (before the second trail, which shows the first one's copies)
-// and 2.2 s (inside the second trail, whose first frame drew a flash over
-// the frame before it). A plain --start at the last two draws
-// only the last third of a second of copies and misses what the fixture
-// shows: there its frames are not the whole capture's.
+// draws every copy made before its slice as the whole capture made it. The
+// five parts start at 0.7 s (after the weird blur's copy), 1.2 s (inside the
+// first trail), 1.7 s (before the second trail, which shows the first one's
+// copies) and 2.2 s (inside the second trail, whose first frame drew a flash
+// over the frame before it), at 60 fps and at rates whose frames pass two
+// grid steps at once (30 fps: a trail's first frame then gives the copy the
+// weight of two) or fall between grid times (50 fps). A plain --start at the
+// last two draws only the last third of a second of copies and misses what
+// the fixture shows: there its frames are not the whole capture's.
 TEST(Capture, PngPartsUnderTrailsAreTheWholeCapture) {
     Production p;
     makeMotionProduction(p, kTrailScript);
-    const std::vector<std::string> range = {"--size", "64x48", "--end", "2.7"};
-    const auto capture = [&](const fs::path& out, std::vector<std::string> options) {
-        std::vector<std::string> args = {"--capture", out.string()};
-        args.insert(args.end(), range.begin(), range.end());
-        args.insert(args.end(), options.begin(), options.end());
-        return p.run(args);
-    };
-    const fs::path whole = p.root() / "whole";
-    ASSERT_EQ(capture(whole, {}), 0) << p.log();
-    const std::vector<std::string> files = listFiles(whole);
-    ASSERT_EQ(files.size(), 150u);
-    for (const char* part : {"1/5", "2/5", "3/5", "4/5", "5/5"}) ASSERT_EQ(capture(p.out(), {"--part", part}), 0) << part;
-    ASSERT_EQ(listFiles(p.out()), files);
-    for (const std::string& f : files) EXPECT_TRUE(readBytes(p.out() / f) == readBytes(whole / f)) << f;
-
-    for (const char* start : {"1.7", "2.2"}) {
-        const fs::path from = p.root() / (std::string("from-") + start);
-        ASSERT_EQ(capture(from, {"--start", start}), 0) << p.log();
-        std::size_t differ = 0;
-        for (const std::string& f : listFiles(from)) differ += readBytes(from / f) != readBytes(whole / f);
-        EXPECT_GT(differ, 0u) << "--start " << start << ": the fixture no longer shows what a part draws more";
+    int serial = 0;
+    for (const char* fps : {"60", "30", "50"}) {
+        SCOPED_TRACE(fps);
+        const std::vector<std::string> range = {"--size", "64x48", "--end", "2.7", "--fps", fps};
+        const auto capture = [&](const fs::path& out, std::vector<std::string> options) {
+            std::vector<std::string> args = {"--capture", out.string()};
+            args.insert(args.end(), range.begin(), range.end());
+            args.insert(args.end(), options.begin(), options.end());
+            return p.run(args);
+        };
+        const fs::path whole = p.root() / ("whole" + std::to_string(serial));
+        const fs::path parts = p.root() / ("parts" + std::to_string(serial++));
+        ASSERT_EQ(capture(whole, {}), 0) << p.log();
+        const std::vector<std::string> files = listFiles(whole);
+        ASSERT_EQ(files.size(), static_cast<std::size_t>(std::atoi(fps) * 5 / 2));
+        for (const char* part : {"1/5", "2/5", "3/5", "4/5", "5/5"}) {
+            ASSERT_EQ(capture(parts, {"--part", part}), 0) << part << ": " << p.log();
+        }
+        ASSERT_EQ(listFiles(parts), files);
+        for (const std::string& f : files) EXPECT_TRUE(readBytes(parts / f) == readBytes(whole / f)) << f;
+        if (std::string(fps) != "60") continue;
+        for (const char* start : {"1.7", "2.2"}) {
+            const fs::path from = p.root() / (std::string("from-") + start);
+            ASSERT_EQ(capture(from, {"--start", start}), 0) << p.log();
+            std::size_t differ = 0;
+            for (const std::string& f : listFiles(from)) differ += readBytes(from / f) != readBytes(whole / f);
+            EXPECT_GT(differ, 0u) << "--start " << start << ": the fixture no longer shows what a part draws more";
+        }
     }
 }
 
