@@ -614,60 +614,59 @@ TEST(Capture, VideoShowsTheCapturedColours) {
 
 namespace {
 
-// Stepped motion over the three seconds of the tone: the main scene's camera
-// rides its path, rolls on each kick and flashes its picture on each bar;
-// the marker scene draws random numbers on every step; a trail (the frame
-// blended with a copy of the one before) copies the frames from 0.5 s to
-// 0.7 s and from 2.0 s to 2.6 s, so its first frame at 2.0 s shows the copy
-// made at 0.7 s. The main scene's pictures, model and paths are the bundled
-// production's.
-const char* const kMotionScript = R"(<script>
-<eventlists num="5">
-  <l name="always" num="1"><e start="0" length="1000" vol="1"/></l>
+// The main scene of the fixtures below over the three seconds of the tone:
+// its camera rides its path, rolls on each kick and flashes its picture on
+// each bar; the marker scene draws random numbers on every step. Its
+// pictures, model and paths are the bundled production's.
+const std::string kMainCueLists = R"(
   <l name="kicks" num="6"><e start="0.3" length="0.1" vol="1"/><e start="0.8" length="0.1" vol="1"/>
     <e start="1.3" length="0.1" vol="1"/><e start="1.8" length="0.1" vol="1"/>
     <e start="2.3" length="0.1" vol="1"/><e start="2.8" length="0.1" vol="1"/></l>
   <l name="bars" num="3"><e start="0.5" length="0.1" vol="1"/><e start="1.5" length="0.1" vol="1"/>
     <e start="2.5" length="0.1" vol="1"/></l>
-  <l name="halves" num="2"><e start="1.0" length="0.1" vol="1"/><e start="2.0" length="0.1" vol="1"/></l>
-  <l name="trail" num="2"><e start="0.5" length="0.2" vol="1"/><e start="2.0" length="0.6" vol="1"/></l>
-</eventlists>
-<scenes num="4">
-<s name="clear" type="Scene01" start="0" length="1000"><effects num="1">
-  <effect name="clear" type="effectclearbuffer" eventlist="always"><params num="1">
-    <param name="color" r="0" g="0" b="0.1" a="1"/></params></effect></effects></s>
+  <l name="halves" num="2"><e start="1.0" length="0.1" vol="1"/><e start="2.0" length="0.1" vol="1"/></l>)";
+const std::string kMainScenes = R"(
 <s name="plano" type="ScenePlano" start="0" length="1000"><effects num="3">
   <effect name="roll" type="effectflash" eventlist="kicks"><params num="0"></params></effect>
   <effect name="flash" type="effectflash" eventlist="bars"><params num="0"></params></effect>
   <effect name="zoom" type="effectflash" eventlist="halves"><params num="0"></params></effect></effects></s>
-<s name="marker" type="SceneGreets" start="0" length="1000"></s>
-<s name="post" type="Scene01" start="0" length="1000"><effects num="2">
+<s name="marker" type="SceneGreets" start="0" length="1000"></s>)";
+// The trail's blend and copy, both on the list "trail".
+const std::string kTrailEffects = R"(
   <effect name="trail" type="effectmotionblur" eventlist="trail"><params num="3">
     <param name="texture" id="0" width="640" height="480"/>
     <param name="color" r="1" g="1" b="1" a="0.5"/>
     <param name="blend" src="GL_SRC_ALPHA" dst="GL_ONE_MINUS_SRC_ALPHA"/></params></effect>
   <effect name="grab" type="effectrender2texture" eventlist="trail"><params num="1">
-    <param name="texture" id="0" width="640" height="480"/></params></effect></effects></s>
+    <param name="texture" id="0" width="640" height="480"/></params></effect>)";
+
+// Stepped motion in the main scene and a trail (the frame blended with a
+// copy of the one before) that copies the frames from 0.5 s to 0.7 s and
+// from 2.0 s to 2.6 s.
+const std::string kMotionScript = R"(<script>
+<eventlists num="5">
+  <l name="always" num="1"><e start="0" length="1000" vol="1"/></l>)" + kMainCueLists + R"(
+  <l name="trail" num="2"><e start="0.5" length="0.2" vol="1"/><e start="2.0" length="0.6" vol="1"/></l>
+</eventlists>
+<scenes num="4">
+<s name="clear" type="Scene01" start="0" length="1000"><effects num="1">
+  <effect name="clear" type="effectclearbuffer" eventlist="always"><params num="1">
+    <param name="color" r="0" g="0" b="0.1" a="1"/></params></effect></effects></s>)" + kMainScenes + R"(
+<s name="post" type="Scene01" start="0" length="1000"><effects num="2">)" + kTrailEffects + R"(</effects></s>
 </scenes></script>)";
 
-// Copies of the frame over the main scene of kMotionScript, all into render
-// texture 0 (made by the first scene, so the trail's blend finds it): a
-// weird blur at 0.5 s (its own frame, copied ten times), a trail from 1.0 s
-// to 1.4 s whose first frame shows the weird blur's copy, and a second trail
-// from 1.8 s whose first frame shows the first one's last copy. The test
-// scene from 1.5 s leaves texturing off at the end of its frames, so a flash
-// at 1.8 s, drawn before it over what the frame before left, is a plain
-// colour only when the frame before the second trail was drawn.
-const char* const kTrailScript = R"(<script>
+// Copies of the frame over the main scene, all into render texture 0 (made
+// by the first scene, so the trail's blend finds it): a weird blur at 0.5 s
+// (its own frame, copied ten times), a trail from 1.0 s to 1.4 s whose
+// first frame shows the weird blur's copy, and a second trail from 1.8 s
+// whose first frame shows the first one's last copy. The test scene from
+// 1.5 s leaves texturing off at the end of its frames, so a flash at 1.8 s,
+// drawn first over what the frame before left, is a plain colour only when
+// the frame before the second trail was drawn.
+const std::string kTrailScript = R"(<script>
 <eventlists num="8">
   <l name="never" num="0"></l>
-  <l name="always" num="1"><e start="0" length="1000" vol="1"/></l>
-  <l name="kicks" num="6"><e start="0.3" length="0.1" vol="1"/><e start="0.8" length="0.1" vol="1"/>
-    <e start="1.3" length="0.1" vol="1"/><e start="1.8" length="0.1" vol="1"/>
-    <e start="2.3" length="0.1" vol="1"/><e start="2.8" length="0.1" vol="1"/></l>
-  <l name="bars" num="3"><e start="0.5" length="0.1" vol="1"/><e start="1.5" length="0.1" vol="1"/>
-    <e start="2.5" length="0.1" vol="1"/></l>
-  <l name="halves" num="2"><e start="1.0" length="0.1" vol="1"/><e start="2.0" length="0.1" vol="1"/></l>
+  <l name="always" num="1"><e start="0" length="1000" vol="1"/></l>)" + kMainCueLists + R"(
   <l name="trail" num="2"><e start="1.0" length="0.4" vol="1"/><e start="1.8" length="0.9" vol="1"/></l>
   <l name="lamp" num="1"><e start="1.8" length="0.05" vol="1"/></l>
   <l name="break" num="1"><e start="0.5" length="0.1" vol="1"/></l>
@@ -681,20 +680,9 @@ const char* const kTrailScript = R"(<script>
     <param name="color" r="0" g="0" b="0.1" a="1"/></params></effect>
   <effect name="lamp" type="effectflash" eventlist="lamp"><params num="2">
     <param name="color" r="1" g="0.9" b="0.7" a="0.6"/>
-    <param name="blend" src="GL_SRC_ALPHA" dst="GL_ONE"/></params></effect></effects></s>
-<s name="plano" type="ScenePlano" start="0" length="1000"><effects num="3">
-  <effect name="roll" type="effectflash" eventlist="kicks"><params num="0"></params></effect>
-  <effect name="flash" type="effectflash" eventlist="bars"><params num="0"></params></effect>
-  <effect name="zoom" type="effectflash" eventlist="halves"><params num="0"></params></effect></effects></s>
+    <param name="blend" src="GL_SRC_ALPHA" dst="GL_ONE"/></params></effect></effects></s>)" + kMainScenes + R"(
 <s name="cube" type="SceneTest" start="1.5" length="1000"></s>
-<s name="marker" type="SceneGreets" start="0" length="1000"></s>
-<s name="post" type="Scene01" start="0" length="1000"><effects num="3">
-  <effect name="trail" type="effectmotionblur" eventlist="trail"><params num="3">
-    <param name="texture" id="0" width="640" height="480"/>
-    <param name="color" r="1" g="1" b="1" a="0.5"/>
-    <param name="blend" src="GL_SRC_ALPHA" dst="GL_ONE_MINUS_SRC_ALPHA"/></params></effect>
-  <effect name="grab" type="effectrender2texture" eventlist="trail"><params num="1">
-    <param name="texture" id="0" width="640" height="480"/></params></effect>
+<s name="post" type="Scene01" start="0" length="1000"><effects num="3">)" + kTrailEffects + R"(
   <effect name="break" type="effectweirdblur" eventlist="break"><params num="3">
     <param name="texture" id="0" width="512" height="512"/>
     <param name="color" r="1" g="1" b="1" a="1"/>
@@ -703,7 +691,7 @@ const char* const kTrailScript = R"(<script>
 
 // A fixture of the main scene: `script` (kMotionScript unless given), the
 // tone and the bundled production's pictures, model and paths.
-void makeMotionProduction(const Production& p, const char* script = kMotionScript) {
+void makeMotionProduction(const Production& p, const std::string& script = kMotionScript) {
     p.script(script);
     p.music(kToneTrack);
     const fs::path bundled = fs::path(MORUN_SOURCE_DIR) / "data";
