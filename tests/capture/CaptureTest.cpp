@@ -705,8 +705,8 @@ void makeMotionProduction(const Production& p, const std::string& script = kMoti
 
 // A capture that starts later writes the frames the whole capture writes
 // from there, byte for byte, although it draws none of the frames before
-// its start but the copies the trail still shows: the first trail frame at
-// 2.0 s shows the copy made at 0.7 s.
+// its start but the trail's last copies (starts under the trail's copies
+// that blend: PngPartsUnderTrailsAreTheWholeCapture).
 TEST(Capture, AStartLaterWritesTheWholeCapturesFramesFromThere) {
     Production p;
     makeMotionProduction(p);
