@@ -130,7 +130,7 @@ void Authoring::rebuild(double t) {
 void Authoring::advanceMotion(double t) {
     // As far as the track goes, where the clock stops.
     session_.production().demo().advanceTo(static_cast<float>(std::min(t, clock_.length() + kLead)),
-                                           timeline::Demo::kSeekFeedbackSteps);
+                                           timeline::CopyReplay::LastSixth);
 }
 
 void Authoring::seekTo(double t) {

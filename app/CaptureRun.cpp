@@ -165,13 +165,18 @@ struct CaptureRun {
 // hands the range's written ones to the sink, until the end, a failed
 // write (said in one line) or an interrupt. On the 60 Hz grid the motion
 // is advanced to the range's first frame without drawing the frames before
-// it; stepped per frame, every frame from the first one is drawn.
+// it but the last third of a second of a trail's copies; a part of a split
+// capture then goes on to its slice as the whole capture draws up to it,
+// every copy made on the way (its frames are the whole capture's, byte for
+// byte). Stepped per frame, every frame from the first one is drawn.
 CaptureRun captureFrames(Session& session, FrameSink& sink, const Options& options, const CaptureRange& range) {
     std::int64_t first = 0;
     timeline::Demo& demo = session.production().demo();
     if (demo.motion() == timeline::MotionMode::Grid && range.first > 0) {
         first = range.first;
-        demo.advanceTo(static_cast<float>(frameTime(first, options.fps)));
+        const auto at = [&](std::int64_t k) { return static_cast<float>(frameTime(k, options.fps)); };
+        demo.advanceTo(at(range.origin), timeline::CopyReplay::LastThird);
+        demo.advanceTo(at(first), timeline::CopyReplay::All, {range.origin, at});
     }
     Progress progress(first, range.end);
     auto clock = std::make_unique<FrameClock>(options.fps, range.end, first);

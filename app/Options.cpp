@@ -230,9 +230,14 @@ const OptionRow kOptions[] = {
      nullptr},
     {"--crf", "N", Value::Number, "with a lossy --video (.mp4, .webm): its constant quality", "a quality",
      [](Options& o, const char* value) { return parseInt(value, 0, kMaxQuality, o.crf); }, "bad quality"},
-    {"--part", "I/N", Value::Number, "with --capture / --video: the I-th of N equal slices of the\nrange",
+    {"--part", "I/N", Value::Number,
+     "with --capture / --video: the I-th of N equal slices of the\n"
+     "range; together they are the whole capture, byte for byte",
      "a part I/N", [](Options& o, const char* value) { return parsePart(value, o.part, o.parts); }, "bad part"},
-    {"--start", "T", Value::Number, "with --capture / --video: write frames with t >= T", "a time in seconds",
+    {"--start", "T", Value::Number,
+     "with --capture / --video: write frames with t >= T, reached\n"
+     "at once (under a trail: within a level of the whole run's)",
+     "a time in seconds",
      [](Options& o, const char* value) { return parseSeconds(value, o.start); }, "bad start time"},
     {"--end", "T", Value::Number, "with --capture / --video: stop after the last frame with t < T",
      "a time in seconds",

@@ -6,6 +6,7 @@
 #include "scenes/Scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -177,8 +178,25 @@ bool Demo::copiesFrameAt(float t) const {
     return false;
 }
 
-int Demo::advanceTo(float t, std::int64_t feedbackSteps) {
+bool Demo::copiesFrom(std::int64_t step, float t) const {
+    if (copiesFrameAt(t)) return true;
+    for (std::int64_t k = step, due = gridStepsThrough(t); k < due; ++k) {
+        if (copiesFrameAt(gridTime(k))) return true;
+    }
+    return false;
+}
+
+void Demo::stepThrough(float t) {
+    for (const std::int64_t due = gridStepsThrough(t); nextGridStep_ < due; ++nextGridStep_) {
+        const float tk = gridTime(nextGridStep_);
+        eachSceneOn(tk, &scenes::Scene::step);
+        eachSceneOn(tk, &scenes::Scene::followCues);
+    }
+}
+
+int Demo::advanceTo(float t, CopyReplay replay, const FrameTimes& frames) {
     if (motion_ != MotionMode::Grid) return 0;
+    if (replay == CopyReplay::All) return replayCopies(t, frames);
     const std::int64_t target = gridStepsBefore(t);
     if (target <= nextGridStep_) return 0;
     // Drawn: the last frame that copied itself for later frames, with the
@@ -195,24 +213,51 @@ int Demo::advanceTo(float t, std::int64_t feedbackSteps) {
             if (scenes_[i]->copiesFrame(tk)) lastCopy = k;
         }
     }
-    const std::int64_t copyFrom = lastCopy - feedbackSteps;
-    const auto drawn = [&](std::int64_t k) {
-        return (k >= copyFrom && k <= lastCopy) || std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end();
-    };
-    int frames = 0;
+    const std::int64_t copyFrom = lastCopy - (replay == CopyReplay::LastSixth ? kSeekFeedbackSteps : kFeedbackSteps);
+    int drawn = 0;
     while (nextGridStep_ < target) {
         const std::int64_t k = nextGridStep_;
         const float tk = gridTime(k);
-        if (drawn(k)) {
+        if ((k >= copyFrom && k <= lastCopy) || std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end()) {
             render(tk);  // the frame of a 60 fps run: this one step, then the drawing
-            ++frames;
+            ++drawn;
             continue;
         }
-        eachSceneOn(tk, &scenes::Scene::step);
-        eachSceneOn(tk, &scenes::Scene::followCues);
-        ++nextGridStep_;
+        stepThrough(tk);
     }
-    return frames;
+    return drawn;
+}
+
+int Demo::replayCopies(float t, const FrameTimes& frames) {
+    const auto at = [&](std::int64_t k) { return frames.at ? frames.at(k) : gridTime(k); };
+    const std::int64_t first = frames.at ? frames.first : nextGridStep_;
+    // An infinite t ends where the grid's count of steps does.
+    const float until = std::fmin(t, gridTime(gridStepsBefore(t)));
+    // Drawn: every frame whose drawing copies a frame for later ones, the
+    // frame before each run of them (the state it leaves is what the first
+    // copy is drawn over), and each scene's last frame (the drawing state it
+    // leaves). Every other frame only steps.
+    std::int64_t end = first;
+    std::vector<std::int64_t> lastOn(scenes_.size(), -1);
+    for (; at(end) < until; ++end) {
+        for (std::size_t i = 0; i < scenes_.size(); ++i) {
+            if (sceneOn(i, at(end))) lastOn[i] = end;
+        }
+    }
+    int drawn = 0;
+    bool copies = first < end && copiesFrom(nextGridStep_, at(first));
+    for (std::int64_t k = first; k < end; ++k) {
+        const float tk = at(k);
+        const bool nextCopies = copiesFrom(gridStepsThrough(tk), at(k + 1));
+        if (copies || nextCopies || std::find(lastOn.begin(), lastOn.end(), k) != lastOn.end()) {
+            render(tk);
+            ++drawn;
+        } else {
+            stepThrough(tk);
+        }
+        copies = nextCopies;
+    }
+    return drawn;
 }
 
 void Demo::pushOverlay(float w, float h) {

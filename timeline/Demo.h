@@ -20,6 +20,7 @@
 #include "timeline/Motion.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,13 @@ class Scene;
 }
 
 namespace timeline {
+
+// The frames of a run, as its frame clock gives them: frame k (from `first`
+// on) at `at`(k). Without `at`: the 60 Hz grid's frames.
+struct FrameTimes {
+    std::int64_t first = 0;
+    std::function<float(std::int64_t)> at;
+};
 
 class Demo final : public render::DrawContext {
 public:
@@ -104,23 +112,29 @@ public:
 
     // On the grid: takes every grid step before t not yet taken, as the
     // frames of a 60 fps run would, without drawing them, except the frames
-    // later pictures can still show: the last frame before t that copies
-    // itself for later frames (a trail's copy) with the `feedbackSteps`
-    // frames before it, and each scene's last frame (the drawing state it
-    // leaves).
+    // later pictures can still show: those that copy themselves for later
+    // frames (a trail's copies; `replay` says which, timeline/Motion.h), and
+    // each scene's last frame (the drawing state it leaves). With every
+    // copy, the frames are those of `frames` from its first one, each drawn
+    // as render(t) draws it, so the copies are made as that run makes them
+    // (at another rate than 60 fps, a frame that passes several steps or a
+    // copy that starts between two grid times copies what the 60 fps one
+    // does not).
     // The next render(t) then draws the picture a run that drew every frame
-    // shows at t. Per frame it does nothing (a frame's steps belong to the
-    // frame rate of the run that draws it). Returns how many frames it drew.
-    int advanceTo(float t, std::int64_t feedbackSteps = kFeedbackSteps);
+    // shows at t (with CopyReplay::All byte for byte). Per frame it does
+    // nothing (a frame's steps belong to the frame rate of the run that draws
+    // it). Returns how many frames it drew.
+    int advanceTo(float t, CopyReplay replay = CopyReplay::LastThird, const FrameTimes& frames = {});
     // Grid steps taken so far (the grid times passed).
     std::int64_t gridStepsTaken() const { return nextGridStep_; }
-    // The frames drawn before a frame copy that advanceTo() draws: a third
-    // of a second, over which a trail of weight 0.5 per frame fades to 2^-20.
+    // The frames drawn before the last frame copy with CopyReplay::LastThird:
+    // a third of a second, over which a trail of weight 0.5 per frame fades
+    // to 2^-20.
     static constexpr std::int64_t kFeedbackSteps = kGridRate / 3;
-    // Enough for a seek, whose picture may differ from a continuous run's by
-    // what the trail's 8-bit copies round (at most one level where weight
-    // 2^-10 of the frames before is left out): a sixth of a second, so a
-    // seek into a trail draws half as many frames.
+    // With CopyReplay::LastSixth, enough for a seek, whose picture may differ
+    // from a continuous run's by what the trail's 8-bit copies round (at most
+    // one level where weight 2^-10 of the frames before is left out): a sixth
+    // of a second, so a seek into a trail draws half as many frames.
     static constexpr std::int64_t kSeekFeedbackSteps = kGridRate / 6;
 
     // The drawing context (render/DrawContext.h).
@@ -146,6 +160,14 @@ private:
     int drawFrame(float t, void (scenes::Scene::*draw)(float));
     // Whether a frame at t copies itself for later frames.
     bool copiesFrameAt(float t) const;
+    // Whether render(t), with the grid steps from `step` on not yet taken,
+    // may copy a frame: at a grid time it passes or at t.
+    bool copiesFrom(std::int64_t step, float t) const;
+    // The grid steps up to t not yet taken, without drawing, the event
+    // lists' cursors moved as drawn frames move them.
+    void stepThrough(float t);
+    // advanceTo with every copy, over the frames of `frames`.
+    int replayCopies(float t, const FrameTimes& frames);
 
     MotionMode motion_ = MotionMode::Frames;
     CopyCatchUp copyCatchUp_ = CopyCatchUp::OneBeforeLast;

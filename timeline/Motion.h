@@ -28,6 +28,17 @@ constexpr MotionMode kDefaultMotion = MotionMode::Grid;
 // the 60 fps run's at any frame rate).
 enum class CopyCatchUp { OneBeforeLast, Every };
 
+// Which of the frames that copy themselves for later frames (a trail's
+// copies) a timeline advanced without drawing draws (Demo::advanceTo), beside
+// the steps. All: every one from the run's first, with the frame before each
+// run of them for the drawing state it leaves, so the copies hold byte for
+// byte what they hold in a run that drew every frame (a capture's part, whose
+// files are the whole capture's). LastThird, LastSixth: only the last one
+// with the third (a capture's start, the web page) or the sixth of a second
+// (a seek) of frames before it, at a bounded cost wherever t lies; the 8-bit
+// copies may then keep a level of the frames left out in a few pixels.
+enum class CopyReplay { All, LastThird, LastSixth };
+
 // Grid steps per second of t.
 constexpr int kGridRate = 60;
 

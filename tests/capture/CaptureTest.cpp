@@ -614,46 +614,85 @@ TEST(Capture, VideoShowsTheCapturedColours) {
 
 namespace {
 
-// Stepped motion over the three seconds of the tone: the main scene's camera
-// rides its path, rolls on each kick and flashes its picture on each bar;
-// the marker scene draws random numbers on every step; a trail (the frame
-// blended with a copy of the one before) copies the frames from 0.5 s to
-// 0.7 s and from 2.0 s to 2.6 s, so its first frame at 2.0 s shows the copy
-// made at 0.7 s. The main scene's pictures, model and paths are the bundled
-// production's.
-const char* const kMotionScript = R"(<script>
-<eventlists num="5">
-  <l name="always" num="1"><e start="0" length="1000" vol="1"/></l>
+// The main scene of the fixtures below over the three seconds of the tone:
+// its camera rides its path, rolls on each kick and flashes its picture on
+// each bar; the marker scene draws random numbers on every step. Its
+// pictures, model and paths are the bundled production's.
+const std::string kMainCueLists = R"(
   <l name="kicks" num="6"><e start="0.3" length="0.1" vol="1"/><e start="0.8" length="0.1" vol="1"/>
     <e start="1.3" length="0.1" vol="1"/><e start="1.8" length="0.1" vol="1"/>
     <e start="2.3" length="0.1" vol="1"/><e start="2.8" length="0.1" vol="1"/></l>
   <l name="bars" num="3"><e start="0.5" length="0.1" vol="1"/><e start="1.5" length="0.1" vol="1"/>
     <e start="2.5" length="0.1" vol="1"/></l>
-  <l name="halves" num="2"><e start="1.0" length="0.1" vol="1"/><e start="2.0" length="0.1" vol="1"/></l>
-  <l name="trail" num="2"><e start="0.5" length="0.2" vol="1"/><e start="2.0" length="0.6" vol="1"/></l>
-</eventlists>
-<scenes num="4">
-<s name="clear" type="Scene01" start="0" length="1000"><effects num="1">
-  <effect name="clear" type="effectclearbuffer" eventlist="always"><params num="1">
-    <param name="color" r="0" g="0" b="0.1" a="1"/></params></effect></effects></s>
+  <l name="halves" num="2"><e start="1.0" length="0.1" vol="1"/><e start="2.0" length="0.1" vol="1"/></l>)";
+const std::string kMainScenes = R"(
 <s name="plano" type="ScenePlano" start="0" length="1000"><effects num="3">
   <effect name="roll" type="effectflash" eventlist="kicks"><params num="0"></params></effect>
   <effect name="flash" type="effectflash" eventlist="bars"><params num="0"></params></effect>
   <effect name="zoom" type="effectflash" eventlist="halves"><params num="0"></params></effect></effects></s>
-<s name="marker" type="SceneGreets" start="0" length="1000"></s>
-<s name="post" type="Scene01" start="0" length="1000"><effects num="2">
+<s name="marker" type="SceneGreets" start="0" length="1000"></s>)";
+// The trail's blend and copy, both on the list "trail".
+const std::string kTrailEffects = R"(
   <effect name="trail" type="effectmotionblur" eventlist="trail"><params num="3">
     <param name="texture" id="0" width="640" height="480"/>
     <param name="color" r="1" g="1" b="1" a="0.5"/>
     <param name="blend" src="GL_SRC_ALPHA" dst="GL_ONE_MINUS_SRC_ALPHA"/></params></effect>
   <effect name="grab" type="effectrender2texture" eventlist="trail"><params num="1">
-    <param name="texture" id="0" width="640" height="480"/></params></effect></effects></s>
+    <param name="texture" id="0" width="640" height="480"/></params></effect>)";
+
+// Stepped motion in the main scene and a trail (the frame blended with a
+// copy of the one before) that copies the frames from 0.5 s to 0.7 s and
+// from 2.0 s to 2.6 s.
+const std::string kMotionScript = R"(<script>
+<eventlists num="5">
+  <l name="always" num="1"><e start="0" length="1000" vol="1"/></l>)" + kMainCueLists + R"(
+  <l name="trail" num="2"><e start="0.5" length="0.2" vol="1"/><e start="2.0" length="0.6" vol="1"/></l>
+</eventlists>
+<scenes num="4">
+<s name="clear" type="Scene01" start="0" length="1000"><effects num="1">
+  <effect name="clear" type="effectclearbuffer" eventlist="always"><params num="1">
+    <param name="color" r="0" g="0" b="0.1" a="1"/></params></effect></effects></s>)" + kMainScenes + R"(
+<s name="post" type="Scene01" start="0" length="1000"><effects num="2">)" + kTrailEffects + R"(</effects></s>
 </scenes></script>)";
 
-// The fixture of kMotionScript: its script, the tone and the bundled
-// production's pictures, model and paths.
-void makeMotionProduction(const Production& p) {
-    p.script(kMotionScript);
+// Copies of the frame over the main scene, all into render texture 0 (made
+// by the first scene, so the trail's blend finds it): a weird blur at 0.5 s
+// (its own frame, copied ten times), a trail from 1.0 s to 1.4 s whose
+// first frame shows the weird blur's copy, and a second trail from 1.8 s
+// whose first frame shows the first one's last copy. The test scene from
+// 1.5 s leaves texturing off at the end of its frames, so a flash at 1.8 s,
+// drawn first over what the frame before left, is a plain colour only when
+// the frame before the second trail was drawn.
+const std::string kTrailScript = R"(<script>
+<eventlists num="8">
+  <l name="never" num="0"></l>
+  <l name="always" num="1"><e start="0" length="1000" vol="1"/></l>)" + kMainCueLists + R"(
+  <l name="trail" num="2"><e start="1.0" length="0.4" vol="1"/><e start="1.8" length="0.9" vol="1"/></l>
+  <l name="lamp" num="1"><e start="1.8" length="0.05" vol="1"/></l>
+  <l name="break" num="1"><e start="0.5" length="0.1" vol="1"/></l>
+</eventlists>
+<scenes num="6">
+<s name="prep" type="Scene01" start="0" length="1000"><effects num="1">
+  <effect name="make" type="effectrender2texture" eventlist="never"><params num="1">
+    <param name="texture" id="0" width="640" height="480"/></params></effect></effects></s>
+<s name="clear" type="Scene01" start="0" length="1000"><effects num="2">
+  <effect name="clear" type="effectclearbuffer" eventlist="always"><params num="1">
+    <param name="color" r="0" g="0" b="0.1" a="1"/></params></effect>
+  <effect name="lamp" type="effectflash" eventlist="lamp"><params num="2">
+    <param name="color" r="1" g="0.9" b="0.7" a="0.6"/>
+    <param name="blend" src="GL_SRC_ALPHA" dst="GL_ONE"/></params></effect></effects></s>)" + kMainScenes + R"(
+<s name="cube" type="SceneTest" start="1.5" length="1000"></s>
+<s name="post" type="Scene01" start="0" length="1000"><effects num="3">)" + kTrailEffects + R"(
+  <effect name="break" type="effectweirdblur" eventlist="break"><params num="3">
+    <param name="texture" id="0" width="512" height="512"/>
+    <param name="color" r="1" g="1" b="1" a="1"/>
+    <param name="blend" src="GL_ONE" dst="GL_ONE"/></params></effect></effects></s>
+</scenes></script>)";
+
+// A fixture of the main scene: `script` (kMotionScript unless given), the
+// tone and the bundled production's pictures, model and paths.
+void makeMotionProduction(const Production& p, const std::string& script = kMotionScript) {
+    p.script(script);
     p.music(kToneTrack);
     const fs::path bundled = fs::path(MORUN_SOURCE_DIR) / "data";
     for (const std::string& name : listFiles(bundled)) {
@@ -666,8 +705,8 @@ void makeMotionProduction(const Production& p) {
 
 // A capture that starts later writes the frames the whole capture writes
 // from there, byte for byte, although it draws none of the frames before
-// its start but the copies the trail still shows: the first trail frame at
-// 2.0 s shows the copy made at 0.7 s.
+// its start but the trail's last copies (starts under the trail's copies
+// that blend: PngPartsUnderTrailsAreTheWholeCapture).
 TEST(Capture, AStartLaterWritesTheWholeCapturesFramesFromThere) {
     Production p;
     makeMotionProduction(p);
@@ -907,6 +946,51 @@ TEST(Capture, PngPartsTogetherAreTheWholeCapture) {
     for (const std::string& f : files) EXPECT_TRUE(readBytes(p.out() / f) == readBytes(p.root() / "whole" / f)) << f;
     EXPECT_EQ(p.run({"--capture", (p.root() / "many").string(), "--fps", "10", "--start", "2.5", "--part", "1/9"}), 2);
     EXPECT_NE(p.log().find("9 parts of a range of 7 frames"), std::string::npos) << p.log();  // t = 2.5 to 3.1
+}
+
+// Parts that start under a trail, or before a trail that shows the copies
+// made before them, write the whole capture's files byte for byte: each
+// draws every copy made before its slice as the whole capture made it. The
+// five parts start at 0.7 s (after the weird blur's copy), 1.2 s (inside the
+// first trail), 1.7 s (before the second trail, which shows the first one's
+// copies) and 2.2 s (inside the second trail, whose first frame drew a flash
+// over the frame before it), at 60 fps and at rates whose frames pass two
+// grid steps at once (30 fps: a trail's first frame then gives the copy the
+// weight of two) or fall between grid times (50 fps). A plain --start at the
+// last two draws only the last third of a second of copies and misses what
+// the fixture shows: there its frames are not the whole capture's.
+TEST(Capture, PngPartsUnderTrailsAreTheWholeCapture) {
+    Production p;
+    makeMotionProduction(p, kTrailScript);
+    int serial = 0;
+    for (const char* fps : {"60", "30", "50"}) {
+        SCOPED_TRACE(fps);
+        const std::vector<std::string> range = {"--size", "64x48", "--end", "2.7", "--fps", fps};
+        const auto capture = [&](const fs::path& out, std::vector<std::string> options) {
+            std::vector<std::string> args = {"--capture", out.string()};
+            args.insert(args.end(), range.begin(), range.end());
+            args.insert(args.end(), options.begin(), options.end());
+            return p.run(args);
+        };
+        const fs::path whole = p.root() / ("whole" + std::to_string(serial));
+        const fs::path parts = p.root() / ("parts" + std::to_string(serial++));
+        ASSERT_EQ(capture(whole, {}), 0) << p.log();
+        const std::vector<std::string> files = listFiles(whole);
+        ASSERT_EQ(files.size(), static_cast<std::size_t>(std::atoi(fps) * 5 / 2));
+        for (const char* part : {"1/5", "2/5", "3/5", "4/5", "5/5"}) {
+            ASSERT_EQ(capture(parts, {"--part", part}), 0) << part << ": " << p.log();
+        }
+        ASSERT_EQ(listFiles(parts), files);
+        for (const std::string& f : files) EXPECT_TRUE(readBytes(parts / f) == readBytes(whole / f)) << f;
+        if (std::string(fps) != "60") continue;
+        for (const char* start : {"1.7", "2.2"}) {
+            const fs::path from = p.root() / (std::string("from-") + start);
+            ASSERT_EQ(capture(from, {"--start", start}), 0) << p.log();
+            std::size_t differ = 0;
+            for (const std::string& f : listFiles(from)) differ += readBytes(from / f) != readBytes(whole / f);
+            EXPECT_GT(differ, 0u) << "--start " << start << ": the fixture no longer shows what a part draws more";
+        }
+    }
 }
 
 // scripts/capture-parts.sh with GNU parallel: a video joined from its parts'
