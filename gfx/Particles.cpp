@@ -314,6 +314,9 @@ void SaturationSkippingDraw::draw(const ParticleEmitter& emitter) {
     if (scissored) {
         glDisable(GL_SCISSOR_TEST);
         glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        // The current colour the plain draw leaves (its last particle's),
+        // whichever particles were left out here.
+        glColor4f(1.0f, 1.0f, 1.0f, emitter.particle(n - 1).life / emitter.life());
     }
 }
 

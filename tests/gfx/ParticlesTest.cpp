@@ -389,6 +389,7 @@ TEST_F(ParticleDraw, SkippingSaturatedPixelsDrawsTheSameBytes) {
         const GLuint tex = makeSpotTexture(c.peak);
 
         std::vector<std::uint8_t> pictures[2];
+        GLfloat colours[2][4] = {};  // the current colour each draw leaves for what follows
         gfx::SaturationSkippingDraw skipping;
         for (int skip = 0; skip < 2; ++skip) {
             testsupport::resetGlState();
@@ -418,6 +419,7 @@ TEST_F(ParticleDraw, SkippingSaturatedPixelsDrawsTheSameBytes) {
             } else {
                 e.draw();
             }
+            glGetFloatv(GL_CURRENT_COLOR, colours[skip]);
             EXPECT_EQ(testsupport::drainGlErrors(), 0u);
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_BLEND);
@@ -429,6 +431,7 @@ TEST_F(ParticleDraw, SkippingSaturatedPixelsDrawsTheSameBytes) {
         std::size_t differing = 0;
         for (std::size_t i = 0; i < pictures[0].size(); ++i) differing += pictures[0][i] != pictures[1][i];
         EXPECT_EQ(differing, 0u);
+        EXPECT_EQ((std::vector<GLfloat>(colours[0], colours[0] + 4)), (std::vector<GLfloat>(colours[1], colours[1] + 4)));
         const gfx::SaturationSkippingDraw::Report& report = skipping.lastDraw();
         EXPECT_EQ(report.looks > 0, !c.depthTest);
         EXPECT_EQ(report.openPixels < static_cast<long long>(c.w) * c.h, c.closes);
