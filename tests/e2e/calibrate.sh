@@ -12,17 +12,11 @@ src=$(cd "$2" && pwd)
 # shellcheck source=../support/e2e.sh
 source "$src/tests/support/e2e.sh"
 limit=120
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; fi
-done
+need_tools Xvfb xdotool
 work=$(mktemp -d)
 xpid=""
 trap '[ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" </dev/null >/dev/null 2>&1 &
-xpid=$!
-wait_for test -s "$work/display" || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset SDL_VIDEODRIVER  # the X display, whatever the caller had
+virtual_display "$work" -screen 0 1280x1024x24
 
 # calibrate NAME EXPECTED_CODE FINAL_LINE OPTIONS... -- ACTIONS...
 # An action is a key list for xdotool, or TERM; after each key list the run
