@@ -12,10 +12,7 @@ src=$(cd "$2" && pwd)
 # shellcheck source=../support/e2e.sh
 source "$src/tests/support/e2e.sh"
 limit=120
-need_tools Xvfb xdotool
-work=$(mktemp -d)
-xpid=""
-trap '[ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
+x_work
 virtual_display "$work" -screen 0 1280x1024x24
 
 # calibrate NAME EXPECTED_CODE FINAL_LINE OPTIONS... -- ACTIONS...

@@ -14,10 +14,7 @@ src=$(cd "$2" && pwd)
 # shellcheck source=../support/e2e.sh
 source "$src/tests/support/e2e.sh"
 limit=120
-need_tools Xvfb xdotool
-work=$(mktemp -d)
-xpid=""
-trap '[ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
+x_work
 virtual_display "$work" -screen 0 640x480x24 -screen 1 1024x768x24
 
 "$morun" --list-displays >"$work/list.txt" 2>"$work/err.txt"

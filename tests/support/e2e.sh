@@ -24,6 +24,15 @@ need_tools() {
         exit 1
     done
 }
+# x_work: a script that drives a window through X needs Xvfb and xdotool;
+# its files go in a temporary folder `work`, removed with its virtual display
+# (if one was started) when the script ends.
+x_work() {
+    need_tools Xvfb xdotool
+    work=$(mktemp -d)
+    xpid=""
+    trap '[ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
+}
 # virtual_display FOLDER XVFB_OPTIONS...: a virtual X display of a free
 # number (Xvfb writes it into FOLDER/display) as DISPLAY, for SDL's X driver
 # whatever the caller had; its process in xpid, to end with the script.
