@@ -85,7 +85,7 @@ private:
         int next = 0;   // the slot the next value takes
         void add(double seconds);
         double median() const;    // 0 for none
-        double forecast() const;  // the last value, bounded by the median; 0 for none
+        double forecast() const;  // the last value, at most kSpikeFactor medians; 0 for none
     };
     Recent shown_;     // start to swap end
     Recent onScreen_;  // one swap's end to the next

@@ -14,10 +14,9 @@
 # the same flashes drawn over it. Both by default, 3 runs each: the mean,
 # spread and range of each run, then of every click of the fixture's runs
 # together. The clicks replace the track (the scenes follow t, not the
-# sound). --cores pins the
-# program to those processors (taskset's LIST, e.g. 1,2: a 2-core machine on
-# a larger one). Needs pulseaudio,
-# pulseaudio-utils, ffmpeg, Xvfb, xdotool and python3 (scripts/install-deps.sh).
+# sound). --cores pins the program to those processors (taskset's LIST, e.g.
+# 1,2: a 2-core machine on a larger one). Needs pulseaudio, pulseaudio-utils,
+# ffmpeg, Xvfb, xdotool and python3 (scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
