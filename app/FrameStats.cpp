@@ -79,14 +79,21 @@ double DisplayForecast::Recent::median() const {
     return *middle;
 }
 
+double DisplayForecast::Recent::forecast() const {
+    if (count == 0) return 0.0;
+    const double last = values[static_cast<std::size_t>((next + kForecastFrames - 1) % kForecastFrames)];
+    return std::min(last, kSpikeFactor * median());
+}
+
 void DisplayForecast::add(double start, double swapEnd) {
     shown_.add(swapEnd - start);
-    if (haveStart_) periods_.add(start - lastStart_);
-    lastStart_ = start;
-    haveStart_ = true;
-    // Until a second frame starts, its own drawing stands for the period.
-    const double period = periods_.count > 0 ? periods_.median() : shown_.median();
-    lead_ = shown_.median() + period / 2.0;
+    if (haveSwap_) onScreen_.add(swapEnd - lastSwapEnd_);
+    lastSwapEnd_ = swapEnd;
+    haveSwap_ = true;
+    // Until a second frame is shown, its own drawing stands for its stay.
+    const double shown = shown_.forecast();
+    const double stay = onScreen_.count > 0 ? onScreen_.forecast() : shown;
+    lead_ = shown + stay / 2.0;
 }
 
 }  // namespace app

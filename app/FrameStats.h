@@ -45,23 +45,29 @@ private:
 // When a live frame reaches the screen, forecast from the frames before it:
 // a frame is seen when its drawing and its swap are done and stays until the
 // next one replaces it, so it is drawn for the middle of that stretch: its t
-// is the heard position at its start plus lead(), the median of the last
-// kForecastFrames frames' start-to-swap-end times plus half the median time
-// from one frame's start to the next. Drawn for the moment it appears, a
-// flash would show on average half a frame after its sound (on a heavy scene
-// drawing 25 frames a second, 20 ms); drawn for the middle, it shows within
-// half a frame either side. Over the last three frames the forecast follows a
-// heavy scene's changing frame times closely, and the medians still leave
-// out a single slow frame; each is at most kForecastLimit (a stall or a
-// paused window counts as that much: slower than that the pictures are a
-// slide show, late by what a frame takes beyond it). With vsync the swap
-// returns at the refresh that shows the frame and frames follow each other
-// at the refresh interval, so the same figures become the next refresh and
-// half an interval. Xvfb and other displays without a refresh show each swap
-// at once.
+// is the heard position at its start plus lead(), the forecast time from its
+// start to its swap's end plus half the forecast time from one swap's end to
+// the next. Drawn for the moment it appears, a flash would show on average
+// half a frame after its sound (on a heavy scene drawing 25 frames a second,
+// 20 ms); drawn for the middle, it shows within half a frame either side.
+// Each forecast is the last frame's own figure: a frame's drawing time
+// follows what it draws, which changes little from one frame to the next
+// and steps where the content does (a full-screen flash coming on, a
+// particle stream starting), so the last frame foretells the next better
+// than a median, which would follow such a step two frames late. It is at
+// most kSpikeFactor times the median of the last kForecastFrames, so that a
+// single slow frame (another process taking a core for a while, a stall)
+// moves the forecast by at most that median, and a paused window or a
+// stall counts as at most kForecastLimit (slower than that the pictures are
+// a slide show, late by what a frame takes beyond it). With vsync the swap
+// returns at the refresh that shows the frame and swaps follow each other at
+// the refresh interval, so the same figures become the next refresh and half
+// an interval. Xvfb and other displays without a refresh show each swap at
+// once.
 class DisplayForecast {
 public:
     static constexpr int kForecastFrames = 3;
+    static constexpr double kSpikeFactor = 2.0;
     static constexpr double kForecastLimit = 0.1;  // seconds
 
     // Seconds from a frame's start to the middle of its time on screen; 0
@@ -78,12 +84,13 @@ private:
         int count = 0;  // values added, up to kForecastFrames
         int next = 0;   // the slot the next value takes
         void add(double seconds);
-        double median() const;  // 0 for none
+        double median() const;    // 0 for none
+        double forecast() const;  // the last value, at most kSpikeFactor medians; 0 for none
     };
-    Recent shown_;    // start to swap end
-    Recent periods_;  // start to the next frame's start
-    double lastStart_ = 0.0;
-    bool haveStart_ = false;
+    Recent shown_;     // start to swap end
+    Recent onScreen_;  // one swap's end to the next
+    double lastSwapEnd_ = 0.0;
+    bool haveSwap_ = false;
     double lead_ = 0.0;
 };
 

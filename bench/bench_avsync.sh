@@ -11,11 +11,12 @@
 #
 # black: a black picture with a white flash on each of 15 clicks; plano: the
 # bundled production (ScenePlano at its busiest, in a 1280 x 960 window) with
-# the same flashes drawn over it. Both by default, 3 runs each. The clicks
-# replace the track (the scenes follow t, not the sound). --cores pins the
-# program to those processors (taskset's LIST, e.g. 1,2: a 2-core machine on
-# a larger one). Needs pulseaudio,
-# pulseaudio-utils, ffmpeg, Xvfb, xdotool and python3 (scripts/install-deps.sh).
+# the same flashes drawn over it. Both by default, 3 runs each: the mean,
+# spread and range of each run, then of every click of the fixture's runs
+# together. The clicks replace the track (the scenes follow t, not the
+# sound). --cores pins the program to those processors (taskset's LIST, e.g.
+# 1,2: a 2-core machine on a larger one). Needs pulseaudio, pulseaudio-utils,
+# ffmpeg, Xvfb, xdotool and python3 (scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -164,8 +165,10 @@ measure() {  # measure FIXTURE_DIR LABEL OPTIONS...
     awk -F, '{ printf "%s,%d\n", $1, $2 / 4 }' >"$work/packets.csv"
   ffmpeg -loglevel error -y -i "$rec" -map 0:a:0 -f s16le -c:a pcm_s16le "$work/audio.raw"
   echo "$label: $(grep -m1 'sound through' "$err" | sed 's/^morun: //')"
-  python3 bench/avsync_analyse.py "$work/frames.csv" "$work/packets.csv" "$work/audio.raw" "$clicks" | tail -n1 |
-    sed "s/^/$label: /"
+  python3 bench/avsync_analyse.py "$work/frames.csv" "$work/packets.csv" "$work/audio.raw" "$clicks" >"$work/offsets.txt"
+  tail -n1 "$work/offsets.txt" | sed "s/^/$label: /"
+  # Each click's offset, for the figures over all runs of the fixture.
+  sed -n 's/^click [0-9]*: \([-+][0-9.]*\) ms$/\1/p' "$work/offsets.txt" >>"$work/pooled-$fixture.txt"
 }
 
 for fixture in "${fixtures[@]}"; do
@@ -176,4 +179,15 @@ for fixture in "${fixtures[@]}"; do
       *) echo "bench_avsync: unknown fixture $fixture" >&2; exit 2 ;;
     esac
   done
+  # Over every click of the fixture's runs: a run's own sd leaves out how
+  # far the runs' means lie apart.
+  if [ "$runs" -gt 1 ]; then
+    python3 - "$work/pooled-$fixture.txt" "$fixture" "$runs" <<'PY'
+import statistics, sys
+offsets = [float(line) for line in open(sys.argv[1]) if line.strip()]
+if len(offsets) >= 2:
+    print(f"{sys.argv[2]}, {sys.argv[3]} runs pooled: {len(offsets)} clicks: mean {statistics.mean(offsets):+.1f} ms, "
+          f"sd {statistics.stdev(offsets):.1f}, range {min(offsets):+.1f} to {max(offsets):+.1f} ms")
+PY
+  fi
 done

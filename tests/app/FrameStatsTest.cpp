@@ -59,10 +59,11 @@ TEST(FrameStats, ASlowStartNamesLowResOnce) {
     EXPECT_EQ(app::medianOf(none), 0.0);
 }
 
-// The forecast is the median of the last three frames' drawing and swap
-// plus half the median time from a frame's start to the next (the middle of
-// its time on screen), so one slow frame does not move it; a stall counts as
-// a tenth of a second.
+// The forecast is the last frame's drawing and swap plus half the last time
+// from one swap's end to the next (the middle of its time on screen): a
+// change of the scene's weight is followed by the very next frame, while one
+// slow frame moves it by at most the median of the last three, and a stall
+// counts as a tenth of a second.
 TEST(DisplayForecast, TheMiddleOfTheNextFramesTimeOnScreen) {
     struct Frame {
         double shown;  // seconds from its start to its swap's end
@@ -80,10 +81,15 @@ TEST(DisplayForecast, TheMiddleOfTheNextFramesTimeOnScreen) {
     };
     const Case cases[] = {
         {"no frame yet", {}, 0.0},
-        {"one frame: its drawing stands for the period", {{0.012, 0.0}}, 0.018},
+        {"one frame: its drawing stands for its stay", {{0.012, 0.0}}, 0.018},
         {"steady", steady(5, {0.010, 0.001}), 0.010 + 0.011 / 2},
-        {"one slow frame, the last", join(steady(4, {0.010, 0.001}), {{0.175, 0.001}}), 0.010 + 0.011 / 2},
-        {"a run of slow frames is a slower scene", join(steady(4, {0.010, 0.001}), steady(3, {0.030, 0.001})),
+        {"a heavier frame, below twice the median: the next follows it",
+         join(steady(4, {0.010, 0.001}), {{0.016, 0.001}}), 0.016 + 0.017 / 2},
+        {"a lighter frame: the next follows it", join(steady(5, {0.030, 0.001}), {{0.010, 0.001}}),
+         0.010 + 0.011 / 2},
+        {"one slow frame, the last: at most twice the median", join(steady(4, {0.010, 0.001}), {{0.175, 0.001}}),
+         0.020 + 0.022 / 2},
+        {"a run of slow frames is a slower scene", join(steady(4, {0.010, 0.001}), steady(2, {0.030, 0.001})),
          0.030 + 0.031 / 2},
         {"vsync: the swap returns at the refresh", steady(6, {1.0 / 60, 0.0}), 1.5 / 60},
         {"a heavy scene beyond two refreshes", steady(8, {0.040, 0.001}), 0.040 + 0.041 / 2},
