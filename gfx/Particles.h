@@ -12,6 +12,7 @@
 #pragma once
 
 #include "gfx/SaturatedTiles.h"
+#include "gfx/TexelSupport.h"
 #include "gfx/Vec3.h"
 
 #include <cstdint>
@@ -32,6 +33,9 @@ public:
     static constexpr int kCapacity = 800;
     static constexpr float kDefaultDecay = 50.0f;      // life units per second
     static constexpr double kUpdateInterval = 0.01;    // seconds; a step needs more than this
+    static constexpr int kStripVertices = 8;
+    // The texture coordinates of the strip's corners, the same for both squares.
+    static constexpr float kCornerTexCoords[4][2] = {{1.0f, 1.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
 
     // Empty: no particles, decay 50. Origin, offset, life and size start at 0
     // until their setters run (an emitter spawned before setOffset starts its
@@ -111,8 +115,19 @@ private:
 // Anything under which a saturated pixel could still change (no blending or
 // another blend, depth or stencil test, a logic op, a scissor already set, a
 // buffer other than 8 bits per channel or not the one drawn into) draws the
-// plain way. Scissor, read buffer and pack alignment are set and put back
-// here.
+// plain way.
+//
+// In the same draws, a particle's fragments that can only read zero texels
+// (gfx/TexelSupport.h: a square's corners outside the texture's round spot)
+// add nothing either: each particle is drawn under a scissor cut to the
+// window rectangle around the part of its triangles that can read a texel
+// not zero, and left out of a rectangle it adds nothing to. The zero texels
+// are those of the bound texture's own levels, read back at each such draw;
+// a texture function or state under which a zero texel could still give a
+// fragment something (fog, lighting, a texture function other than modulate
+// or replace, another target enabled, a level bias or border this does not
+// follow) keeps the saturation skipping alone. Scissor, read buffer and
+// pack alignment are set and put back here.
 class SaturationSkippingDraw {
 public:
     // A look at the picture once the particles drawn since the last one
@@ -137,14 +152,25 @@ public:
     // What the last draw did: how often it read the picture back, and the
     // pixels still open after the last read (the viewport's when it never
     // read).
+    // `cutPixels`: the scissor pixels the zero texels' cut took from the
+    // particles' rectangles (0 when that cut was off).
     struct Report {
         int looks = 0;
         long long openPixels = 0;
+        long long cutPixels = 0;
     };
     const Report& lastDraw() const { return report_; }
 
 private:
     bool stateAllowsSkipping() const;
+    // Whether the zero texels may be cut under the current state, reading
+    // the bound texture's levels into support_ when they may.
+    bool readTexelSupport();
+    // The scissor rectangle for particle i inside `box`: its footprint cut to
+    // where its triangles can add; false when they add nothing there.
+    bool liveBox(int i, const PixelBox& box, PixelBox& out) const;
+    // Draws particle i inside `box` (the scissor already on).
+    void drawInside(const ParticleEmitter& emitter, int i, const PixelBox& box, bool cut);
     // Window-pixel bounds of particle i's corners, or the viewport when a
     // corner lies at or behind the eye; empty when off the viewport.
     // `fill`: the share of the box its triangles' projected area can cover.
@@ -160,6 +186,11 @@ private:
     float fill_[ParticleEmitter::kCapacity] = {};
     double openCover_[ParticleEmitter::kCapacity + 1] = {};  // open pixels covered from particle i on
     std::vector<std::uint8_t> pixels_;                       // one open box's read-back
+    std::vector<float> texels_;                              // the texture's levels
+    TexelSupport support_;
+    SamplingBounds sampling_;
+    // Six triangles per particle; sized at the first draw that cuts.
+    std::vector<LiveWindowPolygon> live_;
     SaturatedTiles tiles_;
     Report report_;
 };
