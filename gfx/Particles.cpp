@@ -289,12 +289,13 @@ bool SaturationSkippingDraw::readTexelSupport() {
         packBuffer != 0) {
         return false;
     }
-    GLint width = 0, height = 0, baseLevel = 0, maxLevel = 0, minFilter = 0, wrapS = 0, wrapT = 0;
+    GLint width = 0, height = 0, baseLevel = 0, maxLevel = 0, minFilter = 0, magFilter = 0, wrapS = 0, wrapT = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
     glGetTexParameteriv(GL_TEXTURE_2D, kGlTextureBaseLevel, &baseLevel);
     glGetTexParameteriv(GL_TEXTURE_2D, kGlTextureMaxLevel, &maxLevel);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
     TexelWrap wrap[2];
@@ -346,6 +347,8 @@ bool SaturationSkippingDraw::readTexelSupport() {
     sampling_.height = height;
     sampling_.lodShift = static_cast<double>(envBias) + static_cast<double>(textureBias);
     sampling_.minLod = static_cast<double>(minLod);
+    minFilter_ = currentMinFilter_ = minFilter;
+    magFilter_ = magFilter;
     return true;
 }
 
@@ -373,6 +376,12 @@ bool SaturationSkippingDraw::liveBox(int i, const PixelBox& box, PixelBox& out) 
     return out.w > 0 && out.h > 0;
 }
 
+void SaturationSkippingDraw::setMinFilter(GLint filter) {
+    if (filter == currentMinFilter_) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    currentMinFilter_ = filter;
+}
+
 void SaturationSkippingDraw::drawInside(const ParticleEmitter& emitter, int i, const PixelBox& box, bool cut) {
     if (!cut) {
         if (overlaps(footprints_[i], box)) emitter.draw(i, i + 1);
@@ -390,6 +399,7 @@ void SaturationSkippingDraw::drawInside(const ParticleEmitter& emitter, int i, c
     }
     report_.cutPixels += whole - static_cast<long long>(live.w) * live.h;
     glScissor(live.x, live.y, live.w, live.h);
+    setMinFilter(magnified_[i] ? magFilter_ : minFilter_);
     emitter.draw(i, i + 1);
 }
 
@@ -464,6 +474,7 @@ void SaturationSkippingDraw::draw(const ParticleEmitter& emitter) {
         const WindowViewport window{static_cast<double>(viewport.x), static_cast<double>(viewport.y),
                                     static_cast<double>(viewport.w), static_cast<double>(viewport.h)};
         for (int i = 0; i < n; ++i) {
+            magnified_[i] = false;
             if (footprints_[i].w <= 0) continue;
             float c[ParticleEmitter::kStripVertices][3];
             emitter.corners(i, c);
@@ -484,6 +495,10 @@ void SaturationSkippingDraw::draw(const ParticleEmitter& emitter) {
                 live_[static_cast<std::size_t>(i) * kStripTriangles + k] =
                     liveWindowPolygon(tri, tex, support_, sampling_, window);
             }
+            magnified_[i] = true;
+            for (int k = 0; k < kStripTriangles; ++k)
+                magnified_[i] = magnified_[i] && live_[static_cast<std::size_t>(i) * kStripTriangles + k].magnified;
+            report_.magnified += magnified_[i] ? 1 : 0;
         }
     }
     // The scissor is on from the first batch when cutting, from the first
@@ -532,6 +547,7 @@ void SaturationSkippingDraw::draw(const ParticleEmitter& emitter) {
         looked = true;
         open = coverOpenBoxes(first, n);
     }
+    if (cut) setMinFilter(minFilter_);
     if (scissorOn) {
         glDisable(GL_SCISSOR_TEST);
         glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);

@@ -13,6 +13,7 @@
 
 #include "gfx/SaturatedTiles.h"
 #include "gfx/TexelSupport.h"
+#include "platform/Gl.h"
 #include "gfx/Vec3.h"
 
 #include <cstdint>
@@ -126,8 +127,14 @@ private:
 // a texture function or state under which a zero texel could still give a
 // fragment something (fog, lighting, a texture function other than modulate
 // or replace, another target enabled, a level bias or border this does not
-// follow) keeps the saturation skipping alone. Scissor, read buffer and
-// pack alignment are set and put back here.
+// follow) keeps the saturation skipping alone.
+//
+// A particle whose every fragment is magnified (its level of detail at most
+// 0, from the same bound) reads level 0 through the magnification filter
+// whatever the minification filter is: it is drawn with the minification
+// filter set to the magnification filter's, which spares the sampler the
+// level of detail. Scissor, read buffer, pack alignment and the texture's
+// minification filter are set and put back here.
 class SaturationSkippingDraw {
 public:
     // A look at the picture once the particles drawn since the last one
@@ -153,11 +160,13 @@ public:
     // pixels still open after the last read (the viewport's when it never
     // read).
     // `cutPixels`: the scissor pixels the zero texels' cut took from the
-    // particles' rectangles (0 when that cut was off).
+    // particles' rectangles (0 when that cut was off); `magnified`: the
+    // particles drawn with the magnification filter for both.
     struct Report {
         int looks = 0;
         long long openPixels = 0;
         long long cutPixels = 0;
+        int magnified = 0;
     };
     const Report& lastDraw() const { return report_; }
 
@@ -169,6 +178,8 @@ private:
     // The scissor rectangle for particle i inside `box`: its footprint cut to
     // where its triangles can add; false when they add nothing there.
     bool liveBox(int i, const PixelBox& box, PixelBox& out) const;
+    // Sets the bound texture's minification filter, when it is not already.
+    void setMinFilter(GLint filter);
     // Draws particle i inside `box` (the scissor already on).
     void drawInside(const ParticleEmitter& emitter, int i, const PixelBox& box, bool cut);
     // Window-pixel bounds of particle i's corners, or the viewport when a
@@ -191,6 +202,10 @@ private:
     SamplingBounds sampling_;
     // Six triangles per particle; sized at the first draw that cuts.
     std::vector<LiveWindowPolygon> live_;
+    // Whether all of particle i's fragments are magnified.
+    bool magnified_[ParticleEmitter::kCapacity] = {};
+    // The texture's own filters, and the minification filter now set.
+    GLint minFilter_ = 0, magFilter_ = 0, currentMinFilter_ = 0;
     SaturatedTiles tiles_;
     Report report_;
 };

@@ -12,7 +12,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kNothing = -std::numeric_limits<double>::infinity();
 // Levels of detail added to the bound, for the driver's approximations of
 // the derivatives' length and of the logarithm.
-constexpr double kLodSlack = 1.0;
+constexpr double kLodSlack = 0.25;
 // Window pixels around the triangle where a 2 x 2 block's neighbours may be
 // taken for the derivatives.
 constexpr double kDerivativeMargin = 2.0;
@@ -174,12 +174,28 @@ LiveWindowPolygon liveWindowPolygon(const double clip[3][4], const double tex[3]
     }
     // What the near plane leaves (what GL rasterises).
     int n = clipPolygon(a, 3, b, [](const Vertex& p) { return p.c[2] + p.c[3]; });
-    if (n == 0) return result;
+    if (n == 0) {
+        result.magnified = true;  // no fragment at all
+        return result;
+    }
     for (int i = 0; i < n; ++i) {
         if (!(b[i].c[3] > kMinClipW)) {
             result.anywhere = true;
             return result;
         }
+    }
+    // Fragments lie on the viewport: what lies beyond it, past the pixels
+    // whose neighbours' derivatives are taken, is cut off too (in clip
+    // coordinates: |x| <= w (1 + 2 margin / width)).
+    const double spanX = 1.0 + 2.0 * kDerivativeMargin / std::max(1.0, viewport.w);
+    const double spanY = 1.0 + 2.0 * kDerivativeMargin / std::max(1.0, viewport.h);
+    n = clipPolygon(b, n, a, [&](const Vertex& p) { return p.c[0] + spanX * p.c[3]; });
+    n = clipPolygon(a, n, b, [&](const Vertex& p) { return spanX * p.c[3] - p.c[0]; });
+    n = clipPolygon(b, n, a, [&](const Vertex& p) { return p.c[1] + spanY * p.c[3]; });
+    n = clipPolygon(a, n, b, [&](const Vertex& p) { return spanY * p.c[3] - p.c[1]; });
+    if (n == 0) {
+        result.magnified = true;  // off the viewport: no fragment
+        return result;
     }
 
     // Window homogeneous coordinates (X, Y, W) = G (u, v, 1); its inverse
@@ -238,6 +254,7 @@ LiveWindowPolygon liveWindowPolygon(const double clip[3][4], const double tex[3]
     int maxLevel = support.levelCount() - 1;
     if (lod <= 0.0) {
         maxLevel = 0;
+        result.magnified = true;
     } else if (lod < static_cast<double>(maxLevel)) {
         maxLevel = static_cast<int>(std::floor(lod)) + 1;
     }

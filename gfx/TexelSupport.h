@@ -79,10 +79,15 @@ struct WindowViewport {
 // A triangle's window region where a fragment may read a texel that is not
 // zero: `anywhere` when that cannot be told; otherwise the convex polygon's
 // vertices (x, y in window pixels), none when the triangle adds nothing.
+// `magnified`: every fragment of the triangle has a level of detail of at
+// most 0 (sampled with the magnification filter from level 0 alone).
 struct LiveWindowPolygon {
     bool anywhere = false;
+    bool magnified = false;
     int count = 0;
-    static constexpr int kMaxVertices = 3 + 2 + TexelSupport::kDirections;
+    // The triangle, cut by the near plane, the viewport's four sides and
+    // the support polygon's sides.
+    static constexpr int kMaxVertices = 3 + 1 + 4 + TexelSupport::kDirections;
     double xy[kMaxVertices][2] = {};
 };
 

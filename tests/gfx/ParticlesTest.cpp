@@ -469,5 +469,8 @@ TEST_F(ParticleDraw, SkippingSaturatedPixelsDrawsTheSameBytes) {
         EXPECT_EQ(report.looks > 0, !c.depthTest);
         EXPECT_EQ(report.openPixels < static_cast<long long>(c.w) * c.h, c.closes);
         EXPECT_EQ(report.cutPixels > 0, c.cuts);
+        // The near squares of the inside view are magnified; the
+        // minification filter matters only with mipmaps.
+        if (c.cuts && c.inside) EXPECT_GT(report.magnified, 0);
     }
 }

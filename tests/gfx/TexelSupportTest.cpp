@@ -151,19 +151,27 @@ TEST(LiveWindowPolygon, DoubtfulTrianglesAreLiveAnywhereAndClippedOnesNowhere) {
         double clip[3][4];
         bool anywhere;
         bool nowhere;
+        bool magnified;  // every fragment sampled from level 0 by the magnification filter
     };
     const Case cases[] = {
-        {"before the near plane", {{0, 0, -2, 1}, {1, 0, -2, 1}, {0, 1, -2, 1}}, false, true},
-        {"edge-on: a line on the window", {{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 2}}, true, false},
-        {"reaching behind the eye past the near plane", {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 1, -0.5}}, true, false},
-        {"magnified: level 0 alone", {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}}, false, true},
+        {"before the near plane", {{0, 0, -2, 1}, {1, 0, -2, 1}, {0, 1, -2, 1}}, false, true, true},
+        {"beside the viewport", {{3, 0, 0, 1}, {4, 0, 0, 1}, {3, 1, 0, 1}}, false, true, true},
+        {"edge-on: a line on the window", {{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 2}}, true, false, false},
+        {"reaching behind the eye past the near plane", {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 1, -0.5}}, true, false,
+         false},
+        {"magnified: level 0 alone", {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}}, false, true, true},
         // The same triangle under a pixel: the coarse level is read too.
-        {"minified", {{0, 0, 0, 1}, {0.0025, 0, 0, 1}, {0, 0.0033, 0, 1}}, false, false},
+        {"minified", {{0, 0, 0, 1}, {0.0025, 0, 0, 1}, {0, 0.0033, 0, 1}}, false, false, false},
+        // Mostly beyond the viewport, minified out there: only what falls
+        // on the viewport counts (texture coordinates up to 0.01 there).
+        {"magnified on the viewport, minified beyond it", {{-1, -1, 0, 1}, {250, -50, 0, 50}, {-1, 1, 0, 1}}, false,
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const LiveWindowPolygon p = gfx::liveWindowPolygon(c.clip, tex, support, sampling, viewport);
         EXPECT_EQ(p.anywhere, c.anywhere);
+        EXPECT_EQ(p.magnified, c.magnified);
         double b[4];
         EXPECT_EQ(!gfx::boundsWithin(p, 0, 0, 640, 480, b), c.nowhere);
     }
