@@ -106,6 +106,10 @@ constexpr int kFootprintMargin = 2;
 // not zero: the rasteriser's snapping, the float clip coordinates.
 constexpr int kLiveMargin = 2;
 constexpr int kStripTriangles = ParticleEmitter::kStripVertices - 2;
+// A particle gets a scissor or filter of its own (a draw of its own for the
+// driver, which otherwise joins consecutive particles into one) only where
+// that spares at least this many fragments: about what such a draw costs.
+constexpr long long kMinCutPixels = 4096;
 // Textures up to this many level-0 texels have their zero texels found (a
 // read-back of every level at each draw that cuts).
 constexpr long long kMaxSupportTexels = 256 * 256;
@@ -376,6 +380,12 @@ bool SaturationSkippingDraw::liveBox(int i, const PixelBox& box, PixelBox& out) 
     return out.w > 0 && out.h > 0;
 }
 
+void SaturationSkippingDraw::setScissor(const PixelBox& box) {
+    if (box.x == scissor_.x && box.y == scissor_.y && box.w == scissor_.w && box.h == scissor_.h) return;
+    glScissor(box.x, box.y, box.w, box.h);
+    scissor_ = box;
+}
+
 void SaturationSkippingDraw::setMinFilter(GLint filter) {
     if (filter == currentMinFilter_) return;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -383,23 +393,39 @@ void SaturationSkippingDraw::setMinFilter(GLint filter) {
 }
 
 void SaturationSkippingDraw::drawInside(const ParticleEmitter& emitter, int i, const PixelBox& box, bool cut) {
+    if (!overlaps(footprints_[i], box)) return;
     if (!cut) {
-        if (overlaps(footprints_[i], box)) emitter.draw(i, i + 1);
+        emitter.draw(i, i + 1);
+        return;
+    }
+    if (!mapped_[i]) {
+        setScissor(box);
+        setMinFilter(minFilter_);
+        emitter.draw(i, i + 1);
         return;
     }
     const PixelBox& f = footprints_[i];
-    const long long whole = overlaps(f, box) ? static_cast<long long>(std::min(f.x + f.w, box.x + box.w) -
-                                                                      std::max(f.x, box.x)) *
-                                                   (std::min(f.y + f.h, box.y + box.h) - std::max(f.y, box.y))
-                                             : 0;
+    const long long whole = static_cast<long long>(std::min(f.x + f.w, box.x + box.w) - std::max(f.x, box.x)) *
+                            (std::min(f.y + f.h, box.y + box.h) - std::max(f.y, box.y));
     PixelBox live;
     if (!liveBox(i, box, live)) {
         report_.cutPixels += whole;
         return;
     }
-    report_.cutPixels += whole - static_cast<long long>(live.w) * live.h;
-    glScissor(live.x, live.y, live.w, live.h);
-    setMinFilter(magnified_[i] ? magFilter_ : minFilter_);
+    const long long liveArea = static_cast<long long>(live.w) * live.h;
+    if (whole - liveArea >= kMinCutPixels) {
+        report_.cutPixels += whole - liveArea;
+        setScissor(live);
+    } else {
+        setScissor(box);
+    }
+    // A magnified particle reads the same through either filter: the
+    // current one stays unless switching is worth a draw of its own.
+    if (magnified_[i] && liveArea >= kMinCutPixels) {
+        setMinFilter(magFilter_);
+    } else if (!magnified_[i]) {
+        setMinFilter(minFilter_);
+    }
     emitter.draw(i, i + 1);
 }
 
@@ -475,7 +501,9 @@ void SaturationSkippingDraw::draw(const ParticleEmitter& emitter) {
                                     static_cast<double>(viewport.w), static_cast<double>(viewport.h)};
         for (int i = 0; i < n; ++i) {
             magnified_[i] = false;
-            if (footprints_[i].w <= 0) continue;
+            mapped_[i] = static_cast<double>(footprints_[i].w) * footprints_[i].h >= kMinCutPixels;
+            // Too small to spare a draw of its own: drawn as it is.
+            if (!mapped_[i]) continue;
             float c[ParticleEmitter::kStripVertices][3];
             emitter.corners(i, c);
             double clip[ParticleEmitter::kStripVertices][4];
@@ -504,7 +532,11 @@ void SaturationSkippingDraw::draw(const ParticleEmitter& emitter) {
     // The scissor is on from the first batch when cutting, from the first
     // look otherwise.
     bool scissorOn = cut;
-    if (cut) glEnable(GL_SCISSOR_TEST);
+    scissor_ = PixelBox{};
+    if (cut) {
+        glEnable(GL_SCISSOR_TEST);
+        setScissor(viewport);
+    }
     bool looked = false;
     // Tiles of a fixed share of the picture: the same cut at every size.
     tiles_.reset(viewport, static_cast<int>(std::lround(kTileSize * viewport.h / kAuthoredHeight)));
@@ -529,7 +561,7 @@ void SaturationSkippingDraw::draw(const ParticleEmitter& emitter) {
             for (int i = first; i < end; ++i) drawInside(emitter, i, viewport, cut);
         } else {
             for (const PixelBox& box : tiles_.openBoxes()) {
-                if (!cut) glScissor(box.x, box.y, box.w, box.h);
+                setScissor(box);
                 for (int i = first; i < end; ++i) drawInside(emitter, i, box, cut);
             }
         }

@@ -178,7 +178,9 @@ private:
     // The scissor rectangle for particle i inside `box`: its footprint cut to
     // where its triangles can add; false when they add nothing there.
     bool liveBox(int i, const PixelBox& box, PixelBox& out) const;
-    // Sets the bound texture's minification filter, when it is not already.
+    // Set the scissor box and the bound texture's minification filter,
+    // when they are not already.
+    void setScissor(const PixelBox& box);
     void setMinFilter(GLint filter);
     // Draws particle i inside `box` (the scissor already on).
     void drawInside(const ParticleEmitter& emitter, int i, const PixelBox& box, bool cut);
@@ -202,10 +204,13 @@ private:
     SamplingBounds sampling_;
     // Six triangles per particle; sized at the first draw that cuts.
     std::vector<LiveWindowPolygon> live_;
-    // Whether all of particle i's fragments are magnified.
+    // Whether particle i's triangles were mapped (it is large enough for the
+    // cut to pay), and whether all its fragments are magnified.
+    bool mapped_[ParticleEmitter::kCapacity] = {};
     bool magnified_[ParticleEmitter::kCapacity] = {};
     // The texture's own filters, and the minification filter now set.
     GLint minFilter_ = 0, magFilter_ = 0, currentMinFilter_ = 0;
+    PixelBox scissor_;  // the scissor box now set
     SaturatedTiles tiles_;
     Report report_;
 };
