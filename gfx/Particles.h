@@ -12,8 +12,6 @@
 #pragma once
 
 #include "gfx/SaturatedTiles.h"
-#include "gfx/TexelSupport.h"
-#include "platform/Gl.h"
 #include "gfx/Vec3.h"
 
 #include <cstdint>
@@ -34,9 +32,6 @@ public:
     static constexpr int kCapacity = 800;
     static constexpr float kDefaultDecay = 50.0f;      // life units per second
     static constexpr double kUpdateInterval = 0.01;    // seconds; a step needs more than this
-    static constexpr int kStripVertices = 8;
-    // The texture coordinates of the strip's corners, the same for both squares.
-    static constexpr float kCornerTexCoords[4][2] = {{1.0f, 1.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
 
     // Empty: no particles, decay 50. Origin, offset, life and size start at 0
     // until their setters run (an emitter spawned before setOffset starts its
@@ -116,25 +111,8 @@ private:
 // Anything under which a saturated pixel could still change (no blending or
 // another blend, depth or stencil test, a logic op, a scissor already set, a
 // buffer other than 8 bits per channel or not the one drawn into) draws the
-// plain way.
-//
-// In the same draws, a particle's fragments that can only read zero texels
-// (gfx/TexelSupport.h: a square's corners outside the texture's round spot)
-// add nothing either: each particle is drawn under a scissor cut to the
-// window rectangle around the part of its triangles that can read a texel
-// not zero, and left out of a rectangle it adds nothing to. The zero texels
-// are those of the bound texture's own levels, read back at each such draw;
-// a texture function or state under which a zero texel could still give a
-// fragment something (fog, lighting, a texture function other than modulate
-// or replace, another target enabled, a level bias or border this does not
-// follow) keeps the saturation skipping alone.
-//
-// A particle whose every fragment is magnified (its level of detail at most
-// 0, from the same bound) reads level 0 through the magnification filter
-// whatever the minification filter is: it is drawn with the minification
-// filter set to the magnification filter's, which spares the sampler the
-// level of detail. Scissor, read buffer, pack alignment and the texture's
-// minification filter are set and put back here.
+// plain way. Scissor, read buffer and pack alignment are set and put back
+// here.
 class SaturationSkippingDraw {
 public:
     // A look at the picture once the particles drawn since the last one
@@ -159,31 +137,14 @@ public:
     // What the last draw did: how often it read the picture back, and the
     // pixels still open after the last read (the viewport's when it never
     // read).
-    // `cutPixels`: the scissor pixels the zero texels' cut took from the
-    // particles' rectangles (0 when that cut was off); `magnified`: the
-    // particles drawn with the magnification filter for both.
     struct Report {
         int looks = 0;
         long long openPixels = 0;
-        long long cutPixels = 0;
-        int magnified = 0;
     };
     const Report& lastDraw() const { return report_; }
 
 private:
     bool stateAllowsSkipping() const;
-    // Whether the zero texels may be cut under the current state, reading
-    // the bound texture's levels into support_ when they may.
-    bool readTexelSupport();
-    // The scissor rectangle for particle i inside `box`: its footprint cut to
-    // where its triangles can add; false when they add nothing there.
-    bool liveBox(int i, const PixelBox& box, PixelBox& out) const;
-    // Set the scissor box and the bound texture's minification filter,
-    // when they are not already.
-    void setScissor(const PixelBox& box);
-    void setMinFilter(GLint filter);
-    // Draws particle i inside `box` (the scissor already on).
-    void drawInside(const ParticleEmitter& emitter, int i, const PixelBox& box, bool cut);
     // Window-pixel bounds of particle i's corners, or the viewport when a
     // corner lies at or behind the eye; empty when off the viewport.
     // `fill`: the share of the box its triangles' projected area can cover.
@@ -199,18 +160,6 @@ private:
     float fill_[ParticleEmitter::kCapacity] = {};
     double openCover_[ParticleEmitter::kCapacity + 1] = {};  // open pixels covered from particle i on
     std::vector<std::uint8_t> pixels_;                       // one open box's read-back
-    std::vector<float> texels_;                              // the texture's levels
-    TexelSupport support_;
-    SamplingBounds sampling_;
-    // Six triangles per particle; sized at the first draw that cuts.
-    std::vector<LiveWindowPolygon> live_;
-    // Whether particle i's triangles were mapped (it is large enough for the
-    // cut to pay), and whether all its fragments are magnified.
-    bool mapped_[ParticleEmitter::kCapacity] = {};
-    bool magnified_[ParticleEmitter::kCapacity] = {};
-    // The texture's own filters, and the minification filter now set.
-    GLint minFilter_ = 0, magFilter_ = 0, currentMinFilter_ = 0;
-    PixelBox scissor_;  // the scissor box now set
     SaturatedTiles tiles_;
     Report report_;
 };

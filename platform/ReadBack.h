@@ -8,9 +8,4 @@ namespace platform {
 
 bool pixelReadBackIsCheap();
 
-// Reads level `level` of the texture bound to GL_TEXTURE_2D, width x height
-// texels of 4 floats (RGBA as the sampler sees them); false where GL cannot
-// read a texture back (WebGL), which leaves `rgba` as it was.
-bool readTextureLevel(int level, int width, int height, float* rgba);
-
 }  // namespace platform

@@ -313,22 +313,16 @@ TEST_F(ParticleDraw, SystemDrawsOnlyItsFirstFiveEmitters) {
 
 namespace {
 
-enum class Texels {
-    Spot,        // a 64 x 64 round spot like the production's particle (zero corners)
-    LeftColumn,  // lit only in its first column: a repeating sample at s = 1 reads it
-};
-
-// `peak` at the spot's middle, falling to 0 at the rim and beyond; or the
-// first column at `peak`. With `mipmaps`, GLU's chain and a trilinear filter.
-GLuint makeTexture(int peak, Texels kind, bool mipmaps) {
+// A 64 x 64 round spot like the production's particle: `peak` at the
+// middle, falling to 0 at the rim and beyond (the corners are 0).
+GLuint makeSpotTexture(int peak) {
     constexpr int kSide = 64;
     std::vector<std::uint8_t> texels(kSide * kSide * 4);
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
             const float dx = (static_cast<float>(x) + 0.5f) / 32.0f - 1.0f;
             const float dy = (static_cast<float>(y) + 0.5f) / 32.0f - 1.0f;
-            const float falloff = kind == Texels::Spot ? std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy))
-                                                       : (x == 0 ? 1.0f : 0.0f);
+            const float falloff = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
             const auto v = static_cast<std::uint8_t>(std::lround(static_cast<float>(peak) * falloff));
             std::uint8_t* t = &texels[static_cast<std::size_t>(y * kSide + x) * 4];
             t[0] = t[1] = t[2] = t[3] = v;
@@ -337,13 +331,9 @@ GLuint makeTexture(int peak, Texels kind, bool mipmaps) {
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (mipmaps) {
-        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     return tex;
 }
 
@@ -384,33 +374,19 @@ TEST_F(ParticleDraw, SkippingSaturatedPixelsDrawsTheSameBytes) {
         bool depthTest; // a state under which a saturated pixel may still change
         int x, y, w, h; // the viewport: the picture's place in the drawable
         bool closes;    // whether some tiles saturate before the last particle
-        Texels texels = Texels::Spot;
-        bool mipmaps = false;
-        bool fog = false;  // fog gives a zero texel's fragment the fog's colour
-        bool cuts = true;  // whether the zero texels' cut takes pixels from the particles
     };
     const Case cases[] = {
         {"bright trail: most of the picture saturates", 255, 800, true, false, 0, 0, 640, 480, true},
         {"bright trail from the side, between bars", 255, 800, false, false, 37, 21, 500, 375, true},
         {"dim trail: looks at the picture, nothing saturates", 1, 100, true, false, 0, 0, 640, 480, false},
-        {"depth test on: every fragment drawn", 255, 800, true, true, 0, 0, 640, 480, false, Texels::Spot, false,
-         false, false},
-        // Near squares magnified to level 0, the far end of the trail read
-        // from the coarser levels.
-        {"dim trail, mipmapped", 2, 400, true, false, 0, 0, 640, 480, true, Texels::Spot, true},
-        // A repeating sample at the squares' far edge reads the lit first
-        // column: every triangle reaches both, nothing is cut.
-        {"texture lit at its edge", 1, 400, true, false, 0, 0, 640, 480, false, Texels::LeftColumn, false,
-         false, false},
-        // From the side: pixels beside the column only get the squares' zero corners.
-        {"fog on: nothing cut", 1, 100, true, false, 0, 0, 640, 480, false, Texels::Spot, false, true, false},
+        {"depth test on: every fragment drawn", 255, 800, true, true, 0, 0, 640, 480, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gfx::Random random;
         ParticleEmitter e;
         growTrail(e, c.particles, random);
-        const GLuint tex = makeTexture(c.peak, c.texels, c.mipmaps);
+        const GLuint tex = makeSpotTexture(c.peak);
 
         std::vector<std::uint8_t> pictures[2];
         GLfloat colours[2][4] = {};  // the current colour each draw leaves for what follows
@@ -423,14 +399,6 @@ TEST_F(ParticleDraw, SkippingSaturatedPixelsDrawsTheSameBytes) {
             glViewport(c.x, c.y, c.w, c.h);
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, tex);
-            if (c.fog) {
-                const GLfloat fogColour[4] = {0.05f, 0.05f, 0.05f, 0.05f};
-                glEnable(GL_FOG);
-                glFogi(GL_FOG_MODE, GL_LINEAR);
-                glFogf(GL_FOG_START, 0.0f);
-                glFogf(GL_FOG_END, 60.0f);
-                glFogfv(GL_FOG_COLOR, fogColour);
-            }
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE);
             if (c.depthTest) glEnable(GL_DEPTH_TEST);
@@ -456,7 +424,6 @@ TEST_F(ParticleDraw, SkippingSaturatedPixelsDrawsTheSameBytes) {
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_BLEND);
             glDisable(GL_TEXTURE_2D);
-            glDisable(GL_FOG);
             pictures[skip] = testsupport::readPixels(0, 0, 640, 480);
         }
         glDeleteTextures(1, &tex);
@@ -468,9 +435,5 @@ TEST_F(ParticleDraw, SkippingSaturatedPixelsDrawsTheSameBytes) {
         const gfx::SaturationSkippingDraw::Report& report = skipping.lastDraw();
         EXPECT_EQ(report.looks > 0, !c.depthTest);
         EXPECT_EQ(report.openPixels < static_cast<long long>(c.w) * c.h, c.closes);
-        EXPECT_EQ(report.cutPixels > 0, c.cuts);
-        // The near squares of the inside view are magnified; the
-        // minification filter matters only with mipmaps.
-        if (c.cuts && c.inside) EXPECT_GT(report.magnified, 0);
     }
 }
